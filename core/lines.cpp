@@ -1,0 +1,309 @@
+#include "core/lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <exception>
+#include <utility>
+
+namespace meshmill {
+
+namespace {
+
+constexpr char CR = 13;
+constexpr char LF = 10;
+constexpr char CtrlZ = 26;
+
+std::string GeneralMessage(int code) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
+    return "I/O-Fehler " + std::string(digits, end);
+}
+
+// The table code that a system reason belongs to, 0 when it has none.
+int TableCodeFor(int err) noexcept {
+    switch (err) {
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+        return InvalidName;
+    case EMFILE:
+    case ENFILE:
+        return TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+        return AccessDenied;
+    case ENOSPC:
+#if defined(EDQUOT) && EDQUOT != ENOSPC
+    case EDQUOT:
+#endif
+        return DiskFull;
+    default:
+        return 0;
+    }
+}
+
+// A missing file in an existing directory is "not found"; a missing directory makes the name invalid.
+bool DirectoryOfExists(const std::string& name) {
+    auto slash = name.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : name.substr(0, slash == 0 ? 1 : slash);
+    struct stat st;
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int OpenRetrying(const char* name, int flags, mode_t mode = 0) noexcept {
+    int fd;
+    do fd = ::open(name, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+EInOutError::EInOutError(int code) : Exception(MessageFor(code)), code_(code) {}
+
+std::string EInOutError::MessageFor(int code) {
+    switch (code) {
+    case FileNotFound: return "Datei nicht gefunden";
+    case InvalidName: return "Ung\xFC" "ltiger Dateiname";
+    case TooManyOpenFiles: return "Zu viele Dateien ge\xF6" "ffnet";
+    case AccessDenied: return "Dateizugriff verweigert";
+    case InvalidDrive: return "Ung\xFC" "ltiges Laufwerk";
+    case ReadPastEnd: return "Lesen nach Dateiende (EOF)";
+    case DiskFull: return "Kapazit\xE4" "t des Datentr\xE4" "gers ersch\xF6" "pft";
+    case InvalidNumericInput: return "Ung\xFC" "ltige numerische Eingabe";
+    default: return GeneralMessage(code);
+    }
+}
+
+EInOutError ErrorForErrno(int err) {
+    if (int code = TableCodeFor(err)) return EInOutError(code);
+    // Reasons outside the table keep their own number, even one that equals a table code.
+    return EInOutError(err, GeneralMessage(err));
+}
+
+LineFile::LineFile(std::size_t bufferSize)
+    : buffer_(new char[std::max<std::size_t>(bufferSize, 1)]), capacity_(std::max<std::size_t>(bufferSize, 1)) {}
+
+LineFile::~LineFile() {
+    if (!IsOpen()) return;
+    try {
+        Close();
+    } catch (...) {
+        // Runs while another error may be in flight; Close has released the file regardless.
+    }
+}
+
+void LineFile::OpenRead(std::string_view name) {
+    if (IsOpen()) Close();
+    if (name.empty() || name.find('\0') != std::string_view::npos) throw EInOutError(InvalidName);
+    std::string path(name);
+    int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        if (err == ENOENT) throw EInOutError(DirectoryOfExists(path) ? FileNotFound : InvalidName);
+        throw ErrorForErrno(err);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        throw ErrorForErrno(err);
+    }
+    // Linux opens a directory for reading; it is no text file.
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw EInOutError(AccessDenied);
+    }
+    Start(fd, std::move(path), Mode::Reading);
+}
+
+void LineFile::OpenWrite(std::string_view name) {
+    if (IsOpen()) Close();
+    if (name.empty() || name.find('\0') != std::string_view::npos) throw EInOutError(InvalidName);
+    std::string path(name);
+    int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        int err = errno;
+        // Creating a file fails with ENOENT only when its directory is missing.
+        if (err == ENOENT) throw EInOutError(InvalidName);
+        throw ErrorForErrno(err);
+    }
+    Start(fd, std::move(path), Mode::Writing);
+}
+
+void LineFile::Start(int fd, std::string&& name, Mode mode) noexcept {
+    fd_ = fd;
+    name_ = std::move(name);
+    mode_ = mode;
+    pos_ = 0;
+    count_ = 0;
+    stopped_ = false;
+}
+
+void LineFile::Release() noexcept {
+    fd_ = -1;
+    name_.clear();
+    mode_ = Mode::Closed;
+    pos_ = 0;
+    count_ = 0;
+    stopped_ = false;
+}
+
+bool LineFile::Fill() {
+    if (stopped_) return false;
+    if (pos_ < count_) return true;
+    pos_ = 0;
+    count_ = 0;
+    ssize_t n;
+    do n = ::read(fd_, buffer_.get(), capacity_);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) throw ErrorForErrno(errno);
+    count_ = static_cast<std::size_t>(n);
+    return n > 0;
+}
+
+void LineFile::RequireReading() const {
+    if (mode_ != Mode::Reading) throw EInOutError(NotOpenForInput);
+}
+
+void LineFile::RequireWriting() const {
+    if (mode_ != Mode::Writing) throw EInOutError(NotOpenForOutput);
+}
+
+ShortLine LineFile::ReadLine() {
+    ShortLine line;
+    ReadLine(line);
+    return line;
+}
+
+void LineFile::ReadLine(ShortLine& line) {
+    RequireReading();
+    line.Clear();
+
+    // Take: up to a CR or Ctrl-Z (both left unread), the end of input, or 255 characters.
+    std::size_t length = 0;
+    while (length < ShortLine::Capacity && Fill()) {
+        const char* from = buffer_.get() + pos_;
+        std::size_t n = std::min(count_ - pos_, ShortLine::Capacity - length);
+        std::size_t i = 0;
+        while (i < n && from[i] != CR && from[i] != CtrlZ) ++i;
+        std::copy_n(from, i, line.Data() + length);
+        length += i;
+        pos_ += i;
+        line.SetLength(length);
+        if (i < n) {
+            if (from[i] == CtrlZ) stopped_ = true;
+            break;
+        }
+    }
+
+    // Skip: the rest of the line up to and including its CR, and one LF right after it.
+    while (Fill()) {
+        const char* from = buffer_.get() + pos_;
+        std::size_t n = count_ - pos_;
+        std::size_t i = 0;
+        while (i < n && from[i] != CR && from[i] != CtrlZ) ++i;
+        pos_ += i;
+        if (i == n) continue;
+        if (from[i] == CtrlZ) {
+            stopped_ = true;
+            return;
+        }
+        ++pos_;
+        // The LF may lie in the next fill.
+        if (Fill() && buffer_[pos_] == LF) ++pos_;
+        return;
+    }
+}
+
+bool LineFile::AtEnd() {
+    RequireReading();
+    if (!Fill()) return true;
+    if (buffer_[pos_] == CtrlZ) stopped_ = true;
+    return stopped_;
+}
+
+void LineFile::WriteText(std::string_view text) {
+    RequireWriting();
+    text = text.substr(0, ShortLine::Capacity);
+    while (!text.empty()) {
+        std::size_t n = std::min(text.size(), capacity_ - pos_);
+        std::copy_n(text.data(), n, buffer_.get() + pos_);
+        pos_ += n;
+        text.remove_prefix(n);
+        if (pos_ == capacity_) Flush();
+    }
+}
+
+void LineFile::EndLine() {
+    WriteText("\r\n");
+}
+
+void LineFile::WriteLine(std::string_view text) {
+    WriteText(text);
+    EndLine();
+}
+
+void LineFile::Flush() {
+    std::size_t left = pos_;
+    // Whatever happens below, these bytes are handed over once only.
+    pos_ = 0;
+    const char* from = buffer_.get();
+    while (left > 0) {
+        ssize_t n = ::write(fd_, from, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ErrorForErrno(errno);
+        }
+        if (n == 0) throw EInOutError(DiskFull);
+        from += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void LineFile::Close() {
+    if (mode_ == Mode::Closed) throw EInOutError(FileNotOpen);
+    std::exception_ptr failure;
+    if (mode_ == Mode::Writing) {
+        try {
+            Flush();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    int fd = fd_;
+    Release();
+    // On Linux the descriptor is gone even when close reports EINTR; never close it twice.
+    int rc = ::close(fd);
+    int err = errno;
+    if (failure) std::rethrow_exception(failure);
+    if (rc != 0 && err != EINTR) throw ErrorForErrno(err);
+}
+
+std::size_t FindText(std::string_view keyword, std::string_view line) noexcept {
+    if (keyword.empty() || keyword.size() > line.size()) return 0;
+    auto at = line.find(keyword);
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+ShortLine TailFrom(std::string_view line, long pos) noexcept {
+    return CopyFrom(line, pos, static_cast<long>(line.size()));
+}
+
+ShortLine CopyFrom(std::string_view line, long pos, long count) noexcept {
+    if (pos < 1) pos = 1;
+    if (count <= 0 || static_cast<unsigned long>(pos) > line.size()) return ShortLine();
+    std::size_t start = static_cast<std::size_t>(pos) - 1;
+    return ShortLine(line.substr(start, std::min(static_cast<std::size_t>(count), line.size() - start)));
+}
+
+}  // namespace meshmill

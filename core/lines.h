@@ -1,0 +1,97 @@
+#pragma once
+// Text lines of the render and POV-Ray files: LineFile reads and writes one file line by line
+// through its own fixed buffer; FindText and TailFrom are the line operations of the converter.
+//
+// Input: CR or CR LF ends a line, a lone LF is an ordinary character, a Ctrl-Z byte ends the input
+// wherever it stands, a line holds at most 255 characters and the rest of a longer one is dropped.
+// Output: bytes go out unchanged, every line end is CR LF. Every failure raises EInOutError at once.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/errors.h"
+#include "core/shortline.h"
+
+namespace meshmill {
+
+// Codes of EInOutError with a text of their own.
+enum InOutCode : int {
+    FileNotFound = 2,
+    InvalidName = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    InvalidDrive = 15,
+    ReadPastEnd = 100,
+    DiskFull = 101,
+    FileNotOpen = 103,
+    NotOpenForInput = 104,
+    NotOpenForOutput = 105,
+    InvalidNumericInput = 106,
+};
+
+class LineFile {
+public:
+    static constexpr std::size_t DefaultBufferSize = 64 * 1024;
+
+    explicit LineFile(std::size_t bufferSize = DefaultBufferSize);
+    ~LineFile();  // closes quietly: a failure on this path must not replace the error in flight
+    LineFile(const LineFile&) = delete;
+    LineFile& operator=(const LineFile&) = delete;
+
+    // Names are handed to the file system as they are (its own byte encoding); any length.
+    void OpenRead(std::string_view name);
+    void OpenWrite(std::string_view name);
+
+    ShortLine ReadLine();
+    void ReadLine(ShortLine& line);  // the same, into the caller's line
+    bool AtEnd();
+
+    // A text longer than a ShortLine is cut at 255 characters, as storing it into one would.
+    void WriteText(std::string_view text);
+    void EndLine();
+    void WriteLine(std::string_view text);
+
+    void Close();
+
+    bool IsOpen() const noexcept { return mode_ != Mode::Closed; }
+    const std::string& Name() const noexcept { return name_; }
+    // The open system file, for checks such as "is this the same file" (-1 when closed).
+    int Descriptor() const noexcept { return fd_; }
+
+private:
+    enum class Mode { Closed, Reading, Writing };
+
+    // Reading: refills an exhausted buffer; false when no byte remains or a Ctrl-Z was met.
+    bool Fill();
+    void Flush();   // writing: hands the buffer to the file; it starts empty again even on failure
+    void Start(int fd, std::string&& name, Mode mode) noexcept;
+    void Release() noexcept;  // forgets the system file without closing it
+    void RequireReading() const;
+    void RequireWriting() const;
+
+    Mode mode_ = Mode::Closed;
+    std::string name_;
+    int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t pos_ = 0;    // next byte to read or write
+    std::size_t count_ = 0;  // reading: valid bytes in the buffer
+    bool stopped_ = false;   // reading: a Ctrl-Z was met, nothing after it is read
+};
+
+// The error for a failed system call with this errno: the table's code where one fits, else the
+// errno itself with the general text. ENOENT is left to the caller, whose meaning depends on the call.
+EInOutError ErrorForErrno(int err);
+
+// 1-based position of the first occurrence of keyword in line, 0 when there is none or keyword is empty.
+std::size_t FindText(std::string_view keyword, std::string_view line) noexcept;
+
+// The characters of line from pos (1-based; 0 or below counts as 1) to its end; empty past the end.
+ShortLine TailFrom(std::string_view line, long pos) noexcept;
+
+// count characters of line from pos, clipped at the end of the line; a negative count gives empty.
+ShortLine CopyFrom(std::string_view line, long pos, long count) noexcept;
+
+}  // namespace meshmill

@@ -1,0 +1,639 @@
+#include "core/lines.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace meshmill {
+namespace {
+
+using namespace std::string_literals;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// The expected texts are written here in UTF-8 and turned into Windows-1252 by this independent
+// decoder, so an escape that swallows the letters after an umlaut cannot hide in both places.
+std::string Ansi(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            auto next = static_cast<unsigned char>(utf8[++i]);
+            out += static_cast<char>(((c & 0x1F) << 6) | (next & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+off_t SizeOf(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// Runs an operation that expects EInOutError and hands back the error (code -1 when none came).
+EInOutError Failure(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const EInOutError& e) {
+        return e;
+    }
+    return EInOutError(-1, "no error");
+}
+
+TEST(InOutMessages, TableAndGeneralText) {
+    struct Row {
+        int code;
+        const char* utf8;
+    };
+    const Row rows[] = {
+        {2, "Datei nicht gefunden"},
+        {3, "Ungültiger Dateiname"},
+        {4, "Zu viele Dateien geöffnet"},
+        {5, "Dateizugriff verweigert"},
+        {15, "Ungültiges Laufwerk"},
+        {100, "Lesen nach Dateiende (EOF)"},
+        {101, "Kapazität des Datenträgers erschöpft"},
+        {106, "Ungültige numerische Eingabe"},
+        {0, "I/O-Fehler 0"},
+        {1, "I/O-Fehler 1"},
+        {6, "I/O-Fehler 6"},
+        {102, "I/O-Fehler 102"},
+        {103, "I/O-Fehler 103"},
+        {104, "I/O-Fehler 104"},
+        {105, "I/O-Fehler 105"},
+        {107, "I/O-Fehler 107"},
+        {12345, "I/O-Fehler 12345"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        EXPECT_EQ(EInOutError::MessageFor(row.code), Ansi(row.utf8));
+        EInOutError error(row.code);
+        EXPECT_EQ(error.Code(), row.code);
+        EXPECT_EQ(error.Message(), Ansi(row.utf8));
+        EXPECT_STREQ(error.what(), Ansi(row.utf8).c_str());
+    }
+    // Spot-check the decoder itself, so the table above rests on known bytes.
+    EXPECT_EQ(Ansi("geöffnet"), "ge\xF6"s + "ffnet");
+    EXPECT_EQ(Ansi("erschöpft").size(), 9u);
+}
+
+TEST(InOutMessages, SystemReasonsSortedIntoCodes) {
+    struct Row {
+        int err;
+        int code;
+        const char* utf8;
+    };
+    const Row rows[] = {
+        {ENOTDIR, 3, "Ungültiger Dateiname"},
+        {ENAMETOOLONG, 3, "Ungültiger Dateiname"},
+        {EINVAL, 3, "Ungültiger Dateiname"},
+        {ELOOP, 3, "Ungültiger Dateiname"},
+        {EMFILE, 4, "Zu viele Dateien geöffnet"},
+        {ENFILE, 4, "Zu viele Dateien geöffnet"},
+        {EACCES, 5, "Dateizugriff verweigert"},
+        {EPERM, 5, "Dateizugriff verweigert"},
+        {EROFS, 5, "Dateizugriff verweigert"},
+        {EISDIR, 5, "Dateizugriff verweigert"},
+        {ETXTBSY, 5, "Dateizugriff verweigert"},
+        {ENOSPC, 101, "Kapazität des Datenträgers erschöpft"},
+        {EDQUOT, 101, "Kapazität des Datenträgers erschöpft"},
+        // Outside the table: the errno's own number and always the general text, even where that
+        // number is also a table code.
+        {EIO, EIO, "I/O-Fehler 5"},
+        {ENXIO, ENXIO, "I/O-Fehler 6"},
+        {EBADF, EBADF, "I/O-Fehler 9"},
+        {ENETUNREACH, ENETUNREACH, "I/O-Fehler 101"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.err);
+        EInOutError error = ErrorForErrno(row.err);
+        EXPECT_EQ(error.Code(), row.code);
+        EXPECT_EQ(error.Message(), Ansi(row.utf8));
+    }
+}
+
+// ---- Reading ----
+
+struct ReadCase {
+    const char* title;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+std::vector<ReadCase> ReadCases() {
+    const std::string long300 = Repeat('x', 300);
+    const std::string long255 = Repeat('y', 255);
+    return {
+        {"three lines CR LF", "one\r\ntwo\r\nthree\r\n", {"one", "two", "three"}},
+        {"three lines CR", "one\rtwo\rthree\r", {"one", "two", "three"}},
+        {"no CR at all", "one\ntwo\nthree\n", {"one\ntwo\nthree\n"}},
+        {"no CR, longer than a line", Repeat('a', 200) + "\n" + Repeat('b', 200) + "\n",
+         {Repeat('a', 200) + "\n" + Repeat('b', 54)}},
+        {"no CR, Ctrl-Z comes first", "one\ntwo\x1Athree\n", {"one\ntwo"}},
+        {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+        {"one LF only after CR", "a\r\n\nb\r\n", {"a", "\nb"}},
+        {"LF CR", "a\n\rb", {"a\n", "b"}},
+        {"300 characters", long300 + "\r\nx", {Repeat('x', 255), "x"}},
+        {"exactly 255 characters", long255 + "\r\nx\r\n", {long255, "x"}},
+        {"256 characters, CR alone", long255 + "z\rx", {long255, "x"}},
+        {"last line without end", "a\r\nbc", {"a", "bc"}},
+        {"trailing empty line", "a\r\n\r\n", {"a", ""}},
+        {"empty file", "", {}},
+        {"only a line end", "\r\n", {""}},
+        {"Ctrl-Z after a line", "a\r\n\x1A" "b\r\n", {"a"}},
+        {"Ctrl-Z inside a line", "ab\x1A" "cd", {"ab"}},
+        {"Ctrl-Z past the 255th character", Repeat('x', 260) + "\x1A" "yy\r\nz\r\n", {Repeat('x', 255)}},
+        {"Ctrl-Z right after CR", "a\r\x1A\nb", {"a"}},
+        {"Ctrl-Z at the start", "\x1A" "a\r\n", {}},
+        {"control bytes are characters", "a\tb\0c\nd\x7F\xFF\r\ne"s, {"a\tb\0c\nd\x7F\xFF"s, "e"}},
+    };
+}
+
+// Buffer sizes 1 to 4 put every line end, CR LF pair and 255-character cut across fills;
+// 4 splits "abc\r|\nd" exactly at the CR LF pair.
+const std::size_t BufferSizes[] = {1, 2, 3, 4, 7, 64, LineFile::DefaultBufferSize};
+
+TEST(LineFileRead, LinesAndEndWithAtEndBeforeEachLine) {
+    TempDir dir;
+    const std::string name = dir.File("in.slp");
+    for (const ReadCase& c : ReadCases()) {
+        WriteFile(name, c.bytes);
+        for (std::size_t size : BufferSizes) {
+            SCOPED_TRACE(std::string(c.title) + ", buffer " + std::to_string(size));
+            LineFile in(size);
+            in.OpenRead(name);
+            for (const std::string& expected : c.lines) {
+                ASSERT_FALSE(in.AtEnd());
+                EXPECT_FALSE(in.AtEnd()) << "AtEnd consumed something";
+                EXPECT_EQ(in.ReadLine().Str(), expected);
+            }
+            EXPECT_TRUE(in.AtEnd());
+            for (int again = 0; again < 3; ++again) {
+                EXPECT_EQ(in.ReadLine().Str(), "");
+                EXPECT_TRUE(in.AtEnd());
+            }
+            in.Close();
+        }
+    }
+}
+
+// Without AtEnd in between, ReadLine has to refill on its own; the caller's line is reused, so a
+// stale longer line must not shine through.
+TEST(LineFileRead, LinesIntoOneReusedLine) {
+    TempDir dir;
+    const std::string name = dir.File("in.slp");
+    for (const ReadCase& c : ReadCases()) {
+        WriteFile(name, c.bytes);
+        for (std::size_t size : BufferSizes) {
+            SCOPED_TRACE(std::string(c.title) + ", buffer " + std::to_string(size));
+            LineFile in(size);
+            in.OpenRead(name);
+            ShortLine line(Repeat('?', 255));
+            for (const std::string& expected : c.lines) {
+                in.ReadLine(line);
+                EXPECT_EQ(line.Str(), expected);
+            }
+            in.ReadLine(line);
+            EXPECT_EQ(line.Str(), "");
+            EXPECT_TRUE(in.AtEnd());
+        }
+    }
+}
+
+// Reading is forward only and stops at a Ctrl-Z: with a one-byte buffer the system file's
+// position shows exactly how far the reader went.
+TEST(LineFileRead, NothingPastCtrlZIsRead) {
+    TempDir dir;
+    const std::string name = dir.File("in.slp");
+    WriteFile(name, "a\r\n\x1A" "b\r\n");
+    LineFile in(1);
+    in.OpenRead(name);
+    EXPECT_EQ(in.ReadLine().Str(), "a");
+    EXPECT_EQ(::lseek(in.Descriptor(), 0, SEEK_CUR), 3) << "the LF may be taken, nothing more";
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(in.ReadLine().Str(), "");
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(::lseek(in.Descriptor(), 0, SEEK_CUR), 4) << "only the Ctrl-Z itself was fetched";
+}
+
+TEST(LineFileRead, AtEndReadsAtMostOneFill) {
+    TempDir dir;
+    const std::string name = dir.File("in.slp");
+    WriteFile(name, "abcdefghij\r\n");
+    LineFile in(4);
+    in.OpenRead(name);
+    EXPECT_FALSE(in.AtEnd());
+    EXPECT_FALSE(in.AtEnd());
+    EXPECT_EQ(::lseek(in.Descriptor(), 0, SEEK_CUR), 4);
+    EXPECT_EQ(in.ReadLine().Str(), "abcdefghij");
+}
+
+// ---- Lines ----
+
+TEST(Lines, FindText) {
+    struct Row {
+        const char* keyword;
+        std::string line;
+        std::size_t position;
+    };
+    const Row rows[] = {
+        {"solid", "endsolid", 4},
+        {"facet", "endfacet", 4},
+        {"solid", "Solid Cube", 0},
+        {"solid", "solid solid", 1},
+        {"solid", "  solid Cube", 3},
+        {"", "solid", 0},
+        {"", "", 0},
+        {"solids", "solid", 0},
+        {"a", "", 0},
+        {"cube", "solid Cube", 0},
+        {"outer loop", "  outer loop", 3},
+        {"outer loop", "  outer  loop", 0},
+        {"ab", "aab", 2},
+        {"z", "x\0z"s, 3},
+        {"x", Repeat('.', 254) + "x", 255},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.keyword) + " in " + row.line);
+        EXPECT_EQ(FindText(row.keyword, row.line), row.position);
+    }
+}
+
+TEST(Lines, TailFromAndCopyFrom) {
+    const std::string line = "solid Cube";
+    struct TailRow {
+        long pos;
+        const char* tail;
+    };
+    const TailRow tails[] = {
+        {7, "Cube"}, {10, "e"}, {11, ""}, {300, ""}, {1, "solid Cube"}, {0, "solid Cube"}, {-5, "solid Cube"},
+        {6, " Cube"},
+    };
+    for (const TailRow& row : tails) {
+        SCOPED_TRACE(row.pos);
+        EXPECT_EQ(TailFrom(line, row.pos).Str(), row.tail);
+    }
+    EXPECT_EQ(TailFrom("a  ", 2).Str(), "  ") << "trailing blanks stay";
+    EXPECT_EQ(TailFrom("", 1).Str(), "");
+
+    struct CopyRow {
+        long pos;
+        long count;
+        const char* part;
+    };
+    const CopyRow copies[] = {
+        {1, 5, "solid"}, {7, 4, "Cube"}, {7, 100, "Cube"}, {10, 1, "e"}, {11, 1, ""}, {3, 0, ""},
+        {3, -1, ""}, {0, 2, "so"}, {-3, 2, "so"}, {400, 5, ""},
+    };
+    for (const CopyRow& row : copies) {
+        SCOPED_TRACE(std::to_string(row.pos) + "," + std::to_string(row.count));
+        EXPECT_EQ(CopyFrom(line, row.pos, row.count).Str(), row.part);
+    }
+}
+
+TEST(Lines, JoiningCutsAt255) {
+    const std::string name = Repeat('n', 245) + "TAILS";
+    ShortLine joined = ShortLine("// OBJECT ") + ShortLine(name);
+    EXPECT_EQ(joined.Length(), 255u);
+    EXPECT_EQ(joined.Str(), "// OBJECT " + Repeat('n', 245));
+
+    // A default view has no data pointer at all; the sanitizer build guards this.
+    ShortLine empty{std::string_view()};
+    empty += std::string_view();
+    EXPECT_TRUE(empty.Empty());
+    EXPECT_EQ((joined + std::string_view()).Length(), 255u);
+}
+
+// ---- Writing ----
+
+TEST(LineFileWrite, BytesUnchangedAndLinesEndInCrLf) {
+    std::string allBytes;
+    for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
+    TempDir dir;
+    const std::string name = dir.File("out.pov");
+    for (std::size_t size : BufferSizes) {
+        SCOPED_TRACE(size);
+        LineFile out(size);
+        out.OpenWrite(name);
+        out.WriteLine("ab");
+        out.WriteText("");
+        out.WriteLine("");
+        out.WriteText("x");
+        out.WriteText(std::string_view(allBytes.data(), 255));
+        out.EndLine();
+        out.WriteText(allBytes.substr(255));
+        out.Close();
+        EXPECT_EQ(ReadFile(name), "ab\r\n\r\nx" + allBytes.substr(0, 255) + "\r\n\xFF");
+    }
+}
+
+TEST(LineFileWrite, WriteLineAndCloseGiveExactlyFourBytes) {
+    TempDir dir;
+    const std::string name = dir.File("out.pov");
+    LineFile out;
+    out.OpenWrite(name);
+    out.WriteLine("ab");
+    out.Close();
+    EXPECT_EQ(ReadFile(name), "ab\r\n");
+    EXPECT_FALSE(out.IsOpen());
+}
+
+TEST(LineFileWrite, ManyBuffersHoldEveryByteInOrder) {
+    TempDir dir;
+    const std::string name = dir.File("out.pov");
+    for (std::size_t size : {std::size_t{7}, LineFile::DefaultBufferSize}) {
+        SCOPED_TRACE(size);
+        std::string expected;
+        LineFile out(size);
+        out.OpenWrite(name);
+        for (int i = 0; expected.size() < 3 * LineFile::DefaultBufferSize; ++i) {
+            std::string text = "line " + std::to_string(i);
+            out.WriteLine(text);
+            expected += text + "\r\n";
+        }
+        out.Close();
+        EXPECT_EQ(ReadFile(name), expected);
+    }
+}
+
+TEST(LineFileWrite, BytesReachTheFileOnlyWhenTheBufferIsFullOrAtClose) {
+    TempDir dir;
+    const std::string name = dir.File("out.pov");
+    LineFile out(8);
+    out.OpenWrite(name);
+    out.WriteText("abcde");
+    EXPECT_EQ(SizeOf(name), 0);
+    out.WriteText("fg");
+    EXPECT_EQ(SizeOf(name), 0);
+    out.EndLine();  // the 9th byte: one full buffer went out
+    EXPECT_EQ(SizeOf(name), 8);
+    out.WriteLine("xyz");
+    EXPECT_EQ(SizeOf(name), 8);
+    out.Close();
+    EXPECT_EQ(ReadFile(name), "abcdefg\r\nxyz\r\n");
+}
+
+TEST(LineFileWrite, TextLongerThanALineIsCut) {
+    TempDir dir;
+    const std::string name = dir.File("out.pov");
+    LineFile out(16);
+    out.OpenWrite(name);
+    out.WriteLine(Repeat('a', 300));
+    out.Close();
+    EXPECT_EQ(ReadFile(name), Repeat('a', 255) + "\r\n");
+}
+
+TEST(LineFileWrite, OpenWriteEmptiesAnExistingFile) {
+    TempDir dir;
+    const std::string name = dir.File("out.pov");
+    WriteFile(name, "old contents\r\n");
+    LineFile out;
+    out.OpenWrite(name);
+    out.Close();
+    EXPECT_EQ(SizeOf(name), 0);
+}
+
+TEST(LineFileWrite, DestructorHandsOverWhatIsLeft) {
+    TempDir dir;
+    const std::string name = dir.File("out.pov");
+    {
+        LineFile out;
+        out.OpenWrite(name);
+        out.WriteLine("kept");
+    }
+    EXPECT_EQ(ReadFile(name), "kept\r\n");
+}
+
+// /dev/full refuses every write with ENOSPC.
+class FullDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    }
+    static bool DescriptorIsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+};
+
+TEST_F(FullDevice, CloseClosesFirstAndRaisesAfter) {
+    LineFile out;
+    out.OpenWrite("/dev/full");
+    out.WriteLine("ab");  // still in the buffer
+    int fd = out.Descriptor();
+    EInOutError error = Failure([&] { out.Close(); });
+    EXPECT_EQ(error.Code(), 101);
+    EXPECT_EQ(error.Message(), Ansi("Kapazität des Datenträgers erschöpft"));
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_FALSE(DescriptorIsOpen(fd));
+}
+
+TEST_F(FullDevice, FailedHandOverIsNotRepeated) {
+    LineFile out(4);
+    out.OpenWrite("/dev/full");
+    EInOutError error = Failure([&] { out.WriteText("abcdef"); });
+    EXPECT_EQ(error.Code(), 101);
+    EXPECT_TRUE(out.IsOpen()) << "a failed write leaves the file open for writing";
+    out.WriteText("x");  // usable still; the lost bytes are not handed over again
+    EXPECT_EQ(Failure([&] { out.Close(); }).Code(), 101) << "only x is handed over, and fails";
+    out.OpenWrite("/dev/full");
+    // Filling the buffer exactly hands it over at once; its failure leaves nothing for Close.
+    EXPECT_EQ(Failure([&] { out.WriteText("abcd"); }).Code(), 101);
+    EXPECT_NO_THROW(out.Close());
+}
+
+TEST_F(FullDevice, DestructorSwallowsTheFailure) {
+    EXPECT_NO_THROW({
+        LineFile out;
+        out.OpenWrite("/dev/full");
+        out.WriteLine("lost");
+    });
+}
+
+// ---- Opening and modes ----
+
+// Runs check in a child without root's privileges (root ignores permission bits); the child's
+// exit status is its verdict: 0 for pass, else the number of the first failed step.
+int Unprivileged(const TempDir& dir, const std::function<int()>& check) {
+    ::chmod(dir.Path().c_str(), 0777);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+        int verdict = 101;
+        try {
+            verdict = check();
+        } catch (...) {
+        }
+        ::_exit(verdict);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+int ExpectAccessDenied(const std::function<void(LineFile&)>& open) {
+    LineFile file;
+    EInOutError error = Failure([&] { open(file); });
+    if (error.Code() != 5) return 1;
+    if (error.Message() != "Dateizugriff verweigert") return 2;
+    if (file.IsOpen()) return 3;
+    return 0;
+}
+
+TEST(LineFileOpen, ReadOnlyOutputIsRefusedAndUntouched) {
+    TempDir dir;
+    const std::string name = dir.File("out.pov");
+    WriteFile(name, "keep");
+    ::chmod(name.c_str(), 0444);
+    EXPECT_EQ(Unprivileged(dir, [&] { return ExpectAccessDenied([&](LineFile& f) { f.OpenWrite(name); }); }), 0);
+    EXPECT_EQ(ReadFile(name), "keep");
+}
+
+TEST(LineFileOpen, UnreadableInputIsRefused) {
+    TempDir dir;
+    const std::string name = dir.File("in.slp");
+    WriteFile(name, "solid\r\n");
+    ::chmod(name.c_str(), 0200);
+    EXPECT_EQ(Unprivileged(dir, [&] { return ExpectAccessDenied([&](LineFile& f) { f.OpenRead(name); }); }), 0);
+}
+
+TEST(LineFileOpen, FailuresLeaveTheFileClosed) {
+    TempDir dir;
+    const std::string file = dir.File("plain.txt");
+    WriteFile(file, "x\r\n");
+    const std::string sub = dir.File("sub");
+    std::filesystem::create_directory(sub);
+
+    // A socket cannot be opened; its reason (ENXIO) is outside the table.
+    const std::string socketName = dir.File("sock");
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketName.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    struct Row {
+        const char* title;
+        bool write;
+        std::string name;
+        int code;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"missing file", false, dir.File("missing.slp"), 2, "Datei nicht gefunden"},
+        {"missing directory", false, dir.File("nodir/in.slp"), 3, Ansi("Ungültiger Dateiname")},
+        {"missing directory, output", true, dir.File("nodir/out.pov"), 3, Ansi("Ungültiger Dateiname")},
+        {"file used as directory", false, file + "/in.slp", 3, Ansi("Ungültiger Dateiname")},
+        {"file used as directory, output", true, file + "/out.pov", 3, Ansi("Ungültiger Dateiname")},
+        {"name too long", false, dir.File(Repeat('n', 300)), 3, Ansi("Ungültiger Dateiname")},
+        {"empty name", false, "", 3, Ansi("Ungültiger Dateiname")},
+        {"empty name, output", true, "", 3, Ansi("Ungültiger Dateiname")},
+        {"NUL in name", true, dir.File("a") + "\0b"s, 3, Ansi("Ungültiger Dateiname")},
+        {"directory as input", false, sub, 5, "Dateizugriff verweigert"},
+        {"directory as output", true, sub, 5, "Dateizugriff verweigert"},
+        {"socket", false, socketName, ENXIO, "I/O-Fehler " + std::to_string(ENXIO)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        LineFile f;
+        f.OpenRead(file);  // an open file is closed first, also when the new open fails
+        EInOutError error = Failure([&] { row.write ? f.OpenWrite(row.name) : f.OpenRead(row.name); });
+        EXPECT_EQ(error.Code(), row.code);
+        EXPECT_EQ(error.Message(), row.message);
+        EXPECT_FALSE(f.IsOpen());
+        EXPECT_EQ(f.Descriptor(), -1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a"))) << "a name with NUL must not be cut there";
+    ::close(sock);
+}
+
+TEST(LineFileOpen, LongNamesAreUsedWhole) {
+    TempDir dir;
+    const std::string name = dir.File(Repeat('L', 120) + ".pov");
+    LineFile f;
+    f.OpenWrite(name);
+    f.WriteLine("long");
+    f.Close();
+    EXPECT_EQ(ReadFile(name), "long\r\n");
+    f.OpenRead(name);
+    EXPECT_EQ(f.ReadLine().Str(), "long");
+    EXPECT_EQ(f.Name(), name);
+}
+
+TEST(LineFileOpen, ReopeningClosesTheFormerFileAsClose) {
+    TempDir dir;
+    const std::string first = dir.File("first.pov");
+    const std::string second = dir.File("second.pov");
+    LineFile f;
+    f.OpenWrite(first);
+    f.WriteText("pending");
+    f.OpenWrite(second);
+    EXPECT_EQ(ReadFile(first), "pending");
+    f.WriteLine("2");
+    f.OpenRead(first);
+    EXPECT_EQ(ReadFile(second), "2\r\n");
+    EXPECT_EQ(f.ReadLine().Str(), "pending");
+}
+
+TEST(LineFileModes, WrongModeUseFailsAndKeepsTheMode) {
+    TempDir dir;
+    const std::string input = dir.File("in.slp");
+    WriteFile(input, "a\r\n");
+    const std::string output = dir.File("out.pov");
+    enum class Start { Closed, Reading, Writing };
+    struct Row {
+        const char* title;
+        Start start;
+        std::function<void(LineFile&)> op;
+        int code;
+    };
+    const Row rows[] = {
+        {"ReadLine closed", Start::Closed, [](LineFile& f) { f.ReadLine(); }, 104},
+        {"ReadLine into a line, closed", Start::Closed, [](LineFile& f) { ShortLine l; f.ReadLine(l); }, 104},
+        {"AtEnd closed", Start::Closed, [](LineFile& f) { f.AtEnd(); }, 104},
+        {"ReadLine writing", Start::Writing, [](LineFile& f) { f.ReadLine(); }, 104},
+        {"AtEnd writing", Start::Writing, [](LineFile& f) { f.AtEnd(); }, 104},
+        {"WriteText closed", Start::Closed, [](LineFile& f) { f.WriteText("a"); }, 105},
+        {"WriteText empty, closed", Start::Closed, [](LineFile& f) { f.WriteText(""); }, 105},
+        {"EndLine closed", Start::Closed, [](LineFile& f) { f.EndLine(); }, 105},
+        {"WriteLine closed", Start::Closed, [](LineFile& f) { f.WriteLine("a"); }, 105},
+        {"WriteText reading", Start::Reading, [](LineFile& f) { f.WriteText("a"); }, 105},
+        {"EndLine reading", Start::Reading, [](LineFile& f) { f.EndLine(); }, 105},
+        {"WriteLine reading", Start::Reading, [](LineFile& f) { f.WriteLine(""); }, 105},
+        {"Close closed", Start::Closed, [](LineFile& f) { f.Close(); }, 103},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        LineFile f;
+        if (row.start == Start::Reading) f.OpenRead(input);
+        if (row.start == Start::Writing) f.OpenWrite(output);
+        EInOutError error = Failure([&] { row.op(f); });
+        EXPECT_EQ(error.Code(), row.code);
+        EXPECT_EQ(error.Message(), "I/O-Fehler " + std::to_string(row.code));
+        EXPECT_EQ(f.IsOpen(), row.start != Start::Closed);
+        if (row.start == Start::Reading) {
+            EXPECT_EQ(f.ReadLine().Str(), "a");
+        }
+    }
+    LineFile f;
+    f.OpenRead(input);
+    f.Close();
+    EXPECT_EQ(Failure([&] { f.Close(); }).Code(), 103) << "a second Close";
+}
+
+}  // namespace
+}  // namespace meshmill
