@@ -1,0 +1,465 @@
+// Differential tests of the number text against a slow, exact computation that lives only here:
+// every extended value is written out in full in base 10^9, and all rounding is done on the
+// decimal digit string. MESHMILL_ORACLE_ROUNDS=<n> runs n times as many cases.
+
+#include "core/numbers.h"
+#include "support/bits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace meshmill {
+namespace {
+
+int Rounds() {
+    const char* text = std::getenv("MESHMILL_ORACLE_ROUNDS");
+    int n = text ? std::atoi(text) : 1;
+    return n > 0 ? n : 1;
+}
+
+using test::Bits;
+using test::SameBits;
+
+// ---------------------------------------------------------------------------------------------
+// Exact decimal expansion
+
+using Decimal = std::vector<std::uint32_t>;  // base 10^9, lowest limb first
+
+void Multiply(Decimal& d, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (auto& limb : d) {
+        std::uint64_t p = std::uint64_t{limb} * factor + carry;
+        carry = p / 1000000000;
+        limb = static_cast<std::uint32_t>(p - carry * 1000000000);
+    }
+    while (carry) {
+        d.push_back(static_cast<std::uint32_t>(carry % 1000000000));
+        carry /= 1000000000;
+    }
+}
+
+std::string Text(const Decimal& d) {
+    std::string s = std::to_string(d.back());
+    for (std::size_t i = d.size() - 1; i-- > 0;) {
+        std::string part = std::to_string(d[i]);
+        s += std::string(9 - part.size(), '0') + part;
+    }
+    return s;
+}
+
+// magnitude = 0.digits * 10^exponent; digits without leading or trailing zeros, empty for zero.
+struct Exact {
+    std::string digits;
+    int exponent = 0;
+    bool negative = false;
+};
+
+Decimal FromU64(std::uint64_t m) {
+    Decimal d{static_cast<std::uint32_t>(m % 1000000000), static_cast<std::uint32_t>(m / 1000000000 % 1000000000),
+              static_cast<std::uint32_t>(m / 1000000000 / 1000000000)};
+    while (d.size() > 1 && d.back() == 0) d.pop_back();
+    return d;
+}
+
+// d * 2^e written out.
+Exact ExpandScaled(Decimal d, int e, bool negative) {
+    Exact r;
+    r.negative = negative;
+    if (d.size() == 1 && d[0] == 0) return r;
+    int shift10 = 0;
+    if (e >= 0) {
+        for (int k = e; k > 0; k -= 29) Multiply(d, std::uint32_t{1} << std::min(k, 29));
+    } else {
+        // d / 2^n = d * 5^n / 10^n
+        for (int k = -e; k > 0; k -= 13) {
+            std::uint32_t p = 1;
+            for (int i = 0; i < std::min(k, 13); ++i) p *= 5;
+            Multiply(d, p);
+        }
+        shift10 = e;
+    }
+    std::string s = Text(d);
+    r.exponent = static_cast<int>(s.size()) + shift10;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    r.digits = s;
+    return r;
+}
+
+// Significand and exponent taken apart by frexpl, not by the core's bit layout.
+void Decompose(Extended x, std::uint64_t& m, int& e) {
+    int e2;
+    Extended f = std::frexp(std::fabs(x), &e2);  // [0.5, 1)
+    m = static_cast<std::uint64_t>(std::ldexp(f, 64));
+    e = e2 - 64;
+}
+
+Exact Expand(Extended x) {
+    if (x == 0) return Exact{"", 0, static_cast<bool>(std::signbit(x))};
+    std::uint64_t m;
+    int e;
+    Decompose(x, m, e);
+    return ExpandScaled(FromU64(m), e, std::signbit(x));
+}
+
+// Adds one unit in the last place; may grow by one digit.
+std::string Increment(std::string s) {
+    int i = static_cast<int>(s.size()) - 1;
+    while (i >= 0 && s[i] == '9') s[i--] = '0';
+    if (i < 0) return "1" + s;
+    ++s[i];
+    return s;
+}
+
+std::string Decrement(std::string s) {
+    int i = static_cast<int>(s.size()) - 1;
+    while (s[i] == '0') s[i--] = '9';
+    --s[i];
+    if (s.size() > 1 && s[0] == '0') s.erase(0, 1);
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rounding rules on digit strings
+
+struct Rounded {
+    std::string digits;  // empty for zero
+    int exponent = 0;
+    bool negative = false;
+};
+
+Rounded RoundRule(const Exact& x, int precision, int decimals) {
+    Rounded r;
+    if (x.digits.empty()) return r;
+    std::string d = x.digits;
+    int e = x.exponent;
+    if (d.size() > 18) {
+        char next = d[18];
+        bool rest = d.find_first_not_of('0', 19) != std::string::npos;
+        d.resize(18);
+        bool up = next > '5' || (next == '5' && (rest || (d[17] - '0') % 2 == 1));
+        if (up) {
+            d = Increment(d);
+            if (d.size() > 18) {
+                ++e;
+                d.resize(18);
+            }
+        }
+    }
+    d.resize(18, '0');
+    int keep = decimals + e;
+    if (keep < 0) return r;
+    keep = std::min(keep, precision);
+    if (keep < 18) {
+        char dropped = d[keep];
+        d.resize(keep);
+        if (dropped >= '5') {
+            std::string up = Increment(d);
+            if (up.size() > d.size()) ++e;
+            d = up;
+        }
+    }
+    while (!d.empty() && d.back() == '0') d.pop_back();
+    if (d.empty()) return r;
+    r.digits = d;
+    r.exponent = e;
+    r.negative = x.negative;
+    return r;
+}
+
+// The rounded value times 10^decimals is an integer: write it and put the mark in.
+std::string FixedText(const Rounded& r, int decimals, char mark) {
+    std::string s = r.digits.empty() ? "0" : r.digits + std::string(r.exponent - r.digits.size() + decimals, '0');
+    if (s.size() < static_cast<std::size_t>(decimals) + 1) s.insert(0, decimals + 1 - s.size(), '0');
+    std::string out = r.negative ? "-" : "";
+    return out + s.substr(0, s.size() - decimals) + mark + s.substr(s.size() - decimals);
+}
+
+std::string ScientificText(const Rounded& r, char mark) {
+    std::string out = r.negative ? "-" : "";
+    out += r.digits[0];
+    if (r.digits.size() > 1) out += mark + r.digits.substr(1);
+    return out + "E" + std::to_string(r.exponent - 1);
+}
+
+std::string ExpectedFormat(const Exact& x) {
+    Rounded r = RoundRule(x, 18, 4);
+    if (r.exponent <= 18) return FixedText(r, 4, '.');
+    return ScientificText(RoundRule(x, 15, 9999), '.');
+}
+
+std::string ExpectedDisplay(const Exact& x, char mark) {
+    Rounded r = RoundRule(x, 4, 3);
+    return r.exponent <= 4 ? FixedText(r, 3, mark) : ScientificText(r, mark);
+}
+
+// 21 significant digits, nearest: enough to name every extended value.
+std::string Text21(const Exact& x) {
+    if (x.digits.empty()) return x.negative ? "-0" : "0";
+    std::string d = x.digits;
+    int e = x.exponent;
+    if (d.size() > 21) {
+        bool up = d[21] >= '5';
+        d.resize(21);
+        if (up) {
+            d = Increment(d);
+            if (d.size() > 21) {
+                ++e;
+                d.resize(21);
+            }
+        }
+    }
+    std::string out = x.negative ? "-" : "";
+    out += d[0];
+    out += '.';
+    out += d.substr(1);
+    return out + "e" + std::to_string(e - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+class Values {
+public:
+    explicit Values(std::uint64_t start) : random_(start) {}
+
+    std::uint64_t Next() { return random_(); }
+    int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    // Random significand, binary exponent of the leading bit in [low, high], either sign.
+    Extended Binary(int low, int high) {
+        std::uint64_t m = Next() | (std::uint64_t{1} << 63);
+        Extended v = std::ldexp(static_cast<Extended>(m), Between(low, high) - 63);
+        return Next() & 1 ? -v : v;
+    }
+
+    Extended Subnormal() {
+        std::uint64_t m = Next() >> Between(1, 63);
+        Extended v = std::ldexp(static_cast<Extended>(m), -16445);
+        return Next() & 1 ? -v : v;
+    }
+
+    // A decimal text that ends in 5 right after the digit where the output rounds.
+    std::string HalfwayText(int integerDigits, int decimals) {
+        std::string s = Next() & 1 ? "-" : "";
+        for (int i = 0; i < integerDigits; ++i) s += static_cast<char>('0' + Between(i == 0 ? 1 : 0, 9));
+        if (integerDigits == 0) s += '0';
+        s += '.';
+        for (int i = 0; i < decimals; ++i) s += static_cast<char>('0' + Between(0, 9));
+        return s + "5";
+    }
+
+    // j + k/2^bits with k odd: k/32 ends in a 5 at the fifth decimal, k/16 at the fourth.
+    Extended ExactTie(int bits, std::uint64_t integerLimit) {
+        Extended j = static_cast<Extended>(Next() % integerLimit);
+        auto k = static_cast<Extended>((Next() % (std::uint64_t{1} << (bits - 1))) * 2 + 1);
+        Extended v = j + std::ldexp(k, -bits);
+        return Next() & 1 ? -v : v;
+    }
+
+private:
+    std::mt19937_64 random_;
+};
+
+void CheckDigits(Extended v, const Exact& x, int precision, int decimals) {
+    Rounded want = RoundRule(x, precision, decimals);
+    DigitRecord got = RoundDigits(v, precision, decimals);
+    ASSERT_EQ(got.DigitText(), want.digits) << "RoundDigits(" << Bits(v) << ", " << precision << ", " << decimals << ")";
+    ASSERT_EQ(got.Exponent, want.exponent) << "RoundDigits(" << Bits(v) << ", " << precision << ", " << decimals << ")";
+    ASSERT_EQ(got.Negative, want.negative) << "RoundDigits(" << Bits(v) << ", " << precision << ", " << decimals << ")";
+}
+
+void CheckOutputs(Extended v) {
+    Exact x = Expand(v);
+    CheckDigits(v, x, 18, 9999);
+    std::string expected = ExpectedFormat(x);
+    std::string got = FormatNumber(v, "0.0000").Str();
+    ASSERT_EQ(got, expected) << "FormatNumber of " << Bits(v) << " = 0." << x.digits.substr(0, 40) << "e"
+                             << x.exponent;
+    for (char mark : {'.', ','}) {
+        DecimalMark = mark;
+        std::string shown = DisplayNumber(v).Str();
+        DecimalMark = '.';
+        ASSERT_EQ(shown, ExpectedDisplay(x, mark))
+            << "DisplayNumber of " << Bits(v) << " = 0." << x.digits.substr(0, 40) << "e" << x.exponent;
+    }
+}
+
+void CheckRoundTrip(Extended v) {
+    Exact x = Expand(v);
+    std::string text = Text21(x);
+    Extended fast = ParseNumber(text), exact = ParseNumberReference(text);
+    ASSERT_TRUE(SameBits(fast, v)) << text << ": " << Bits(fast) << " expected " << Bits(v);
+    ASSERT_TRUE(SameBits(exact, v)) << text << ": " << Bits(exact) << " expected " << Bits(v);
+    // The full expansion, when it fits the examined characters.
+    std::string full = (x.negative ? "-." : ".") + x.digits + "e" + std::to_string(x.exponent);
+    if (!x.digits.empty() && full.size() <= 63) {
+        ASSERT_TRUE(SameBits(ParseNumber(full), v)) << full;
+        ASSERT_TRUE(SameBits(ParseNumberReference(full), v)) << full;
+    }
+}
+
+class OracleTest : public ::testing::Test {
+protected:
+    void SetUp() override { DecimalMark = '.'; }
+    void TearDown() override { DecimalMark = '.'; }
+};
+
+TEST_F(OracleTest, OutputsOfRandomValues) {
+    Values values(20240611);
+    const int n = 25000 * Rounds();
+    for (int i = 0; i < n; ++i) {
+        CheckOutputs(values.Binary(-20, 20));   // around 1
+        CheckOutputs(values.Binary(10, 17));    // around 10^4
+        CheckOutputs(values.Binary(56, 64));    // around 10^18
+        CheckOutputs(values.Binary(-80, 130));  // the fast and the wide paths of the digits
+        if (i % 500 == 0) {
+            CheckOutputs(values.Subnormal());
+            CheckOutputs(values.Binary(-16382, -16200));
+            CheckOutputs(values.Binary(16200, 16383));
+            CheckOutputs(values.Binary(-16000, 16000));
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(OracleTest, OutputsNearTies) {
+    Values values(77);
+    const int n = 8000 * Rounds();
+    auto checkAround = [](Extended v) {
+        CheckOutputs(v);
+        CheckOutputs(std::nextafter(v, std::numeric_limits<Extended>::infinity()));
+        CheckOutputs(std::nextafter(v, -std::numeric_limits<Extended>::infinity()));
+    };
+    for (int i = 0; i < n; ++i) {
+        // Decimal halfway texts for four and for three decimals, read and one ulp beside.
+        checkAround(ParseNumber(values.HalfwayText(values.Between(0, 6), 4)));
+        checkAround(ParseNumber(values.HalfwayText(values.Between(0, 5), 3)));
+        checkAround(ParseNumber(values.HalfwayText(values.Between(12, 18), values.Between(0, 4))));
+        // Exact binary ties of the fourth and third decimal.
+        checkAround(values.ExactTie(5, 100000));
+        checkAround(values.ExactTie(4, 100000));
+        checkAround(values.ExactTie(5, std::uint64_t{1} << 40));
+        // Ties of the 18-digit step: a 19th digit 5 with nothing after it.
+        std::uint64_t big = 1000000000000000000u + values.Next() % 8000000000000000000u;
+        checkAround(static_cast<Extended>(big - big % 10 + 5));
+        std::uint64_t n17 = 100000000000000000u + values.Next() % 900000000000000000u;
+        checkAround(static_cast<Extended>(n17) + 0.5L);
+        if (HasFatalFailure()) return;
+    }
+    for (const char* text : {"1e18", "9999.5", "9999.4995", "999999999999999999.96875", "0.00005", "0.0005",
+                             "1e4", "10000", "99999.5", "1e-4", "0.000049999999999999999"}) {
+        // Boundaries of the layouts, walked ulp by ulp.
+        Extended v = ParseNumber(text);
+        for (int k = 0; k < 40; ++k) {
+            CheckOutputs(v);
+            CheckOutputs(-v);
+            v = std::nextafter(v, std::numeric_limits<Extended>::infinity());
+        }
+    }
+}
+
+TEST_F(OracleTest, RoundTrips) {
+    Values values(4932);
+    const int n = 25000 * Rounds();
+    for (int i = 0; i < n; ++i) {
+        CheckRoundTrip(values.Binary(-30, 64));
+        CheckRoundTrip(values.Binary(-200, 200));
+        if (i % 125 == 0) {
+            CheckRoundTrip(values.Subnormal());
+            CheckRoundTrip(values.Binary(-16382, 16383));
+        }
+        if (HasFatalFailure()) return;
+    }
+    CheckRoundTrip(std::numeric_limits<Extended>::max());
+    CheckRoundTrip(std::numeric_limits<Extended>::min());
+    CheckRoundTrip(std::numeric_limits<Extended>::denorm_min());
+}
+
+// Exact midpoints between neighbours, and texts just below and above them: the answer is known
+// without any conversion.
+TEST_F(OracleTest, Midpoints) {
+    Values values(16445);
+    const int n = 20000 * Rounds();
+    int tried = 0;
+    for (int i = 0; i < n; ++i) {
+        // Only here do the midpoints fit the 63 examined characters.
+        Extended low = std::fabs(values.Binary(-60, 140));
+        Extended high = std::nextafter(low, std::numeric_limits<Extended>::infinity());
+        if (!std::isfinite(high)) continue;
+        // (2m + 1) * 2^(e-1) with low = m * 2^e, m taken at the place of the last bit.
+        std::uint64_t m;
+        int e;
+        Decompose(low, m, e);
+        Decimal twice = FromU64(m);
+        Multiply(twice, 2);
+        twice[0] += 1;
+        Exact mid = ExpandScaled(twice, e - 1, false);
+        std::string digits = mid.digits;
+        int scale = mid.exponent - static_cast<int>(digits.size());  // value = digits * 10^scale
+        if (scale > 0) {
+            // An integer midpoint: half an ulp is at least 1, so the neighbours below go at 0.1.
+            digits += std::string(scale, '0');
+            scale = 0;
+        }
+        if (digits.size() + 8 > 63) continue;
+        ++tried;
+        bool lowIsEven = m % 2 == 0;
+        std::string at = digits + "e" + std::to_string(scale);
+        std::string above = digits + "1e" + std::to_string(scale - 1);
+        std::string below = Decrement(digits) + "9e" + std::to_string(scale - 1);
+        Extended tie = lowIsEven ? low : high;
+        for (auto parse : {&ParseNumber, &ParseNumberReference}) {
+            ASSERT_TRUE(SameBits(parse(at), tie)) << at << " gave " << Bits(parse(at)) << ", low " << Bits(low);
+            ASSERT_TRUE(SameBits(parse(above), high)) << above;
+            ASSERT_TRUE(SameBits(parse(below), low)) << below;
+        }
+    }
+    EXPECT_GT(tried, n / 4);
+}
+
+// Random texts around the fast path's limits: both paths give the same bits or both refuse.
+TEST_F(OracleTest, FastPathAgreesWithReference) {
+    Values values(27);
+    const int n = 200000 * Rounds();
+    for (int i = 0; i < n; ++i) {
+        std::string s;
+        if (values.Between(0, 9) == 0) s += ' ';
+        if (values.Between(0, 3) == 0) s += values.Between(0, 1) ? '-' : '+';
+        int digits = values.Between(0, 24);
+        int point = values.Between(-1, digits);
+        for (int k = 0; k < digits; ++k) {
+            if (k == point) s += '.';
+            s += static_cast<char>('0' + values.Between(0, 9));
+        }
+        if (point == digits) s += '.';
+        if (values.Between(0, 1)) s += 'e' + std::to_string(values.Between(-45, 45));
+        Extended fast = 0, exact = 0;
+        bool fastOk = true, exactOk = true;
+        try {
+            fast = ParseNumber(s);
+        } catch (const EConvertError&) {
+            fastOk = false;
+        }
+        try {
+            exact = ParseNumberReference(s);
+        } catch (const EConvertError&) {
+            exactOk = false;
+        }
+        ASSERT_EQ(fastOk, exactOk) << s;
+        if (fastOk) {
+            ASSERT_TRUE(SameBits(fast, exact)) << s << ": " << Bits(fast) << " vs " << Bits(exact);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace meshmill

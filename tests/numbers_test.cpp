@@ -1,0 +1,335 @@
+#include "core/numbers.h"
+#include "support/bits.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace meshmill {
+namespace {
+
+using namespace std::string_literals;
+
+using test::Bits;
+
+std::string Shown(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+// Both the fast and the exact path must give exactly these bits.
+void ExpectParses(std::string_view text, Extended expected) {
+    SCOPED_TRACE("text \"" + Shown(text) + "\"");
+    for (auto parse : {&ParseNumber, &ParseNumberReference}) {
+        Extended got = 0;
+        ASSERT_NO_THROW(got = parse(text));
+        EXPECT_EQ(Bits(got), Bits(expected)) << "got " << Bits(got) << " expected " << Bits(expected);
+    }
+}
+
+std::string RejectionOf(Extended (*parse)(std::string_view), std::string_view text) {
+    try {
+        Extended v = parse(text);
+        return "accepted, bits " + Bits(v);
+    } catch (const EConvertError& e) {
+        return e.Message();
+    }
+}
+
+void ExpectRejected(std::string_view text) {
+    SCOPED_TRACE("text \"" + Shown(text) + "\"");
+    std::string expected = "'" + std::string(text) + "' ist kein g\xFC" "ltiger Gleitkommawert";
+    expected.resize(std::min<std::size_t>(expected.size(), 255));
+    EXPECT_EQ(RejectionOf(&ParseNumber, text), expected);
+    EXPECT_EQ(RejectionOf(&ParseNumberReference, text), expected);
+}
+
+class NumbersTest : public ::testing::Test {
+protected:
+    void SetUp() override { DecimalMark = '.'; }
+    void TearDown() override { DecimalMark = '.'; }
+};
+
+TEST_F(NumbersTest, AcceptedTexts) {
+    ExpectParses("1.5", 1.5L);
+    ExpectParses("-2.25", -2.25L);
+    ExpectParses("+.5", 0.5L);
+    ExpectParses("5.", 5.0L);
+    ExpectParses(".", 0.0L);
+    ExpectParses("-.", -0.0L);
+    ExpectParses("-0", -0.0L);
+    ExpectParses("007", 7.0L);
+    ExpectParses("1e3", 1000.0L);
+    ExpectParses("1E+3", 1000.0L);
+    ExpectParses("2.5e-2", 0.025L);
+    ExpectParses("1e", 1.0L);
+    ExpectParses("1e-", 1.0L);
+    ExpectParses(".e5", 0.0L);
+    ExpectParses("1e0500", 1e500L);
+    ExpectParses("1e-4999", 0.0L);
+    ExpectParses("-1e-4999", -0.0L);
+    ExpectParses("1.1e4932", 1.1e4932L);
+    ExpectParses(" 1.5 ", 1.5L);
+    ExpectParses("   -1.5e1   ", -15.0L);
+    ExpectParses("1.5\0junk"s, 1.5L);
+    ExpectParses("1" + std::string(69, '0'), 1e62L);
+    std::string digits63 = "123456789012345678901234567890123456789012345678901234567890123";
+    ExpectParses(digits63 + "abc", 1.23456789012345678901234567890123456789012345678901234567890123e62L);
+    ExpectParses(std::string(62, ' ') + "7" + "x", 7.0L);
+}
+
+TEST_F(NumbersTest, RejectedTexts) {
+    for (std::string text : {""s, "+"s, "-"s, "e5"s, "1,5"s, "1,000"s, "1.5d3"s, "1.5f"s, "1.2.3"s, "--1"s,
+                             "+-1"s, "0x10"s, "1 e5"s, "1e 5"s, "1.0\t"s, "\t1.0"s, "1e5000"s, "1e-5000"s,
+                             "1e4999"s, "2e4932"s, "1e++5"s, "1ee5"s, " "s, "\0"s "1"s, "1e5 x"s, "inf"s, "nan"s,
+                             std::string(63, ' ') + "1"})
+        ExpectRejected(text);
+}
+
+TEST_F(NumbersTest, RejectionMessageBytes) {
+    EXPECT_EQ(RejectionOf(&ParseNumber, "1,5"), "'1,5' ist kein g\xFC" "ltiger Gleitkommawert");
+    // The whole token goes into the message, also what was not examined; the message stops at 255.
+    std::string token = "1" + std::string(250, 'x');
+    std::string message = RejectionOf(&ParseNumber, token);
+    ASSERT_EQ(message.size(), 255u);
+    EXPECT_EQ(message, "'" + token + "' i");
+    std::string token220 = "x" + std::string(219, '9');  // exactly 255 with the fixed text
+    EXPECT_EQ(RejectionOf(&ParseNumber, token220), "'" + token220 + "' ist kein g\xFC" "ltiger Gleitkommawert");
+}
+
+TEST_F(NumbersTest, RangeEdges) {
+    constexpr Extended kMax = std::numeric_limits<Extended>::max();
+    constexpr Extended kMinSub = std::numeric_limits<Extended>::denorm_min();
+    ExpectParses("1.18973149535723176502e4932", kMax);
+    ExpectRejected("1.18973149535723176509e4932");  // past the midpoint towards 2^16384
+    ExpectParses("3.64519953188247460253e-4951", kMinSub);
+    ExpectParses("1.8225997659412373012e-4951", 0.0L);  // just below half the smallest subnormal
+    ExpectParses("1.8225997659412373013e-4951", kMinSub);  // just above it
+    ExpectParses("3.36210314311209350626e-4932", std::numeric_limits<Extended>::min());
+    // Exact midpoints between neighbours go to the even one.
+    ExpectParses("18446744073709551617", 18446744073709551616.0L);   // 2^64 + 1
+    ExpectParses("18446744073709551619", 18446744073709551620.0L);   // 2^64 + 3
+    ExpectParses("18446744073709551617.000000000000000000000000001", 18446744073709551618.0L);
+    ExpectParses("9223372036854775808.5", 9223372036854775808.0L);   // 2^63 + 0.5
+    ExpectParses("9223372036854775809.5", 9223372036854775810.0L);
+    ExpectParses("9223372036854775807.25", 9223372036854775807.0L);  // ulp 0.5 below 2^63
+}
+
+TEST_F(NumbersTest, FormatNumberTable) {
+    struct Row {
+        const char* value;
+        const char* text;
+    };
+    for (Row row : std::initializer_list<Row>{
+             {"0", "0.0000"}, {"1", "1.0000"}, {"1.23456", "1.2346"}, {"-0.25", "-0.2500"},
+             {"0.00005", "0.0001"}, {"-0.00005", "-0.0001"}, {"-0.00004", "0.0000"}, {"-0", "0.0000"},
+             {"0.03125", "0.0313"}, {"9.99995", "10.0000"}, {"0.0012345", "0.0012"},
+             {"12345.678", "12345.6780"}, {"-1000", "-1000.0000"}, {"1.5e20", "1.5E20"},
+             // Around the change to the long form and its digits.
+             {"999999999999999999.99996", "1E18"}, {"999999999999999999.4", "999999999999999999.0000"},
+             {"999999999999999999.6", "1E18"},
+             {"123456789012345678", "123456789012345678.0000"}, {"-1.23456789012345678e25", "-1.23456789012346E25"},
+             {"1e4000", "1E4000"}, {"1e-4000", "0.0000"}, {"0.00015", "0.0002"},
+             // 2^63 + 1 is exact: its 19th digit 9 rounds the 18-digit step up.
+             {"9223372036854775809", "9.22337203685478E18"},
+             // 10^17 + 0.5: an exact tie at the 18th digit goes to the even one.
+             {"100000000000000000.5", "100000000000000000.0000"},
+             {"100000000000000001.5", "100000000000000002.0000"}}) {
+        SCOPED_TRACE(row.value);
+        Extended v = ParseNumber(row.value);
+        EXPECT_EQ(FormatNumber(v, "0.0000").Str(), row.text) << Bits(v);
+    }
+}
+
+TEST_F(NumbersTest, DisplayNumberTableWithPointAndComma) {
+    struct Row {
+        const char* value;
+        const char* text;
+    };
+    const std::initializer_list<Row> rows{
+        {"0", "0.000"},          {"1.23456", "1.235"},    {"12.3456", "12.350"},     {"123.456", "123.500"},
+        {"1234.56", "1235.000"}, {"999.9996", "1000.000"}, {"9999.4", "9999.000"},  {"9999.5", "1E4"},
+        {"10500", "1.05E4"},     {"12345.678", "1.235E4"}, {"-12345.678", "-1.235E4"}, {"1000", "1000.000"},
+        {"-1000", "-1000.000"},  {"0.05", "0.050"},        {"0.0005", "0.001"},     {"0.0004", "0.000"},
+        {"-0.0004", "0.000"},    {"-0.5", "-0.500"},       {"1.0625", "1.063"},     {"-1.0625", "-1.063"},
+        {"1e20", "1E20"},        {"-0", "0.000"},          {"1e-4950", "0.000"},    {"1e4932", "1E4932"}};
+    for (char mark : {'.', ','}) {
+        for (Row row : rows) {
+            SCOPED_TRACE(std::string(row.value) + " with separator " + mark);
+            DecimalMark = '.';
+            Extended v = ParseNumber(row.value);
+            DecimalMark = mark;
+            std::string expected = row.text;
+            for (char& c : expected)
+                if (c == '.') c = mark;
+            EXPECT_EQ(DisplayNumber(v).Str(), expected) << Bits(v);
+        }
+    }
+}
+
+TEST_F(NumbersTest, RoundDigitsRecord) {
+    DigitRecord zero = RoundDigits(-0.0L, 18, 4);
+    EXPECT_EQ(zero.Exponent, 0);
+    EXPECT_FALSE(zero.Negative);
+    EXPECT_EQ(zero.Count, 0);
+
+    DigitRecord r = RoundDigits(-0.0625L, 4, 3);  // 0.0625 -> 0.063
+    EXPECT_EQ(r.Exponent, -1);
+    EXPECT_TRUE(r.Negative);
+    EXPECT_EQ(r.DigitText(), "63");
+
+    DigitRecord gone = RoundDigits(-0.00004L, 18, 4);
+    EXPECT_EQ(gone.Exponent, 0);
+    EXPECT_FALSE(gone.Negative);
+    EXPECT_EQ(gone.Count, 0);
+
+    DigitRecord carry = RoundDigits(0.5L, 18, 0);  // K = 0, first dropped digit 5
+    EXPECT_EQ(carry.Exponent, 1);
+    EXPECT_EQ(carry.DigitText(), "1");
+
+    DigitRecord full = RoundDigits(ParseNumber("0.1"), 18, 9999);  // 18 digits of the binary value
+    EXPECT_EQ(full.Exponent, 0);
+    EXPECT_EQ(full.DigitText(), "1");
+    DigitRecord third = RoundDigits(1.0L / 3, 18, 9999);
+    EXPECT_EQ(third.DigitText(), "333333333333333333");
+    DigitRecord tiny = RoundDigits(std::numeric_limits<Extended>::denorm_min(), 18, 9999);
+    EXPECT_EQ(tiny.Exponent, -4950);
+    EXPECT_EQ(tiny.DigitText(), "36451995318824746");
+    DigitRecord huge = RoundDigits(std::numeric_limits<Extended>::max(), 18, 9999);
+    EXPECT_EQ(huge.Exponent, 4933);
+    EXPECT_EQ(huge.DigitText(), "118973149535723177");
+}
+
+TEST_F(NumbersTest, OtherPatternsAreRefused) {
+    EXPECT_THROW(FormatNumber(1.0L, "0.00"), std::invalid_argument);
+}
+
+TEST_F(NumbersTest, SeparatorRules) {
+    DecimalMark = ',';
+    {
+        PointScope scope;
+        EXPECT_EQ(DecimalMark, '.');
+        EXPECT_EQ(FormatNumber(ParseNumber("12.5"), "0.0000").Str(), "12.5000");
+        ExpectRejected("12,5");
+    }
+    EXPECT_EQ(DecimalMark, ',');
+    EXPECT_EQ(DisplayNumber(12.5L).Str(), "12,500");
+    // Outside a scope the parser follows the separator as well.
+    EXPECT_EQ(ParseNumber("2,5"), 2.5L);
+    EXPECT_THROW(ParseNumber("2.5"), EConvertError);
+}
+
+TEST_F(NumbersTest, PointScopeRestoresOnError) {
+    DecimalMark = ',';
+    EXPECT_THROW(
+        {
+            PointScope scope;
+            ParseNumber("1,5");
+        },
+        EConvertError);
+    EXPECT_EQ(DecimalMark, ',');
+    {
+        PointScope outer;
+        DecimalMark = ';';
+    }
+    EXPECT_EQ(DecimalMark, ',');
+}
+
+TEST_F(NumbersTest, DecimalMarkOfLocale) {
+    EXPECT_EQ(DecimalMarkOfLocale(""), '.');
+    EXPECT_EQ(DecimalMarkOfLocale("C"), '.');
+    EXPECT_EQ(DecimalMarkOfLocale("POSIX"), '.');
+    EXPECT_EQ(DecimalMarkOfLocale("xx_NOWHERE.UTF-8"), '.');
+    EXPECT_EQ(DecimalMarkOfLocale("de_DE.UTF-8"), ',');
+    EXPECT_EQ(DecimalMarkOfLocale("en_US.UTF-8"), '.');
+}
+
+class EnvironmentGuard {
+public:
+    EnvironmentGuard() {
+        for (int i = 0; i < 3; ++i) {
+            const char* v = std::getenv(kNames[i]);
+            had_[i] = v != nullptr;
+            if (v) saved_[i] = v;
+        }
+    }
+    ~EnvironmentGuard() {
+        for (int i = 0; i < 3; ++i) {
+            if (had_[i]) setenv(kNames[i], saved_[i].c_str(), 1);
+            else unsetenv(kNames[i]);
+        }
+    }
+    static constexpr const char* kNames[3] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+
+private:
+    bool had_[3];
+    std::string saved_[3];
+};
+
+TEST_F(NumbersTest, LoadDecimalMarkOrder) {
+    EnvironmentGuard guard;
+    struct Case {
+        const char* all;
+        const char* numeric;
+        const char* lang;
+        char mark;
+    };
+    for (Case c : std::initializer_list<Case>{{nullptr, nullptr, nullptr, '.'},
+                                              {"", "", "", '.'},
+                                              {nullptr, nullptr, "de_DE.UTF-8", ','},
+                                              {nullptr, "de_DE.UTF-8", "C", ','},
+                                              {"C", "de_DE.UTF-8", "de_DE.UTF-8", '.'},
+                                              {"", "de_DE.UTF-8", "C", ','},
+                                              {"xx_NOWHERE", "de_DE.UTF-8", nullptr, '.'}}) {
+        const char* values[3] = {c.all, c.numeric, c.lang};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i]) setenv(EnvironmentGuard::kNames[i], values[i], 1);
+            else unsetenv(EnvironmentGuard::kNames[i]);
+        }
+        DecimalMark = '#';
+        LoadDecimalMark();
+        EXPECT_EQ(DecimalMark, c.mark) << (c.all ? c.all : "-") << " " << (c.numeric ? c.numeric : "-") << " "
+                                       << (c.lang ? c.lang : "-");
+    }
+    // The process's own locale is left alone.
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+TEST_F(NumbersTest, ProcessLocaleDoesNotMatter) {
+    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_NE(set, nullptr) << "de_DE.UTF-8 must be installed (Debian: locales-all)";
+    struct Restore {
+        ~Restore() { std::setlocale(LC_ALL, "C"); }
+    } restore;
+    {
+        PointScope scope;
+        EXPECT_EQ(ParseNumber("1234.5678"), ParseNumberReference("1234.5678"));
+        EXPECT_EQ(ParseNumber("-1.25e1"), -12.5L);
+        EXPECT_THROW(ParseNumber("1,5"), EConvertError);
+        EXPECT_EQ(FormatNumber(-1234.5L, "0.0000").Str(), "-1234.5000");
+        EXPECT_EQ(FormatNumber(1.5e20L, "0.0000").Str(), "1.5E20");
+    }
+    DecimalMark = '.';
+    EXPECT_EQ(DisplayNumber(12.3456L).Str(), "12.350");
+    DecimalMark = ',';
+    EXPECT_EQ(DisplayNumber(12345.678L).Str(), "1,235E4");
+    EXPECT_EQ(DecimalMarkOfLocale("C"), '.');
+}
+
+}  // namespace
+}  // namespace meshmill
