@@ -1,0 +1,57 @@
+#include "core/facets.h"
+
+#include "core/numbers.h"
+
+namespace meshmill {
+
+namespace {
+
+bool IsStartChar(char c) noexcept {
+    return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+void ReadPointLine(LineFile& input, T3Pnt& point) {
+    PointScope scope;
+    ShortLine line;
+    input.ReadLine(line);
+    const std::size_t L = line.Length();
+
+    Extended* components[3] = {&point.X, &point.Y, &point.Z};
+    std::size_t p = 1;
+    // Every pass counts a component, also one that stores nothing; at most three passes run.
+    for (int c = 0; c < 3 && p < L; ++c) {
+        while (!IsStartChar(line.At(p)) && p < L) ++p;
+        // The last character of the line never starts a token.
+        if (p < L) {
+            std::size_t n = 1;
+            while (p + n <= L && line.At(p + n) != ' ') ++n;
+            // A one-character token is not converted and p stays on it, so it stops the line.
+            if (n >= 2) {
+                *components[c] = ParseNumber(line.View().substr(p - 1, n));
+                p += n;
+            }
+        }
+    }
+
+    RaiseMax(*MaxPnt, point.X, point.Y, point.Z);
+    LowerMin(*MinPnt, point.X, point.Y, point.Z);
+}
+
+void ReadFacet(LineFile& input, TFace& face) {
+    if (!input.AtEnd())
+        for (T3Pnt& normal : face.Normals) ReadPointLine(input, normal);
+
+    // Consumes anything, "facet", "endfacet" and "endsolid" lines included.
+    ShortLine line;
+    do {
+        input.ReadLine(line);
+        if (FindText("outer loop", line) > 0) break;
+    } while (!input.AtEnd());
+
+    if (!input.AtEnd())
+        for (T3Pnt& vertex : face.Vertices) ReadPointLine(input, vertex);
+}
+
+}  // namespace meshmill

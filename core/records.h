@@ -1,0 +1,47 @@
+#pragma once
+// The records a conversion works on and the two global points that hold the running bounds.
+
+#include <memory>
+
+#include "core/numbers.h"
+#include "core/shortline.h"
+
+namespace meshmill {
+
+// One point or one normal vector.
+struct T3Pnt {
+    Extended X = 0;
+    Extended Y = 0;
+    Extended Z = 0;
+};
+
+// One facet's three normals and three corners; Normals[i] and Vertices[i] belong to one corner.
+// The six points are created with the face, all zero, and are overwritten in place per facet.
+struct TFace {
+    T3Pnt Normals[3];
+    T3Pnt Vertices[3];
+};
+
+// The options of one run and the name and colour of the solid being converted.
+struct TSolid {
+    ShortLine Name;
+    ShortLine Color;  // already in POV-Ray's comma-separated form
+    bool Rotate = false;
+    bool Smooth = false;
+    ShortLine ManipString;  // empty when the option is off
+};
+
+// Per axis the largest and the smallest value read in the current run. Created with the main
+// window (or by the batch tool) and released with it; CreateBounds makes both, zero.
+extern std::unique_ptr<T3Pnt> MaxPnt;
+extern std::unique_ptr<T3Pnt> MinPnt;
+void CreateBounds();
+void ReleaseBounds() noexcept;
+
+void SetPoint(T3Pnt& point, Extended x, Extended y, Extended z) noexcept;
+void RaiseMax(T3Pnt& bound, Extended x, Extended y, Extended z) noexcept;
+void LowerMin(T3Pnt& bound, Extended x, Extended y, Extended z) noexcept;
+// MaxPnt to -1000 on every axis, then MinPnt to +1000.
+void ResetBounds() noexcept;
+
+}  // namespace meshmill

@@ -1,0 +1,255 @@
+// The conversion run: header and object framing, block structure, status moments, failures.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/convert.h"
+#include "core/numbers.h"
+#include "support/temp_dir.h"
+
+namespace meshmill {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+const std::string kHeader =
+    "// converted from render data by Meshmill\r\n"
+    "// written by T. Vandrel\r\n"
+    "\r\n"
+    "#ifndef (The_Scale)\r\n"
+    "    #declare The_Scale = 1;\r\n"
+    "#end\r\n"
+    "#ifndef (The_Vector)\r\n"
+    "    #declare The_Vector = <0, 0, 0>;\r\n"
+    "#end\r\n";
+
+// What the grid and the status line would show at each call.
+struct Moment {
+    std::string name;
+    Extended minX, maxX;
+    bool operator==(const Moment&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Moment& m) {
+    return os << "{" << m.name << ", " << static_cast<double>(m.minX) << ", " << static_cast<double>(m.maxX) << "}";
+}
+
+class RecordingSink final : public StatusSink {
+public:
+    void ShowStatus() override { moments.push_back({StatusName.Str(), MinPnt->X, MaxPnt->X}); }
+    std::vector<Moment> moments;
+};
+
+class ConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateBounds();
+        StatusName = "";
+    }
+    void TearDown() override { ReleaseBounds(); }
+
+    // Converts the given render text; returns the output file's bytes.
+    std::string Convert(std::string_view input, bool rotate = false, bool smooth = false, bool manip = false,
+                        std::string_view manipText = "") {
+        WriteFile(In(), input);
+        ConvertFile(In(), Out(), rotate, smooth, manip, manipText, sink_);
+        return ReadFile(Out());
+    }
+    std::string In() const { return dir_.File("in.slp"); }
+    std::string Out() const { return dir_.File("out.pov"); }
+
+    TempDir dir_;
+    RecordingSink sink_;
+};
+
+std::string Block(std::string_view name, std::string_view color, std::string_view facets = "",
+                  std::string_view extra = "") {
+    return "\r\n// OBJECT " + std::string(name) + "\r\nobject { \r\n  union { \r\n" + std::string(facets) +
+           "}\r\n  pigment {color rgb < " + std::string(color) + " >}\r\n" + std::string(extra) +
+           "  scale The_Scale\r\n  translate The_Vector\r\n}  // end of " + std::string(name) + "\r\n";
+}
+
+const char* const kCube =
+    "solid Cube\r\n"
+    "color 0.5 0.25 1.0\r\n"
+    "facet\r\n"
+    "  normal 0.0 0.0 1.0\r\n  normal 0.0 0.0 1.0\r\n  normal 0.0 0.0 1.0\r\n"
+    "outer loop\r\n"
+    "  vertex 1.0 2.0 3.0\r\n  vertex 4.5 -0.25 0.0\r\n  vertex 10.0 20.0 30.0\r\n"
+    "endloop\r\n"
+    "endfacet\r\n"
+    "endsolid Cube\r\n";
+
+const char* const kCubeTriangle =
+    "    triangle { < 1.0000, 2.0000, 3.0000 >,  < 4.5000, -0.2500, 0.0000 >,  < 10.0000, 20.0000, 30.0000 > }\r\n";
+
+TEST_F(ConvertTest, EmptyInputGivesTheHeaderOnly) {
+    EXPECT_EQ(Convert(""), kHeader);
+    EXPECT_EQ(sink_.moments, (std::vector<Moment>{{"", 1000, -1000}, {"ready", 1000, -1000}}));
+}
+
+TEST_F(ConvertTest, ObjectBlockWithRotationAndManipulation) {
+    EXPECT_EQ(Convert(kCube, true, false, true, "texture { T_Stone1 }"),
+              kHeader + Block("Cube", "0.5,0.25,1.0", kCubeTriangle,
+                              "  rotate <-90, 0, 0> \r\n  texture { T_Stone1 }\r\n"));
+}
+
+TEST_F(ConvertTest, ManipulationTextMattersOnlyWithTheOptionOnAndNotEmpty) {
+    std::string plain = kHeader + Block("Cube", "0.5,0.25,1.0", kCubeTriangle);
+    EXPECT_EQ(Convert(kCube, false, false, false, "texture { T_Stone1 }"), plain);
+    EXPECT_EQ(Convert(kCube, false, false, true, ""), plain);
+}
+
+TEST_F(ConvertTest, StatusMomentsAndBoundsPerBlock) {
+    StatusName = "ready";  // what an earlier run left
+    Convert(std::string(kCube) + "solid Two\r\ncolor 1 1 1\r\nfacet\r\nn\r\nn\r\nn\r\nouter loop\r\n"
+                                 "v 50.5 0.5 0.5\r\nv 0.5 0.5 0.5\r\nv 0.5 0.5 0.5\r\nendsolid Two\r\n");
+    EXPECT_EQ(sink_.moments, (std::vector<Moment>{{"ready", 1000, -1000},
+                                                   {"Cube", 1000, -1000},
+                                                   {"Cube", 0, 10},
+                                                   {"Two", 0, 10},
+                                                   {"Two", 0, 50.5L},
+                                                   {"ready", 0, 50.5L}}));
+}
+
+TEST_F(ConvertTest, NamesAndColours) {
+    const struct {
+        const char* lines;
+        const char* name;
+        const char* color;
+    } cases[] = {
+        {"solid Cube\r\ncolor 1 2 3\r\nendsolid\r\n", "Cube", "1,2,3"},
+        {"    solid Cube\r\n  color 1 2 3\r\nendsolid\r\n", "Cube", "1,2,3"},
+        {"solid  Cube\r\ncolor 1  2 3 \r\nendsolid\r\n", " Cube", "1,,2,3,"},
+        {"solid\r\ncolor\r\nendsolid\r\n", "", ""},
+        {"header\r\nendsolid Foo\r\ncolor 1 2 3\r\nendsolid\r\n", "Foo", "1,2,3"},
+        {"solid A\tB \r\ncolor\t1 2\r\nendsolid\r\n", "A\tB ", "1,2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        EXPECT_EQ(Convert(c.lines), kHeader + Block(c.name, c.color));
+    }
+}
+
+TEST_F(ConvertTest, BlockStructureEdges) {
+    const struct {
+        std::string input;
+        std::string blocks;
+    } cases[] = {
+        // Any line after the last "endsolid" starts one more, empty block.
+        {std::string(kCube) + "\r\n", Block("Cube", "0.5,0.25,1.0", kCubeTriangle) + Block("", "")},
+        // A Ctrl-Z after it ends the input there.
+        {std::string(kCube) + "\x1A\r\nsolid More\r\n", Block("Cube", "0.5,0.25,1.0", kCubeTriangle)},
+        // Without a colour line the search eats the facets and the next block's name line.
+        {"solid A\r\nfacet\r\nn\r\nn\r\nn\r\nouter loop\r\nv 1.5 1.5 1.5\r\nv 1.5 1.5 1.5\r\nv 1.5 1.5 1.5\r\n"
+         "endsolid A\r\nsolid B\r\ncolor 1 2 3\r\nendsolid B\r\n",
+         Block("A", "1,2,3")},
+        // "endfacet" starts no facet; "facet" with further words does.
+        {"solid A\r\ncolor 1 2 3\r\nendfacet\r\nfacet normal 9.5 9.5 9.5\r\nn\r\nn\r\nn\r\nouter loop\r\n"
+         "v 1.5 1.5 1.5\r\nv 1.5 1.5 1.5\r\nv 1.5 1.5 1.5\r\nendloop\r\nendfacet\r\nendsolid A\r\n",
+         Block("A", "1,2,3",
+               "    triangle { < 1.5000, 1.5000, 1.5000 >,  < 1.5000, 1.5000, 1.5000 >,  < 1.5000, 1.5000, "
+               "1.5000 > }\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(Convert(c.input), kHeader + c.blocks);
+    }
+}
+
+TEST_F(ConvertTest, LinesEndingInCrOrLfAlone) {
+    // CR alone ends lines like CR LF; an LF alone does not end a line.
+    std::string cr = kCube;
+    for (std::size_t i; (i = cr.find("\r\n")) != std::string::npos;) cr.erase(i + 1, 1);
+    EXPECT_EQ(Convert(cr), kHeader + Block("Cube", "0.5,0.25,1.0", kCubeTriangle));
+    EXPECT_EQ(Convert("solid A\ncolor 1 2 3\nendsolid A\n"), kHeader + Block("A\ncolor 1 2 3\nendsolid A\n", ""));
+}
+
+TEST_F(ConvertTest, MissingInputLeavesTheOutputUntouched) {
+    WriteFile(Out(), "precious");
+    try {
+        ConvertFile(dir_.File("missing.slp"), Out(), false, false, false, "", sink_);
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Datei nicht gefunden");
+    }
+    EXPECT_EQ(ReadFile(Out()), "precious");
+    EXPECT_EQ(sink_.moments, (std::vector<Moment>{{"", 1000, -1000}}));
+}
+
+TEST_F(ConvertTest, InputIsOpenedBeforeOutput) {
+    // Both names are bad; the input's error is the one reported.
+    try {
+        ConvertFile(dir_.File("missing.slp"), dir_.File("no/such/dir/out.pov"), false, false, false, "", sink_);
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Datei nicht gefunden");
+    }
+}
+
+TEST_F(ConvertTest, SameFileForInputAndOutputIsRefused) {
+    WriteFile(In(), kCube);
+    std::filesystem::create_symlink(In(), dir_.File("link.pov"));
+    for (const std::string& out : {In(), dir_.File("link.pov"), dir_.Path().string() + "/./in.slp"}) {
+        SCOPED_TRACE(out);
+        try {
+            ConvertFile(In(), out, false, false, false, "", sink_);
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Message(), "Dateizugriff verweigert");
+        }
+        EXPECT_EQ(ReadFile(In()), kCube);
+    }
+}
+
+TEST_F(ConvertTest, BadNumberEndsTheRunKeepingWhatWasWritten) {
+    const std::string input = "solid A\r\ncolor 1 2 3\r\nfacet\r\n  normal 1,5 0.0 0.0\r\n";
+    DecimalMark = ',';
+    try {
+        Convert(input);
+        ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "'1,5' ist kein g\xFCltiger Gleitkommawert");
+    }
+    EXPECT_EQ(DecimalMark, ',');
+    DecimalMark = '.';
+    EXPECT_EQ(ReadFile(Out()), kHeader + "\r\n// OBJECT A\r\nobject { \r\n  union { \r\n");
+    EXPECT_EQ(sink_.moments, (std::vector<Moment>{{"", 1000, -1000}, {"A", 1000, -1000}}));
+    EXPECT_EQ(StatusName, "A");  // a failed run leaves the name it had reached
+}
+
+TEST_F(ConvertTest, SmoothFacetsAndStaleCoordinates) {
+    // The second facet's lines supply only X: Y and Z keep the first facet's values.
+    std::string input = std::string("solid S\r\ncolor 1 2 3\r\n") +
+                        "facet\r\nn 0.0 0.0 1.0\r\nn 0.0 1.0 0.0\r\nn 1.0 0.0 0.0\r\nouter loop\r\n"
+                        "v 1.5 2.5 3.5\r\nv 4.5 5.5 6.5\r\nv 7.5 8.5 9.5\r\nendloop\r\nendfacet\r\n"
+                        "facet\r\nn -1.0\r\nn -1.0\r\nn -1.0\r\nouter loop\r\n"
+                        "v 10.5\r\nv 11.5\r\nv 12.5\r\nendloop\r\nendfacet\r\nendsolid S\r\n";
+    EXPECT_EQ(Convert(input, false, true),
+              kHeader + Block("S", "1,2,3",
+                              "    smooth_triangle {\r\n"
+                              "       < 1.5000, 2.5000, 3.5000 >,  < 0.0000, 0.0000, 1.0000 >,\r\n"
+                              "       < 4.5000, 5.5000, 6.5000 >,  < 0.0000, 1.0000, 0.0000 >,\r\n"
+                              "       < 7.5000, 8.5000, 9.5000 >,  < 1.0000, 0.0000, 0.0000 >\r\n"
+                              "    }\r\n"
+                              "    smooth_triangle {\r\n"
+                              "       < 10.5000, 2.5000, 3.5000 >,  < -1.0000, 0.0000, 1.0000 >,\r\n"
+                              "       < 11.5000, 5.5000, 6.5000 >,  < -1.0000, 1.0000, 0.0000 >,\r\n"
+                              "       < 12.5000, 8.5000, 9.5000 >,  < -1.0000, 0.0000, 0.0000 >\r\n"
+                              "    }\r\n"));
+}
+
+TEST_F(ConvertTest, LongLinesAreCutAt255) {
+    std::string name(250, 'n');
+    std::string out = Convert("solid " + name + "\r\ncolor 1 2 3\r\nendsolid\r\n");
+    // The line itself is cut to 255, leaving 249 characters of name; each joined line is cut again.
+    EXPECT_NE(out.find("\r\n// OBJECT " + std::string(245, 'n') + "\r\n"), std::string::npos);
+    EXPECT_NE(out.find("\r\n}  // end of " + std::string(242, 'n') + "\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace meshmill

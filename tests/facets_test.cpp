@@ -1,0 +1,170 @@
+// Number lines and facet bodies: which tokens reach which component, and the bounds after each line.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/facets.h"
+#include "core/lines.h"
+#include "core/numbers.h"
+#include "support/temp_dir.h"
+
+namespace meshmill {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+
+class FacetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateBounds();
+        ResetBounds();
+    }
+    void TearDown() override { ReleaseBounds(); }
+
+    // Opens a file of the given bytes for reading.
+    void Open(std::string_view bytes) {
+        WriteFile(dir_.File("in.slp"), bytes);
+        in_.OpenRead(dir_.File("in.slp"));
+    }
+
+    TempDir dir_;
+    LineFile in_;
+};
+
+struct PointCase {
+    const char* line;
+    Extended x, y, z;  // expected, starting from (9, 9, 9)
+};
+
+TEST_F(FacetsTest, PointLineTokens) {
+    const PointCase cases[] = {
+        {"vertex 1.5 -2.25 3.75", 1.5L, -2.25L, 3.75L},
+        {"   vertex   1.5    -2.25   3.75", 1.5L, -2.25L, 3.75L},
+        {"vertex -1.25e+02 5.5 6.5", -125, 5.5L, 6.5L},
+        {"vertex 1.5 2.5", 1.5L, 2.5L, 9},
+        {"", 9, 9, 9},
+        {"no numbers here", 9, 9, 9},
+        {"vertex 1.5 2.5 3.5 4.5", 1.5L, 2.5L, 3.5L},
+        {"vertex 1.5 2.5 3.5 1,5", 1.5L, 2.5L, 3.5L},    // a fourth token is never examined
+        {"vertex 0 0 1", 9, 9, 9},                        // one-character tokens set nothing
+        {"vertex 2.5 1 3.5", 2.5L, 9, 9},                 // and stop the line
+        {"vertex 1.5 2.5 3.75", 1.5L, 2.5L, 3.75L},       // last token runs to the end
+        {"vertex 1.5 2.5 7", 1.5L, 2.5L, 9},              // the last character starts no token
+        {"\tvertex\t1.5 2.5 3.5", 1.5L, 2.5L, 3.5L},      // a tab before a number is passed over
+        {"v1 1.5 2.5 3.5", 9, 9, 9},                      // a word ending in one digit stops the line
+        {"v12 1.5 2.5 3.5", 12, 1.5L, 2.5L},              // ... in two digits fills X
+        {"x1.5 y2.5 z3.5", 1.5L, 2.5L, 3.5L},             // a letter before a number is passed over
+        {"vertex +.5 -. 5.", 0.5L, -0.0L, 5},
+    };
+    for (const PointCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        Open(std::string(c.line) + "\r\n");
+        T3Pnt point;
+        SetPoint(point, 9, 9, 9);
+        ReadPointLine(in_, point);
+        EXPECT_EQ(point.X, c.x);
+        EXPECT_EQ(point.Y, c.y);
+        EXPECT_EQ(point.Z, c.z);
+        in_.Close();
+    }
+}
+
+TEST_F(FacetsTest, RejectedTokensEndTheLineKeepingWhatWasStored) {
+    const struct {
+        const char* line;
+        const char* token;
+        std::optional<Extended> x;  // X already stored when the error comes
+    } cases[] = {
+        {"vertex 1.5\t2.5 3.5", "1.5\t2.5", std::nullopt},
+        {"vertex 1.5 2.5 3.5\t", "3.5\t", 1.5L},
+        {"vertex 1.5,2.5,3.5", "1.5,2.5,3.5", std::nullopt},
+        {"vertex 1.5, 2.5, 3.5", "1.5,", std::nullopt},
+        {"vertex-x 1.5 2.5", "-x", std::nullopt},
+        {"vertex 1.5 2.5 1,5", "1,5", 1.5L},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Open(std::string(c.line) + "\r\n");
+        T3Pnt point;
+        SetPoint(point, 9, 9, 9);
+        DecimalMark = ',';  // the user's separator: still only the point is accepted
+        try {
+            ReadPointLine(in_, point);
+            ADD_FAILURE() << "no error";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), "'" + std::string(c.token) + "' ist kein g\xFCltiger Gleitkommawert");
+        }
+        EXPECT_EQ(DecimalMark, ',');
+        DecimalMark = '.';
+        EXPECT_EQ(point.X, c.x.value_or(9));
+        // No bound update for the failed line.
+        EXPECT_EQ(MaxPnt->X, -1000);
+        EXPECT_EQ(MinPnt->X, 1000);
+        in_.Close();
+    }
+}
+
+TEST_F(FacetsTest, BoundsTakeEveryLineWithThePointAsItStands) {
+    Open("vertex 1500.5 -1500.5 2.5\r\nvertex 3.5\r\n\r\n");
+    T3Pnt point;
+    ReadPointLine(in_, point);
+    ReadPointLine(in_, point);  // only X changes: Y and Z keep -1500.5 and 2.5
+    EXPECT_EQ(MaxPnt->X, 1500.5L);
+    EXPECT_EQ(MinPnt->X, 3.5L);
+    EXPECT_EQ(MaxPnt->Y, -1000);  // the floor is not replaced by the first value
+    EXPECT_EQ(MinPnt->Y, -1500.5L);
+    EXPECT_EQ(MaxPnt->Z, 2.5L);
+    EXPECT_EQ(MinPnt->Z, 2.5L);
+    T3Pnt fresh;
+    ReadPointLine(in_, fresh);  // an empty line still widens with the point's zeros
+    EXPECT_EQ(MinPnt->X, 0);
+    EXPECT_EQ(MaxPnt->Y, 0);
+}
+
+TEST_F(FacetsTest, FacetBodyNormalsSearchCorners) {
+    Open("  normal 0.5 0.25 -1.0\r\n  normal 0.0 1.0 0.0\r\n  normal -1.0 0.0 0.0\r\n"
+         "junk\r\nOUTER LOOP\r\nouter  loop\r\nendfacet\r\n   outer loop   \r\n"
+         "vertex 100.5 200.5 300.5\r\nvertex 101.5 201.5 301.5\r\nvertex 102.5 202.5 302.5\r\nendloop\r\n");
+    TFace face;
+    ReadFacet(in_, face);
+    EXPECT_EQ(face.Normals[0].X, 0.5L);
+    EXPECT_EQ(face.Normals[2].X, -1);
+    EXPECT_EQ(face.Vertices[0].X, 100.5L);
+    EXPECT_EQ(face.Vertices[2].Z, 302.5L);
+    // The normals widen the bounds like the corners.
+    EXPECT_EQ(MinPnt->X, -1);
+    EXPECT_EQ(MaxPnt->X, 102.5L);
+    EXPECT_EQ(in_.ReadLine(), "endloop");
+}
+
+TEST_F(FacetsTest, FacetsCutShortByTheEndOfInput) {
+    TFace face;
+    SetPoint(face.Vertices[0], 7, 7, 7);
+    Open("");  // the facet line was the last line
+    ReadFacet(in_, face);
+    EXPECT_EQ(face.Normals[0].X, 0);
+    EXPECT_EQ(face.Vertices[0].X, 7);
+    in_.Close();
+
+    Open("normal 0.5 0.5 0.5\r\n");  // one normal line, then the end: no corner is read
+    ReadFacet(in_, face);
+    EXPECT_EQ(face.Normals[0].X, 0.5L);
+    EXPECT_EQ(face.Vertices[0].X, 7);
+    in_.Close();
+
+    Open("n\r\nn\r\nn\r\nouter loop\r\n");  // the "outer loop" line is the last line
+    ReadFacet(in_, face);
+    EXPECT_EQ(face.Vertices[0].X, 7);
+    in_.Close();
+
+    Open("n\r\nn\r\nn\r\nouter loop\r\nvertex 1.5 1.5 1.5\r\n");  // one corner, then the end
+    SetPoint(face.Vertices[1], 8, 8, 8);
+    ReadFacet(in_, face);
+    EXPECT_EQ(face.Vertices[0].X, 1.5L);
+    EXPECT_EQ(face.Vertices[1].X, 8);
+}
+
+}  // namespace
+}  // namespace meshmill
