@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+
 #include "core/facets.h"
+#include "core/numbers.h"
 #include "core/triangles.h"
 
 namespace meshmill {
@@ -44,6 +48,38 @@ std::size_t SearchLine(LineFile& input, std::string_view keyword, ShortLine& lin
     return p;
 }
 
+bool IsColorChar(char c) noexcept {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+// The colour text after "color": its numbers joined by single commas. Pieces are split at blanks
+// and tabs, and each must be a number as a whole, so that nothing but numbers reaches the pigment.
+// A piece longer than ParseNumber examines is refused: its unexamined rest could be anything. So is
+// a mantissa without a digit ("." or "-.e5"): POV-Ray reads no number there.
+ShortLine ColorText(std::string_view text) {
+    PointScope scope;
+    ShortLine color;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+        std::string_view piece = text.substr(i, end - i);
+        std::string_view mantissa = piece.substr(0, piece.find_first_of("eE"));
+        bool plain = piece.size() <= 63 && std::all_of(piece.begin(), piece.end(), IsColorChar) &&
+                     mantissa.find_first_of("0123456789") != std::string_view::npos;
+        if (!plain) throw NumberError(piece);
+        ParseNumber(piece);
+        if (!color.Empty()) color += ',';
+        color += piece;
+        i = end;
+    }
+    return color;
+}
+
 }  // namespace
 
 void ConvertSolid(LineFile& input, LineFile& output, TSolid& solid, StatusSink& sink) {
@@ -51,15 +87,15 @@ void ConvertSolid(LineFile& input, LineFile& output, TSolid& solid, StatusSink& 
     ShortLine line;
 
     std::size_t p = SearchLine(input, "solid", line);
+    // Lines after the last solid start no block.
+    if (p == 0) return;
     // One character after the keyword is skipped, whatever it is.
     solid.Name = TailFrom(line, static_cast<long>(p) + 6);
     StatusName = solid.Name;
     sink.ShowStatus();
 
     p = SearchLine(input, "color", line);
-    solid.Color = TailFrom(line, static_cast<long>(p) + 6);
-    for (std::size_t i = 1; i <= solid.Color.Length(); ++i)
-        if (solid.Color.At(i) == ' ') solid.Color.At(i) = ',';
+    solid.Color = ColorText(TailFrom(line, static_cast<long>(p) + 6));
 
     output.WriteLine("");
     output.WriteLine(ShortLine("// OBJECT ") + solid.Name);
@@ -76,7 +112,8 @@ void ConvertSolid(LineFile& input, LineFile& output, TSolid& solid, StatusSink& 
     }
 
     output.WriteLine("}");
-    output.WriteLine(ShortLine("  pigment {color rgb < ") + solid.Color + " >}");
+    // A solid without colour numbers gets POV-Ray's default pigment.
+    if (!solid.Color.Empty()) output.WriteLine(ShortLine("  pigment {color rgb < ") + solid.Color + " >}");
     if (solid.Rotate) output.WriteLine("  rotate <-90, 0, 0> ");
     if (!solid.ManipString.Empty()) output.WriteLine(ShortLine("  ") + solid.ManipString);
     output.WriteLine("  scale The_Scale");

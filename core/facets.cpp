@@ -20,19 +20,15 @@ void ReadPointLine(LineFile& input, T3Pnt& point) {
 
     Extended* components[3] = {&point.X, &point.Y, &point.Z};
     std::size_t p = 1;
-    // Every pass counts a component, also one that stores nothing; at most three passes run.
-    for (int c = 0; c < 3 && p < L; ++c) {
-        while (!IsStartChar(line.At(p)) && p < L) ++p;
-        // The last character of the line never starts a token.
-        if (p < L) {
-            std::size_t n = 1;
-            while (p + n <= L && line.At(p + n) != ' ') ++n;
-            // A one-character token is not converted and p stays on it, so it stops the line.
-            if (n >= 2) {
-                *components[c] = ParseNumber(line.View().substr(p - 1, n));
-                p += n;
-            }
-        }
+    // At most three tokens are read; the rest of the line is not examined.
+    for (int c = 0; c < 3 && p <= L; ++c) {
+        while (p <= L && !IsStartChar(line.At(p))) ++p;
+        if (p > L) break;
+        // A token runs from its start character to the next blank or the end of the line.
+        std::size_t n = 1;
+        while (p + n <= L && line.At(p + n) != ' ') ++n;
+        *components[c] = ParseNumber(line.View().substr(p - 1, n));
+        p += n;
     }
 
     RaiseMax(*MaxPnt, point.X, point.Y, point.Z);

@@ -18,6 +18,9 @@ constexpr char CR = 13;
 constexpr char LF = 10;
 constexpr char CtrlZ = 26;
 
+// A line ends at CR, at LF and at the Ctrl-Z that ends the input.
+constexpr bool EndsTake(char c) noexcept { return c == CR || c == LF || c == CtrlZ; }
+
 std::string GeneralMessage(int code) {
     char digits[16];
     auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
@@ -189,13 +192,13 @@ void LineFile::ReadLine(ShortLine& line) {
     RequireReading();
     line.Clear();
 
-    // Take: up to a CR or Ctrl-Z (both left unread), the end of input, or 255 characters.
+    // Take: up to a CR, LF or Ctrl-Z (left unread), the end of input, or 255 characters.
     std::size_t length = 0;
     while (length < ShortLine::Capacity && Fill()) {
         const char* from = buffer_.get() + pos_;
         std::size_t n = std::min(count_ - pos_, ShortLine::Capacity - length);
         std::size_t i = 0;
-        while (i < n && from[i] != CR && from[i] != CtrlZ) ++i;
+        while (i < n && !EndsTake(from[i])) ++i;
         std::copy_n(from, i, line.Data() + length);
         length += i;
         pos_ += i;
@@ -206,12 +209,12 @@ void LineFile::ReadLine(ShortLine& line) {
         }
     }
 
-    // Skip: the rest of the line up to and including its CR, and one LF right after it.
+    // Skip: the rest of the line up to and including its line end; a CR takes one LF right after it.
     while (Fill()) {
         const char* from = buffer_.get() + pos_;
         std::size_t n = count_ - pos_;
         std::size_t i = 0;
-        while (i < n && from[i] != CR && from[i] != CtrlZ) ++i;
+        while (i < n && !EndsTake(from[i])) ++i;
         pos_ += i;
         if (i == n) continue;
         if (from[i] == CtrlZ) {
@@ -219,8 +222,8 @@ void LineFile::ReadLine(ShortLine& line) {
             return;
         }
         ++pos_;
-        // The LF may lie in the next fill.
-        if (Fill() && buffer_[pos_] == LF) ++pos_;
+        // The LF of a CR LF pair may lie in the next fill.
+        if (from[i] == CR && Fill() && buffer_[pos_] == LF) ++pos_;
         return;
     }
 }

@@ -2,8 +2,9 @@
 // Text lines of the render and POV-Ray files: LineFile reads and writes one file line by line
 // through its own fixed buffer; FindText and TailFrom are the line operations of the converter.
 //
-// Input: CR or CR LF ends a line, a lone LF is an ordinary character, a Ctrl-Z byte ends the input
-// wherever it stands, a line holds at most 255 characters and the rest of a longer one is dropped.
+// Input: CR, CR LF or a lone LF ends a line, so no line read ever holds a line end; a Ctrl-Z byte
+// ends the input wherever it stands; a line holds at most 255 characters and the rest of a longer
+// one is dropped.
 // Output: bytes go out unchanged, every line end is CR LF. Every failure raises EInOutError at once.
 
 #include <cstddef>

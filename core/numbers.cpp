@@ -174,14 +174,7 @@ bool Scan(std::string_view token, Scanned& s) noexcept {
     return true;
 }
 
-[[noreturn]] void Reject(std::string_view token) {
-    std::string message;
-    message.reserve(token.size() + 40);
-    message += '\'';
-    message += token;
-    message += "' ist kein g\xFC" "ltiger Gleitkommawert";
-    throw EConvertError(message);
-}
+[[noreturn]] void Reject(std::string_view token) { throw NumberError(token); }
 
 // integer(digits) * 10^scale by exact integer arithmetic.
 bool ExactValue(const Scanned& s, Extended& out) noexcept {
@@ -392,6 +385,15 @@ char* PutScientific(char* p, const DigitRecord& r) noexcept {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+EConvertError NumberError(std::string_view token) {
+    std::string message;
+    message.reserve(token.size() + 40);
+    message += '\'';
+    message += token;
+    message += "' ist kein g\xFC" "ltiger Gleitkommawert";
+    return EConvertError(message);
+}
 
 Extended ParseNumberReference(std::string_view token) {
     Scanned s;

@@ -45,6 +45,9 @@ private:
 // for any other text and for magnitudes beyond the extended range; too small becomes zero.
 Extended ParseNumber(std::string_view token);
 
+// The error ParseNumber raises for token.
+EConvertError NumberError(std::string_view token);
+
 // The same result by exact big-integer arithmetic only: the reference that any faster path of
 // ParseNumber is checked against.
 Extended ParseNumberReference(std::string_view token);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace {
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+using namespace std::string_literals;
 
 const std::string kHeader =
     "// converted from render data by Meshmill\r\n"
@@ -66,11 +69,13 @@ protected:
     RecordingSink sink_;
 };
 
+// An empty colour writes no pigment line.
 std::string Block(std::string_view name, std::string_view color, std::string_view facets = "",
                   std::string_view extra = "") {
+    std::string pigment = color.empty() ? "" : "  pigment {color rgb < " + std::string(color) + " >}\r\n";
     return "\r\n// OBJECT " + std::string(name) + "\r\nobject { \r\n  union { \r\n" + std::string(facets) +
-           "}\r\n  pigment {color rgb < " + std::string(color) + " >}\r\n" + std::string(extra) +
-           "  scale The_Scale\r\n  translate The_Vector\r\n}  // end of " + std::string(name) + "\r\n";
+           "}\r\n" + pigment + std::string(extra) + "  scale The_Scale\r\n  translate The_Vector\r\n}  // end of " +
+           std::string(name) + "\r\n";
 }
 
 const char* const kCube =
@@ -124,10 +129,17 @@ TEST_F(ConvertTest, NamesAndColours) {
     } cases[] = {
         {"solid Cube\r\ncolor 1 2 3\r\nendsolid\r\n", "Cube", "1,2,3"},
         {"    solid Cube\r\n  color 1 2 3\r\nendsolid\r\n", "Cube", "1,2,3"},
-        {"solid  Cube\r\ncolor 1  2 3 \r\nendsolid\r\n", " Cube", "1,,2,3,"},
+        {"solid  Cube\r\ncolor 1  2 3 \r\nendsolid\r\n", " Cube", "1,2,3"},
+        {"solid C\r\ncolor 0.8  0.6 0.2 \r\nendsolid\r\n", "C", "0.8,0.6,0.2"},
+        {"solid C\r\ncolor \t1e-1\t+.5 -2. \t\r\nendsolid\r\n", "C", "1e-1,+.5,-2."},
+        {"solid C\r\ncolor 1\r\nendsolid\r\n", "C", "1"},
         {"solid\r\ncolor\r\nendsolid\r\n", "", ""},
+        {"solid\r\ncolor   \t \r\nendsolid\r\n", "", ""},
         {"header\r\nendsolid Foo\r\ncolor 1 2 3\r\nendsolid\r\n", "Foo", "1,2,3"},
         {"solid A\tB \r\ncolor\t1 2\r\nendsolid\r\n", "A\tB ", "1,2"},
+        // A file that ends at its "solid" line: the colour search finds nothing.
+        {"solid Last", "Last", ""},
+        {"solid Last\r\n", "Last", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -140,8 +152,9 @@ TEST_F(ConvertTest, BlockStructureEdges) {
         std::string input;
         std::string blocks;
     } cases[] = {
-        // Any line after the last "endsolid" starts one more, empty block.
-        {std::string(kCube) + "\r\n", Block("Cube", "0.5,0.25,1.0", kCubeTriangle) + Block("", "")},
+        // Lines after the last "endsolid" start no block.
+        {std::string(kCube) + "\r\n", Block("Cube", "0.5,0.25,1.0", kCubeTriangle)},
+        {std::string(kCube) + "\r\n\r\n  \r\nend of file\r\n", Block("Cube", "0.5,0.25,1.0", kCubeTriangle)},
         // A Ctrl-Z after it ends the input there.
         {std::string(kCube) + "\x1A\r\nsolid More\r\n", Block("Cube", "0.5,0.25,1.0", kCubeTriangle)},
         // Without a colour line the search eats the facets and the next block's name line.
@@ -162,11 +175,93 @@ TEST_F(ConvertTest, BlockStructureEdges) {
 }
 
 TEST_F(ConvertTest, LinesEndingInCrOrLfAlone) {
-    // CR alone ends lines like CR LF; an LF alone does not end a line.
-    std::string cr = kCube;
-    for (std::size_t i; (i = cr.find("\r\n")) != std::string::npos;) cr.erase(i + 1, 1);
-    EXPECT_EQ(Convert(cr), kHeader + Block("Cube", "0.5,0.25,1.0", kCubeTriangle));
-    EXPECT_EQ(Convert("solid A\ncolor 1 2 3\nendsolid A\n"), kHeader + Block("A\ncolor 1 2 3\nendsolid A\n", ""));
+    // CR alone and LF alone end lines like CR LF.
+    for (const char* end : {"\r", "\n"}) {
+        std::string input = kCube;
+        for (std::size_t i = 0; (i = input.find("\r\n", i)) != std::string::npos; ++i) input.replace(i, 2, end);
+        SCOPED_TRACE(input);
+        EXPECT_EQ(Convert(input), kHeader + Block("Cube", "0.5,0.25,1.0", kCubeTriangle));
+    }
+}
+
+TEST_F(ConvertTest, ColourPieceThatIsNoNumberEndsTheRunBeforeTheBlock) {
+    const struct {
+        std::string color;
+        std::string piece;
+    } cases[] = {
+        {"1,0,0>}\t#debug \"X\"", "1,0,0>}"},
+        {"1 0 0 }", "}"},
+        {"0.5 0x1 1", "0x1"},
+        {"1 1e5e5 1", "1e5e5"},
+        {"1 - 1", "-"},
+        {". 1 1", "."},                                   // numbers to us, but not to POV-Ray
+        {"1 -.e5 1", "-.e5"},
+        {"1 2\x0B" "3", "2\x0B" "3"},
+        {"1 \0 1"s, std::string("\0", 1)},
+        // A number longer than what is examined could hide anything behind its 63rd character.
+        {"1 1000000000000000000000000000000000000000000000000000000000000000e5 1",
+         "1000000000000000000000000000000000000000000000000000000000000000e5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.color));
+        StatusName = "";
+        sink_.moments.clear();
+        try {
+            Convert("solid A\r\ncolor " + c.color + "\r\nendsolid\r\n");
+            ADD_FAILURE() << "no error";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), "'" + c.piece + "' ist kein g\xFCltiger Gleitkommawert");
+        }
+        EXPECT_EQ(ReadFile(Out()), kHeader);
+        EXPECT_EQ(sink_.moments.back().name, "A");
+    }
+}
+
+// Whatever a file holds, every output line starts as the layout writes it, and only numbers stand
+// between "rgb <" and ">": no name, colour or token can start a line of POV-Ray code.
+TEST_F(ConvertTest, NoInputStartsALineOfItsOwnInTheOutput) {
+    const std::string hostile[] = {
+        "\r", "\n", "\r\n", "\n\r", "\t", std::string("\0", 1), "#fopen F \"pwned.txt\" write", "#debug \"X\"",
+        "}", ">}", "1,0,0>}", std::string(70, '1') + "text", "1e5 #declare", "\x1A", " ", "-", "1",
+    };
+    const std::string lineStarts[] = {
+        "// ", "#ifndef (The_", "    #declare The_", "#end", "object { ", "  union { ", "    triangle { <",
+        "    smooth_triangle {", "       < ", "    }", "  pigment {color rgb < ", "  rotate <-90, 0, 0> ",
+        "  texture { T }", "  scale The_Scale", "  translate The_Vector", "}  // end of ",
+    };
+    std::uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int round = 0; round < 400; ++round) {
+        std::string input;
+        for (int piece = 0; piece < 12; ++piece) {
+            const char* keywords[] = {"solid ", "color ", "facet\r\n", "outer loop\r\n", "endsolid\r\n", "v 1 2 ", ""};
+            input += keywords[next() % 7];
+            input += hostile[next() % std::size(hostile)];
+            if (next() % 3 == 0) input += "\r\n";
+        }
+        SCOPED_TRACE(testing::PrintToString(input));
+        try {
+            Convert(input, next() % 2, next() % 2, true, "texture { T }");
+        } catch (const EConvertError&) {
+            // A rejected token ends the run; what was written before must hold the rules too.
+        }
+        std::string out = ReadFile(Out());
+        for (std::size_t at = 0, end; at < out.size(); at = end + 2) {
+            end = out.find("\r\n", at);
+            ASSERT_NE(end, std::string::npos) << "unterminated last line";
+            std::string_view line(out.data() + at, end - at);
+            ASSERT_EQ(line.find_first_of("\r\n"), std::string_view::npos);
+            bool known = line.empty() || line == "}" ||
+                         std::any_of(std::begin(lineStarts), std::end(lineStarts),
+                                     [&](const std::string& start) { return line.starts_with(start); });
+            EXPECT_TRUE(known) << line;
+            if (line.starts_with("  pigment")) {
+                std::string_view inner = line.substr(23, line.size() - 23 - 3);
+                EXPECT_TRUE(line.ends_with(" >}")) << line;
+                EXPECT_EQ(inner.find_first_not_of("0123456789+-.eE,"), std::string_view::npos) << line;
+            }
+        }
+    }
 }
 
 TEST_F(ConvertTest, MissingInputLeavesTheOutputUntouched) {

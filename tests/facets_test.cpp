@@ -48,13 +48,15 @@ TEST_F(FacetsTest, PointLineTokens) {
         {"no numbers here", 9, 9, 9},
         {"vertex 1.5 2.5 3.5 4.5", 1.5L, 2.5L, 3.5L},
         {"vertex 1.5 2.5 3.5 1,5", 1.5L, 2.5L, 3.5L},    // a fourth token is never examined
-        {"vertex 0 0 1", 9, 9, 9},                        // one-character tokens set nothing
-        {"vertex 2.5 1 3.5", 2.5L, 9, 9},                 // and stop the line
+        {"vertex 0 0 1", 0, 0, 1},                        // one-character tokens are numbers
+        {"vertex 2.5 1 3.5", 2.5L, 1, 3.5L},
+        {"vertex 1 0 0", 1, 0, 0},
         {"vertex 1.5 2.5 3.75", 1.5L, 2.5L, 3.75L},       // last token runs to the end
-        {"vertex 1.5 2.5 7", 1.5L, 2.5L, 9},              // the last character starts no token
+        {"vertex 1.5 2.5 7", 1.5L, 2.5L, 7},              // so does one on the last character
+        {"vertex 1.5 2.5 3", 1.5L, 2.5L, 3},
         {"\tvertex\t1.5 2.5 3.5", 1.5L, 2.5L, 3.5L},      // a tab before a number is passed over
-        {"v1 1.5 2.5 3.5", 9, 9, 9},                      // a word ending in one digit stops the line
-        {"v12 1.5 2.5 3.5", 12, 1.5L, 2.5L},              // ... in two digits fills X
+        {"v2 1.5 2.5 3.5", 2, 1.5L, 2.5L},                // a digit in a leading word starts a token
+        {"v12 1.5 2.5 3.5", 12, 1.5L, 2.5L},
         {"x1.5 y2.5 z3.5", 1.5L, 2.5L, 3.5L},             // a letter before a number is passed over
         {"vertex +.5 -. 5.", 0.5L, -0.0L, 5},
     };
@@ -83,6 +85,8 @@ TEST_F(FacetsTest, RejectedTokensEndTheLineKeepingWhatWasStored) {
         {"vertex 1.5, 2.5, 3.5", "1.5,", std::nullopt},
         {"vertex-x 1.5 2.5", "-x", std::nullopt},
         {"vertex 1.5 2.5 1,5", "1,5", 1.5L},
+        {"vertex - 1.5 2.5", "-", std::nullopt},          // a lone sign is no number
+        {"vertex 1.5 +", "+", 1.5L},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

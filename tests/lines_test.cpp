@@ -143,13 +143,14 @@ std::vector<ReadCase> ReadCases() {
     return {
         {"three lines CR LF", "one\r\ntwo\r\nthree\r\n", {"one", "two", "three"}},
         {"three lines CR", "one\rtwo\rthree\r", {"one", "two", "three"}},
-        {"no CR at all", "one\ntwo\nthree\n", {"one\ntwo\nthree\n"}},
-        {"no CR, longer than a line", Repeat('a', 200) + "\n" + Repeat('b', 200) + "\n",
-         {Repeat('a', 200) + "\n" + Repeat('b', 54)}},
-        {"no CR, Ctrl-Z comes first", "one\ntwo\x1Athree\n", {"one\ntwo"}},
+        {"three lines LF", "one\ntwo\nthree\n", {"one", "two", "three"}},
+        {"mixed line ends", "a\nb\r\nc\rd\n", {"a", "b", "c", "d"}},
+        {"LF, 300 characters", Repeat('a', 300) + "\nb\n", {Repeat('a', 255), "b"}},
+        {"LF, Ctrl-Z in the line", "one\ntwo\x1Athree\n", {"one", "two"}},
+        {"LF, trailing empty line", "a\n\n", {"a", ""}},
         {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
-        {"one LF only after CR", "a\r\n\nb\r\n", {"a", "\nb"}},
-        {"LF CR", "a\n\rb", {"a\n", "b"}},
+        {"one LF only after CR", "a\r\n\nb\r\n", {"a", "", "b"}},
+        {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
         {"300 characters", long300 + "\r\nx", {Repeat('x', 255), "x"}},
         {"exactly 255 characters", long255 + "\r\nx\r\n", {long255, "x"}},
         {"256 characters, CR alone", long255 + "z\rx", {long255, "x"}},
@@ -162,7 +163,7 @@ std::vector<ReadCase> ReadCases() {
         {"Ctrl-Z past the 255th character", Repeat('x', 260) + "\x1A" "yy\r\nz\r\n", {Repeat('x', 255)}},
         {"Ctrl-Z right after CR", "a\r\x1A\nb", {"a"}},
         {"Ctrl-Z at the start", "\x1A" "a\r\n", {}},
-        {"control bytes are characters", "a\tb\0c\nd\x7F\xFF\r\ne"s, {"a\tb\0c\nd\x7F\xFF"s, "e"}},
+        {"control bytes are characters", "a\tb\0c\x0Bd\x7F\xFF\r\ne"s, {"a\tb\0c\x0Bd\x7F\xFF"s, "e"}},
     };
 }
 

@@ -88,6 +88,26 @@ TEST_F(ConvertWindowTest, RunShowsEveryMomentAndWritesTheFile) {
     EXPECT_EQ(form_->calls.front(), (Display{"converting ready", kReset}));
 }
 
+// LF line ends, integers, a colour with two blanks and a trailing one, an empty last line: one
+// block, real coordinates, a pigment POV-Ray reads, and no status for the empty line.
+TEST_F(ConvertWindowTest, UnixFileWithIntegersConvertsWhole) {
+    WriteFile(input_,
+              "solid W\ncolor 0.8  0.6 0.2 \nfacet\nnormal 0 0 1\nnormal 0 0 1\nnormal 0 0 1\nouter loop\n"
+              "vertex 1 2 3\nvertex 4 0 0\nvertex 7 -8 9\nendloop\nendfacet\nendsolid W\n\n");
+    Convert(input_, output_);
+    ASSERT_EQ(box_.Count, 0) << box_.Text.toStdString();
+    const QStringList bounds = {"0.000", "-8.000", "0.000", "7.000", "2.000", "9.000"};
+    EXPECT_EQ(form_->calls, (std::vector<Display>{{"converting ", kReset},
+                                                  {"converting W", kReset},
+                                                  {"converting W", bounds},
+                                                  {"converting ready", bounds}}));
+    const std::vector<std::string> lines = Lines(ReadFile(output_));
+    EXPECT_TRUE(Has(lines, "    triangle { < 1.0000, 2.0000, 3.0000 >,  < 4.0000, 0.0000, 0.0000 >,  "
+                           "< 7.0000, -8.0000, 9.0000 > }"));
+    EXPECT_TRUE(Has(lines, "  pigment {color rgb < 0.8,0.6,0.2 >}"));
+    EXPECT_EQ(lines.back(), "}  // end of W");
+}
+
 TEST_F(ConvertWindowTest, RotatedRunWithCommaShowsCommasInTheGridAndPointsInTheFile) {
     DecimalMark = ',';
     form_->CheckBox1->setChecked(true);
