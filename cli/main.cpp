@@ -1,11 +1,10 @@
 // meshmill-convert: the window's conversion for scripts and batches.
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "cli/options.h"
 #include "core/codepage.h"
 #include "core/convert.h"
 #include "core/numbers.h"
@@ -14,22 +13,6 @@
 namespace {
 
 using namespace meshmill;
-
-constexpr const char* kUsage =
-    "usage: meshmill-convert [--rotate] [--smooth] [--manip TEXT] [--bounds] [--verbose] INPUT OUTPUT\n";
-
-constexpr const char* kHelp =
-    "Converts a Render solid file (.slp) into a POV-Ray include file (.pov), one object per solid.\n"
-    "\n"
-    "  --rotate       rotate every object by -90 degrees about X\n"
-    "  --smooth       write smooth triangles with the vertex normals\n"
-    "  --manip TEXT   add TEXT as a line to every object (the common manipulation string)\n"
-    "  --bounds       print the final bounds, as the window's grid shows them\n"
-    "  --verbose      print each status text on standard error\n"
-    "  --help         print this help\n"
-    "  --version      print the version\n"
-    "\n"
-    "Exit status: 0 on success, 1 when the conversion fails, 2 on a usage error.\n";
 
 void PrintAnsi(std::FILE* to, std::string_view ansi) {
     std::string text = Utf8FromAnsi(ansi);
@@ -63,68 +46,43 @@ void PrintBounds(bool rotate) {
     row("Max", *MaxPnt);
 }
 
-int Usage(const char* problem) {
-    if (problem != nullptr) std::fprintf(stderr, "meshmill-convert: %s\n", problem);
-    std::fputs(kUsage, stderr);
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "meshmill-convert: %s\n", problem.c_str());
+    std::fputs(cli::kUsage, stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool rotate = false, smooth = false, manipulate = false, bounds = false, verbose = false;
-    std::string manipText;
-    std::vector<std::string> names;
-    bool optionsDone = false;
-
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
-            names.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--rotate") {
-            rotate = true;
-        } else if (arg == "--smooth") {
-            smooth = true;
-        } else if (arg == "--bounds") {
-            bounds = true;
-        } else if (arg == "--verbose") {
-            verbose = true;
-        } else if (arg == "--manip" || arg.starts_with("--manip=")) {
-            manipulate = true;
-            if (arg == "--manip") {
-                if (++i == argc) return Usage("--manip needs a text");
-                manipText = argv[i];
-            } else {
-                manipText = arg.substr(std::strlen("--manip="));
-            }
-        } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (arg == "--version") {
-            std::printf("meshmill-convert %s\n", MESHMILL_VERSION);
-            return 0;
-        } else {
-            std::string problem = "unknown option " + std::string(arg);
-            return Usage(problem.c_str());
-        }
+    const cli::Arguments arguments = cli::ParseArguments(argc, argv);
+    switch (arguments.action) {
+    case cli::Arguments::Action::Usage:
+        return Usage(arguments.problem);
+    case cli::Arguments::Action::Help:
+        std::fputs(cli::kUsage, stdout);
+        std::fputs(cli::kHelp, stdout);
+        return 0;
+    case cli::Arguments::Action::Version:
+        std::printf("meshmill-convert %s\n", MESHMILL_VERSION);
+        return 0;
+    case cli::Arguments::Action::Convert:
+        break;
     }
-    if (names.size() != 2) return Usage(names.size() < 2 ? "INPUT and OUTPUT are needed" : "too many file names");
+    const cli::Options& o = arguments.options;
 
     LoadDecimalMark();
     CreateBounds();
-    StderrStatus status(verbose);
+    StderrStatus status(o.verbose);
     try {
         // The manipulation text reaches the file as Windows-1252, like every other text.
-        ConvertFile(names[0], names[1], rotate, smooth, manipulate, AnsiFromUtf8(manipText), status);
+        ConvertFile(o.names[0], o.names[1], o.rotate, o.smooth, o.manipulate, AnsiFromUtf8(o.manipText), status);
     } catch (const Exception& error) {
         PrintAnsi(stderr, error.Message());
         std::fputs(".\n", stderr);
         return 1;
     }
-    if (bounds) PrintBounds(rotate);
+    if (o.bounds) PrintBounds(o.rotate);
     if (std::fflush(stdout) != 0) {
         std::fputs("meshmill-convert: cannot write the bounds to standard output\n", stderr);
         return 1;

@@ -1,0 +1,32 @@
+#pragma once
+// The batch tool's command line: what to do and with which options, or why the words are wrong.
+
+#include <string>
+#include <vector>
+
+namespace meshmill::cli {
+
+struct Options {
+    bool rotate = false;
+    bool smooth = false;
+    bool manipulate = false;
+    std::string manipText;  // as given, UTF-8
+    bool bounds = false;
+    bool verbose = false;
+    std::vector<std::string> names;  // INPUT OUTPUT
+};
+
+struct Arguments {
+    enum class Action { Convert, Help, Version, Usage };
+    Action action = Action::Convert;
+    Options options;
+    std::string problem;  // with Usage: what is wrong
+};
+
+// Reads argv[1..argc-1]. Never fails: a bad command line comes back as Action::Usage.
+Arguments ParseArguments(int argc, const char* const* argv);
+
+extern const char* const kUsage;
+extern const char* const kHelp;
+
+}  // namespace meshmill::cli

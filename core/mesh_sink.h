@@ -1,0 +1,27 @@
+#pragma once
+// The seam between reading and writing: a reader reports each solid and its facets in file order,
+// a writer turns them into output. Neither knows the other's format.
+
+#include <string_view>
+
+#include "core/records.h"
+
+namespace meshmill {
+
+class MeshSink {
+public:
+    // Once, before anything else; source names the input's format for the header ("render", "STL").
+    virtual void BeginFile(std::string_view source) = 0;
+    // solid.Name and solid.Color are the solid's; Color is empty when it has none.
+    virtual void BeginSolid(const TSolid& solid) = 0;
+    // The facet's three normals and corners as read; the face is reused for the next facet.
+    virtual void Facet(const TFace& face) = 0;
+    virtual void EndSolid(const TSolid& solid) = 0;
+    // Once, after the last solid.
+    virtual void EndFile() = 0;
+
+protected:
+    ~MeshSink() = default;
+};
+
+}  // namespace meshmill

@@ -1,0 +1,92 @@
+#include "core/render_reader.h"
+
+#include <algorithm>
+
+#include "core/facets.h"
+#include "core/numbers.h"
+
+namespace meshmill {
+
+namespace {
+
+// Reads lines until one holds keyword or the input ends; the last line read is left in line.
+std::size_t SearchLine(LineFile& input, std::string_view keyword, ShortLine& line) {
+    std::size_t p = 0;
+    do {
+        input.ReadLine(line);
+        p = FindText(keyword, line);
+        if (p > 0) break;
+    } while (!input.AtEnd());
+    return p;
+}
+
+bool IsColorChar(char c) noexcept {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+// The colour text after "color": its numbers joined by single commas. Pieces are split at blanks
+// and tabs, and each must be a number as a whole, so that nothing but numbers reaches the pigment.
+// A piece longer than ParseNumber examines is refused: its unexamined rest could be anything. So is
+// a mantissa without a digit ("." or "-.e5"): POV-Ray reads no number there.
+ShortLine ColorText(std::string_view text) {
+    PointScope scope;
+    ShortLine color;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+        std::string_view piece = text.substr(i, end - i);
+        std::string_view mantissa = piece.substr(0, piece.find_first_of("eE"));
+        bool plain = piece.size() <= 63 && std::all_of(piece.begin(), piece.end(), IsColorChar) &&
+                     mantissa.find_first_of("0123456789") != std::string_view::npos;
+        if (!plain) throw NumberError(piece);
+        ParseNumber(piece);
+        if (!color.Empty()) color += ',';
+        color += piece;
+        i = end;
+    }
+    return color;
+}
+
+}  // namespace
+
+void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status) {
+    TFace face;
+    ShortLine line;
+
+    std::size_t p = SearchLine(input, "solid", line);
+    // Lines after the last solid start no block.
+    if (p == 0) return;
+    // One character after the keyword is skipped, whatever it is.
+    solid.Name = TailFrom(line, static_cast<long>(p) + 6);
+    StatusName = solid.Name;
+    status.ShowStatus();
+
+    p = SearchLine(input, "color", line);
+    solid.Color = ColorText(TailFrom(line, static_cast<long>(p) + 6));
+    sink.BeginSolid(solid);
+
+    // The current line starts as the colour line; the facet reader's lines never become it.
+    while (FindText("endsolid", line) == 0 && !input.AtEnd()) {
+        input.ReadLine(line);
+        if (FindText("endfacet", line) == 0 && FindText("facet", line) > 0) {
+            ReadFacet(input, face);
+            sink.Facet(face);
+        }
+    }
+
+    sink.EndSolid(solid);
+    status.ShowStatus();
+}
+
+void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status) {
+    sink.BeginFile("render");
+    while (!input.AtEnd()) ConvertSolid(input, sink, solid, status);
+    sink.EndFile();
+}
+
+}  // namespace meshmill

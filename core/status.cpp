@@ -1,0 +1,7 @@
+#include "core/status.h"
+
+namespace meshmill {
+
+ShortLine StatusName;
+
+}  // namespace meshmill
