@@ -75,8 +75,12 @@ int main(int argc, char** argv) {
     CreateBounds();
     StderrStatus status(o.verbose);
     try {
+        ConvertOptions options;
+        options.rotate = o.rotate;
+        options.smooth = o.smooth;
         // The manipulation text reaches the file as Windows-1252, like every other text.
-        ConvertFile(o.names[0], o.names[1], o.rotate, o.smooth, o.manipulate, AnsiFromUtf8(o.manipText), status);
+        if (o.manipulate) options.manipString = ShortLine(AnsiFromUtf8(o.manipText));
+        Convert(o.names[0], o.names[1], options, status);
     } catch (const Exception& error) {
         PrintAnsi(stderr, error.Message());
         std::fputs(".\n", stderr);

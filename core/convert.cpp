@@ -22,15 +22,15 @@ void RefuseSameFile(const LineFile& input, std::string_view outputName) {
 
 }  // namespace
 
-void ConvertFile(std::string_view inputName, std::string_view outputName, bool rotate, bool smooth,
-                 bool manipulate, std::string_view manipText, StatusSink& sink) {
+void Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
+             StatusSink& sink) {
     ResetBounds();
     sink.ShowStatus();
 
     TSolid solid;
-    solid.Rotate = rotate;
-    solid.Smooth = smooth;
-    if (manipulate) solid.ManipString = manipText;
+    solid.Rotate = options.rotate;
+    solid.Smooth = options.smooth;
+    solid.ManipString = options.manipString;
 
     // Declared in this order so that on an error the output is closed first, then the input;
     // their destructors close quietly and never replace the error in flight.
@@ -48,6 +48,15 @@ void ConvertFile(std::string_view inputName, std::string_view outputName, bool r
 
     StatusName = "ready";
     sink.ShowStatus();
+}
+
+void ConvertFile(std::string_view inputName, std::string_view outputName, bool rotate, bool smooth,
+                 bool manipulate, std::string_view manipText, StatusSink& sink) {
+    ConvertOptions options;
+    options.rotate = rotate;
+    options.smooth = smooth;
+    if (manipulate) options.manipString = manipText;
+    Convert(inputName, outputName, options, sink);
 }
 
 }  // namespace meshmill

@@ -1,13 +1,30 @@
 #pragma once
-// The conversion run: one render file in, one POV-Ray include file out, one object per solid.
+// The conversion run: one mesh file in, one POV-Ray include file out, one object per solid.
 
 #include <string_view>
 
 #include "core/lines.h"
 #include "core/records.h"
+#include "core/shortline.h"
 #include "core/status.h"
 
 namespace meshmill {
+
+// Which reader a run uses.
+enum class InputFormat { Render };
+
+// Which writer a run uses.
+enum class OutputForm { Union };
+
+// Everything a run needs besides the two names and the status sink. The defaults are the
+// window's run with every option off.
+struct ConvertOptions {
+    InputFormat format = InputFormat::Render;
+    OutputForm form = OutputForm::Union;
+    bool rotate = false;
+    bool smooth = false;
+    ShortLine manipString;  // empty: no manipulation line
+};
 
 // One complete run. ShowStatus is called after the bounds reset, after each solid's name was
 // found, after each solid's last line was written and, with StatusName "ready", at the end.
@@ -15,6 +32,10 @@ namespace meshmill {
 // untouched; input and output naming the same file are refused before the output is opened.
 // Any failure raises (EInOutError, EConvertError) after everything the run holds is released;
 // the output keeps every byte written before it.
+void Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
+             StatusSink& sink);
+
+// The window's run: a render file into the union form.
 void ConvertFile(std::string_view inputName, std::string_view outputName, bool rotate, bool smooth,
                  bool manipulate, std::string_view manipText, StatusSink& sink);
 
