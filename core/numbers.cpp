@@ -236,6 +236,53 @@ struct PowersOfTen {
 };
 constexpr PowersOfTen kPowersOfTen;
 
+// The tokens that exporters write: a sign, digits with one DecimalMark, an exponent of at most
+// three digits, nothing else (no blank, no NUL, at most 63 characters), with at most 19 digits
+// after the leading zeros and a scale within ±27. For them the long path would only find the
+// same integer and scale and take the same one rounded step. False for every other text, which
+// the long path then decides, rejection included.
+bool ParseCommon(std::string_view token, Extended& out) noexcept {
+    if (token.size() > kMaxExamined) return false;
+    const char* p = token.data();
+    const char* const end = p + token.size();
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* const mantissa = p;
+    std::uint64_t m = 0;  // wraps beyond 19 digits, which are refused below
+    while (p < end && *p == '0') ++p;
+    const char* significant = p;
+    while (p < end && IsDigit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    auto count = p - significant;
+    long fraction = 0;
+    if (p < end && *p == DecimalMark) {
+        const char* const point = ++p;
+        if (count == 0)
+            while (p < end && *p == '0') ++p;
+        significant = p;
+        while (p < end && IsDigit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        count += p - significant;
+        fraction = p - point;
+    }
+    if (p == mantissa || count > 19) return false;
+    long exponent = 0;
+    if (p < end && (*p == 'E' || *p == 'e')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+        // Three digits never reach the limit of 500 before the last one.
+        const char* const digits = p;
+        while (p < end && IsDigit(*p) && p - digits < 3) exponent = exponent * 10 + (*p++ - '0');
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (p != end) return false;
+    long scale = exponent - fraction;
+    if (scale < -27 || scale > 27) return false;
+    Extended v = static_cast<Extended>(m);
+    v = scale >= 0 ? v * kPowersOfTen.value[scale] : v / kPowersOfTen.value[-scale];
+    out = negative ? -v : v;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Digits of a binary value
 
@@ -382,6 +429,86 @@ char* PutScientific(char* p, const DigitRecord& r) noexcept {
     return PutExponent(p, r.Exponent - 1);
 }
 
+void RequireCoordinatePattern(std::string_view pattern) {
+    // The only pattern the converter writes; others would be a programming error.
+    if (pattern != "0.0000") throw std::invalid_argument("FormatNumber supports only the pattern 0.0000");
+}
+
+char* PutCoordinateReference(Extended value, char* p) noexcept {
+    DigitRecord r = RoundDigits(value, 18, 4);
+    if (r.Exponent <= 18) return PutFixed(p, r, 4);
+    return PutScientific(p, RoundDigits(value, 15, 9999));
+}
+
+// The direct path of PutCoordinate works below 2^43 (about 8.8 * 10^12): there ten thousand
+// times the value is below 10^17, so the unit of its 18th significant digit is at most 0.1 and
+// every n + 1/2 is one of the 18-digit values. The 18-digit step, being monotone, then keeps a
+// value at or above n + 1/2 at or above it, and a value more than half a unit below it below it:
+// only that half unit decides differently from the exact binary value.
+constexpr int kFastLimitBit = 43;
+constexpr int kFastDecades = 17;  // ten thousand times the value has at most 17 integer digits
+
+// Half a unit of the 18th significant digit of x = 10^4 |value| in units of 2^-64, by the number
+// k of integer digits of x less one: 5 * 10^(k-18) * 2^64, rounded up, plus room for the bits cut
+// off the fraction. x below 1 shares k = 0, whose half unit is larger than its own.
+struct HalfUnits {
+    std::uint64_t value[kFastDecades];
+    constexpr HalfUnits() : value() {
+        for (int k = 0; k < kFastDecades; ++k) {
+            U128 divisor = 1;
+            for (int i = 0; i < 18 - k; ++i) divisor *= 10;
+            U128 numerator = U128{5} << 64;
+            value[k] = static_cast<std::uint64_t>((numerator + divisor - 1) / divisor) + 2;
+        }
+    }
+};
+constexpr HalfUnits kHalfUnitsTable;
+constexpr const std::uint64_t* kHalfUnitOf18th = kHalfUnitsTable.value;
+
+// The number of decimal digits of n less one, 0 for n = 0; n below 10^17.
+int DecadeOf(std::uint64_t n) noexcept {
+    int k = 0;
+    for (std::uint64_t p = 10; k < kFastDecades - 1 && n >= p; p *= 10) ++k;
+    return k;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* PutFourDigits(char* p, unsigned v) noexcept {
+    std::memcpy(p, kDigitPairs + 2 * (v / 100), 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (v % 100), 2);
+    return p + 4;
+}
+
+char* PutUnsigned(char* p, std::uint64_t v) noexcept {
+    char buf[20];
+    char* q = buf + sizeof buf;
+    while (v >= 100) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * v, 2);
+    } else {
+        *--q = static_cast<char>('0' + v);
+    }
+    auto n = static_cast<std::size_t>(buf + sizeof buf - q);
+    std::memcpy(p, q, n);
+    return p + n;
+}
+
+char* PutZeroCoordinate(char* p) noexcept {
+    *p++ = '0';
+    *p++ = DecimalMark;
+    std::memcpy(p, "0000", 4);
+    return p + 4;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -405,6 +532,8 @@ Extended ParseNumberReference(std::string_view token) {
 }
 
 Extended ParseNumber(std::string_view token) {
+    Extended value;
+    if (ParseCommon(token, value)) return value;
     Scanned s;
     if (!Scan(token, s)) Reject(token);
     // Up to 19 digits fit the significand exactly, and so does 10^27: one correctly rounded
@@ -416,7 +545,6 @@ Extended ParseNumber(std::string_view token) {
         if (s.negative) v = -v;
         return true;
     };
-    Extended value;
     if (fast(value)) return value;
     s.DropTrailingZeros();
     if (fast(value)) return value;
@@ -474,17 +602,47 @@ DigitRecord RoundDigits(Extended value, int precision, int decimals) noexcept {
 }
 
 ShortLine FormatNumber(Extended value, std::string_view pattern) {
-    // The only pattern the converter writes; others would be a programming error.
-    if (pattern != "0.0000") throw std::invalid_argument("FormatNumber supports only the pattern 0.0000");
-    char buf[64];
-    char* p = buf;
-    DigitRecord r = RoundDigits(value, 18, 4);
-    if (r.Exponent <= 18) {
-        p = PutFixed(p, r, 4);
-    } else {
-        p = PutScientific(p, RoundDigits(value, 15, 9999));
+    RequireCoordinatePattern(pattern);
+    char buf[MaxCoordinateText];
+    char* end = PutCoordinate(value, buf);
+    return ShortLine(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+}
+
+ShortLine FormatNumberReference(Extended value, std::string_view pattern) {
+    RequireCoordinatePattern(pattern);
+    char buf[MaxCoordinateText];
+    char* end = PutCoordinateReference(value, buf);
+    return ShortLine(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+}
+
+char* PutCoordinate(Extended value, char* out) noexcept {
+    // The value is m * 2^(lead - 63) with the leading bit of m set.
+    Parts parts = Split(value);
+    int lead = parts.exponentField - 16383;
+    // Below 2^-20 even ten thousand times the value stays under 0.01: zero, without a sign.
+    // Zero and the subnormals are among them.
+    if (lead < -20) return PutZeroCoordinate(out);
+    if (lead >= kFastLimitBit || (parts.significand >> 63) == 0) return PutCoordinateReference(value, out);
+
+    // x = |value| * 10^4 = n + f exactly, n an integer below 2^57, 0 <= f < 1.
+    int shift = 63 - lead;  // 21 .. 83
+    U128 scaled = U128{parts.significand} * 10000;
+    auto n = static_cast<std::uint64_t>(scaled >> shift);
+    U128 fraction = scaled & ((U128{1} << shift) - 1);
+    // The fraction's first 64 bits, the rest cut off.
+    auto f = static_cast<std::uint64_t>(shift >= 64 ? fraction >> (shift - 64) : fraction << (64 - shift));
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    if (f >= kHalf) {
+        ++n;  // at or above one half: up, whatever the 18-digit step does
+    } else if (kHalf - f < kHalfUnitOf18th[kFastDecades - 1] && kHalf - f < kHalfUnitOf18th[DecadeOf(n)]) {
+        // Within half a unit of the 18th digit below one half: the 18-digit step may reach the
+        // half and so round up where the binary value would not.
+        return PutCoordinateReference(value, out);
     }
-    return ShortLine(std::string_view(buf, static_cast<std::size_t>(p - buf)));
+    if (parts.negative && n != 0) *out++ = '-';
+    out = PutUnsigned(out, n / 10000);
+    *out++ = DecimalMark;
+    return PutFourDigits(out, static_cast<unsigned>(n % 10000));
 }
 
 ShortLine DisplayNumber(Extended value) noexcept {

@@ -5,6 +5,7 @@
 //
 // Values are 80-bit extended (long double on x86-64: 64-bit significand, 15-bit exponent).
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -68,6 +69,14 @@ DigitRecord RoundDigits(Extended value, int precision, int decimals) noexcept;
 // The text of value by a pattern; the system passes only "0.0000" (four decimals, or the long
 // scientific form from 10^18 on). Uses DecimalMark.
 ShortLine FormatNumber(Extended value, std::string_view pattern);
+
+// The same text by RoundDigits alone: the reference that the faster path is checked against.
+ShortLine FormatNumberReference(Extended value, std::string_view pattern);
+
+// The "0.0000" text of FormatNumber written to out, which must hold MaxCoordinateText bytes;
+// returns one past its last byte. For writers that build their lines in place.
+constexpr std::size_t MaxCoordinateText = 32;
+char* PutCoordinate(Extended value, char* out) noexcept;
 
 // The text of a bounds grid cell: three decimals, at most four significant digits, the short
 // scientific form from 10000 on. Uses DecimalMark.

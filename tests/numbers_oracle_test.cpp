@@ -284,6 +284,7 @@ void CheckOutputs(Extended v) {
     std::string got = FormatNumber(v, "0.0000").Str();
     ASSERT_EQ(got, expected) << "FormatNumber of " << Bits(v) << " = 0." << x.digits.substr(0, 40) << "e"
                              << x.exponent;
+    ASSERT_EQ(FormatNumberReference(v, "0.0000").Str(), expected) << "FormatNumberReference of " << Bits(v);
     for (char mark : {'.', ','}) {
         DecimalMark = mark;
         std::string shown = DisplayNumber(v).Str();
@@ -458,6 +459,75 @@ TEST_F(OracleTest, FastPathAgreesWithReference) {
         if (fastOk) {
             ASSERT_TRUE(SameBits(fast, exact)) << s << ": " << Bits(fast) << " vs " << Bits(exact);
         }
+    }
+}
+
+// Tokens as exporters and people write them, in the shapes where the faster paths work and just
+// beyond: both paths give the same bits and the same "0.0000" text, and now and then the text is
+// checked against the full expansion too.
+TEST_F(OracleTest, CommonTokensAgreeWithReferences) {
+    Values values(1000003);
+    const int n = 250000 * Rounds();
+    char buf[64];
+    for (int i = 0; i < n; ++i) {
+        std::string token;
+        int shape = values.Between(0, 5);
+        double magnitude = std::ldexp(static_cast<double>(values.Next() >> 11), values.Between(-60, 40) - 53);
+        double sign = values.Next() & 1 ? -1 : 1;
+        switch (shape) {
+        case 0:  // fixed, six decimals
+            std::snprintf(buf, sizeof buf, "%.6f", sign * magnitude);
+            token = buf;
+            break;
+        case 1:  // scientific, six or more decimals
+            std::snprintf(buf, sizeof buf, "%.*e", values.Between(0, 20), sign * magnitude);
+            token = buf;
+            break;
+        case 2:  // short tokens
+            token = std::to_string(values.Between(-99, 99)) + (values.Between(0, 1) ? "" : ".5");
+            break;
+        default: {  // 1 to 21 random digits with a point somewhere and an exponent of 0 to 3 digits
+            int digits = values.Between(1, 21);
+            int point = values.Between(0, digits);
+            token = values.Between(0, 1) ? "-" : "";
+            for (int k = 0; k < digits; ++k) {
+                if (k == point) token += '.';
+                token += static_cast<char>('0' + values.Between(0, 9));
+            }
+            if (shape == 3) token += (values.Between(0, 1) ? "e" : "E") + std::to_string(values.Between(-40, 40));
+            if (shape == 4) token += "e-0" + std::to_string(values.Between(0, 30));
+        }
+        }
+        Extended fast = ParseNumber(token), exact = ParseNumberReference(token);
+        ASSERT_TRUE(SameBits(fast, exact)) << token << ": " << Bits(fast) << " vs " << Bits(exact);
+        std::string text = FormatNumber(fast, "0.0000").Str();
+        ASSERT_EQ(text, FormatNumberReference(fast, "0.0000").Str()) << token << " = " << Bits(fast);
+        if (i % 16 == 0) {
+            ASSERT_EQ(text, ExpectedFormat(Expand(fast))) << token << " = " << Bits(fast);
+        }
+    }
+}
+
+// Walks down from ties of the fourth decimal in every decade of the direct formatting path, ulp by
+// ulp, through the half unit of the 18th digit in which the 18-digit step still reaches the tie,
+// and beyond it: fast and reference texts agree at every step, and the walk sees the text change.
+TEST_F(OracleTest, FormatAgreesAcrossTheHalfUnitBelowTies) {
+    Values values(180018);
+    const int n = 600 * Rounds();
+    for (int i = 0; i < n; ++i) {
+        int integerDigits = values.Between(0, 12);  // up to 2^43
+        std::string tie = values.HalfwayText(integerDigits, 4);
+        Extended v = ParseNumber(tie);
+        if (std::fabs(v) >= 0x1p43L) continue;
+        std::string first = FormatNumberReference(v, "0.0000").Str(), last;
+        // The half unit is at most 5 * 10^-18 of the value, under a hundred ulps.
+        for (int k = 0; k < 250; ++k) {
+            last = FormatNumberReference(v, "0.0000").Str();
+            ASSERT_EQ(FormatNumber(v, "0.0000").Str(), last) << tie << " less " << k << " ulps: " << Bits(v);
+            v = std::nextafter(v, 0.0L);
+        }
+        EXPECT_NE(first, last) << tie;
+        if (HasFailure()) return;
     }
 }
 

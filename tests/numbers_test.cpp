@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace meshmill {
 namespace {
@@ -154,6 +155,63 @@ TEST_F(NumbersTest, FormatNumberTable) {
         Extended v = ParseNumber(row.value);
         EXPECT_EQ(FormatNumber(v, "0.0000").Str(), row.text) << Bits(v);
     }
+}
+
+// Texts at the limits of the faster paths of ParseNumber and FormatNumber: both must answer as
+// the references do, and where the text is given, with that text.
+TEST_F(NumbersTest, FastPathsMatchReferencesAtTheirLimits) {
+    struct Row {
+        std::string token;
+        const char* text;  // the "0.0000" text, when known
+    };
+    const std::vector<Row> rows{
+        // 18 and 19 significant digits, and 20 with trailing zeros, before and after the point.
+        {"123456789012345678", "123456789012345678.0000"},
+        {"1234567890123456789", "1.23456789012346E18"},
+        {"12345678901234567890", "1.23456789012346E19"},
+        {"1.00000000000000000000", "1.0000"},
+        {"000000000000000000000000001.5", "1.5000"},
+        {"0.000000000000000000000000001", "0.0000"},
+        // Scales near ±27 and exponents of three and four digits.
+        {"1e27", "1E27"}, {"1e-27", "0.0000"}, {"1e28", "1E28"}, {"1e-28", "0.0000"},
+        {"1234567890123456789e-27", "0.0000"}, {"1234567890123456789e-28", "0.0000"},
+        {"9999999999999999999e-15", "10000.0000"}, {"1e027", "1E27"}, {"1e0027", "1E27"},
+        {"1e499", "1E499"}, {"1e500", "1E500"}, {"1.5e+003", "1500.0000"}, {"15e-3", "0.0150"},
+        // The 18-digit step reaching the tie of the fourth decimal from below, and not reaching it.
+        {"1.234549999999999999", "1.2346"}, {"-1.234549999999999999", "-1.2346"},
+        {"1.23454999999999999", "1.2345"}, {"0.00004999999999999999999", "0.0001"},
+        {"0.000049999999999999999", "0.0000"}, {"12345678.12344999999", "12345678.1235"},
+        {"12345678.1234499999", "12345678.1234"},
+        // Binary ties of the fourth decimal, and decimal ones that are not exact.
+        {"0.03125", "0.0313"}, {"-0.03125", "-0.0313"}, {"2.00005", "2.0001"}, {"0.00005", "0.0001"},
+        {"-0.00005", "-0.0001"}, {"1234.56785", nullptr}, {"8796093022207.00005", nullptr},
+        // Around 2^43, where the direct path ends, 10^13 and 10^18, where the long form starts.
+        {"8796093022208", "8796093022208.0000"}, {"8796093022207.9999995", nullptr},
+        {"8796093022208.0000005", nullptr}, {"9999999999999.99995", "10000000000000.0000"},
+        {"99999999999999999.99995", "100000000000000000.0000"}, {"999999999999999999.5", "1E18"},
+        {"999999999999999999.43", "999999999999999999.0000"}, {"999999999999999999.49", "1E18"}, {"1e18", "1E18"},
+        // Around 2^-20, below which the text is zero at once; the subnormals; the range edges.
+        {"9.5367431640625e-7", "0.0000"}, {"9.536743164062499e-7", "0.0000"}, {"-9.5367431640626e-7", "0.0000"},
+        {"3.64519953188247460253e-4951", "0.0000"}, {"3.36210314311209350626e-4932", "0.0000"},
+        {"1.18973149535723176502e4932", "1.18973149535723E4932"}, {"-0", "0.0000"}, {"-0.000000", "0.0000"},
+        // Blanks, a NUL and a long token go the long way.
+        {" 1.5", "1.5000"}, {"1.5 ", "1.5000"}, {"1.5\0x"s, "1.5000"}, {std::string(70, '1'), "1.11111111111111E62"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("token \"" + Shown(row.token) + "\"");
+        Extended fast = 0, exact = 0;
+        ASSERT_NO_THROW(fast = ParseNumber(row.token));
+        ASSERT_NO_THROW(exact = ParseNumberReference(row.token));
+        ASSERT_EQ(Bits(fast), Bits(exact));
+        for (Extended v : {fast, std::nextafter(fast, 0.0L), std::nextafter(fast, 2 * fast)}) {
+            std::string text = FormatNumber(v, "0.0000").Str();
+            EXPECT_EQ(text, FormatNumberReference(v, "0.0000").Str()) << Bits(v);
+            if (row.text && v == fast) {
+                EXPECT_EQ(text, row.text) << Bits(v);
+            }
+        }
+    }
+    for (std::string text : {"1e5000"s, "1.2.3"s, "1e6000"s, "12345678901234567890x"s, "-"s, "1e+-5"s})
+        ExpectRejected(text);
 }
 
 TEST_F(NumbersTest, DisplayNumberTableWithPointAndComma) {
