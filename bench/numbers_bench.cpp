@@ -48,17 +48,33 @@ void ParseLongToken(benchmark::State& state) {
 }
 BENCHMARK(ParseLongToken);
 
-void FormatNumber(benchmark::State& state) {
+template <meshmill::ShortLine (*Function)(Extended, std::string_view)>
+void FormatValues(benchmark::State& state) {
     meshmill::PointScope scope;
     const auto& values = Values();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(meshmill::FormatNumber(values[i], "0.0000"));
+        benchmark::DoNotOptimize(Function(values[i], "0.0000"));
         i = (i + 1) % values.size();
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(FormatNumber);
+BENCHMARK(FormatValues<meshmill::FormatNumber>)->Name("FormatNumber");
+BENCHMARK(FormatValues<meshmill::FormatNumberReference>)->Name("FormatNumberReference");
+
+void PutCoordinate(benchmark::State& state) {
+    meshmill::PointScope scope;
+    const auto& values = Values();
+    char buf[meshmill::MaxCoordinateText];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(meshmill::PutCoordinate(values[i], buf));
+        benchmark::ClobberMemory();
+        i = (i + 1) % values.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PutCoordinate);
 
 void DisplayNumber(benchmark::State& state) {
     const auto& values = Values();
