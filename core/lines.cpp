@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -20,6 +24,22 @@ constexpr char CtrlZ = 26;
 
 // A line ends at CR, at LF and at the Ctrl-Z that ends the input.
 constexpr bool EndsTake(char c) noexcept { return c == CR || c == LF || c == CtrlZ; }
+
+// The index of the first CR, LF or Ctrl-Z among the n bytes at from, n when there is none.
+std::size_t FindLineEnd(const char* from, std::size_t n) noexcept {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(CR), lf = _mm_set1_epi8(LF), ctrlZ = _mm_set1_epi8(CtrlZ);
+    for (; i + 16 <= n; i += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
+                                   _mm_cmpeq_epi8(block, ctrlZ));
+        if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (i < n && !EndsTake(from[i])) ++i;
+    return i;
+}
 
 std::string GeneralMessage(int code) {
     char digits[16];
@@ -228,6 +248,29 @@ void LineFile::ReadLine(ShortLine& line) {
     }
 }
 
+std::string_view LineFile::ReadLineView() {
+    RequireReading();
+    if (!stopped_ && pos_ < count_) {
+        const char* from = buffer_.get() + pos_;
+        std::size_t n = std::min(count_ - pos_, ShortLine::Capacity);
+        std::size_t i = FindLineEnd(from, n);
+        // Ended inside this fill, within 255 characters, and a CR not the fill's last byte: the
+        // line and its end are all here. Anything else needs a refill and so a copy.
+        if (i < n && (from[i] != CR || pos_ + i + 1 < count_)) {
+            pos_ += i;
+            if (from[i] == CtrlZ) {
+                stopped_ = true;
+            } else {
+                ++pos_;
+                if (from[i] == CR && buffer_[pos_] == LF) ++pos_;
+            }
+            return {from, i};
+        }
+    }
+    ReadLine(spill_);
+    return spill_.View();
+}
+
 bool LineFile::AtEnd() {
     RequireReading();
     if (!Fill()) return true;
@@ -235,14 +278,25 @@ bool LineFile::AtEnd() {
     return stopped_;
 }
 
-void LineFile::WriteText(std::string_view text) {
+void LineFile::WriteText(std::string_view text) { WriteBytes(text.substr(0, ShortLine::Capacity)); }
+
+char* LineFile::WriteRoom(std::size_t n) noexcept {
+    if (mode_ != Mode::Writing || capacity_ - pos_ < n) return nullptr;
+    return buffer_.get() + pos_;
+}
+
+void LineFile::Written(const char* end) {
+    pos_ = static_cast<std::size_t>(end - buffer_.get());
+    if (pos_ == capacity_) Flush();
+}
+
+void LineFile::WriteBytes(std::string_view bytes) {
     RequireWriting();
-    text = text.substr(0, ShortLine::Capacity);
-    while (!text.empty()) {
-        std::size_t n = std::min(text.size(), capacity_ - pos_);
-        std::copy_n(text.data(), n, buffer_.get() + pos_);
+    while (!bytes.empty()) {
+        std::size_t n = std::min(bytes.size(), capacity_ - pos_);
+        std::copy_n(bytes.data(), n, buffer_.get() + pos_);
         pos_ += n;
-        text.remove_prefix(n);
+        bytes.remove_prefix(n);
         if (pos_ == capacity_) Flush();
     }
 }

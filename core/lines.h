@@ -47,12 +47,21 @@ public:
 
     ShortLine ReadLine();
     void ReadLine(ShortLine& line);  // the same, into the caller's line
+    // The same line where it lies in the buffer; copied only when it crosses a fill. Valid until
+    // the next operation on this file.
+    std::string_view ReadLineView();
     bool AtEnd();
 
     // A text longer than a ShortLine is cut at 255 characters, as storing it into one would.
     void WriteText(std::string_view text);
     void EndLine();
     void WriteLine(std::string_view text);
+    // Room for n bytes straight in the buffer, or null when fewer are left (or not writing). The
+    // caller puts its bytes there and hands their end to Written, which passes on a full buffer.
+    char* WriteRoom(std::size_t n) noexcept;
+    void Written(const char* end);
+    // Appends bytes of any length, unchanged; the buffer is passed on each time it is full.
+    void WriteBytes(std::string_view bytes);
 
     void Close();
 
@@ -80,6 +89,7 @@ private:
     std::size_t pos_ = 0;    // next byte to read or write
     std::size_t count_ = 0;  // reading: valid bytes in the buffer
     bool stopped_ = false;   // reading: a Ctrl-Z was met, nothing after it is read
+    ShortLine spill_;        // ReadLineView: a line that crosses a fill
 };
 
 // The error for a failed system call with this errno: the table's code where one fits, else the

@@ -218,6 +218,29 @@ TEST(LineFileRead, LinesIntoOneReusedLine) {
     }
 }
 
+// The line in place gives the same lines and ends as the copied one, with every line end, pair
+// and cut lying across fills at the small buffer sizes; the two may be mixed on one file.
+TEST(LineFileRead, LineInPlaceIsTheCopiedLine) {
+    TempDir dir;
+    const std::string name = dir.File("in.slp");
+    for (const ReadCase& c : ReadCases()) {
+        WriteFile(name, c.bytes);
+        for (std::size_t size : BufferSizes) {
+            SCOPED_TRACE(std::string(c.title) + ", buffer " + std::to_string(size));
+            LineFile in(size);
+            in.OpenRead(name);
+            std::size_t k = 0;
+            for (const std::string& expected : c.lines) {
+                ASSERT_FALSE(in.AtEnd());
+                EXPECT_EQ(k++ % 3 == 2 ? in.ReadLine().Str() : std::string(in.ReadLineView()), expected);
+            }
+            EXPECT_TRUE(in.AtEnd());
+            EXPECT_EQ(in.ReadLineView(), "");
+            EXPECT_TRUE(in.AtEnd());
+        }
+    }
+}
+
 // Reading is forward only and stops at a Ctrl-Z: with a one-byte buffer the system file's
 // position shows exactly how far the reader went.
 TEST(LineFileRead, NothingPastCtrlZIsRead) {
