@@ -31,6 +31,7 @@ void Convert(std::string_view inputName, std::string_view outputName, const Conv
     solid.Rotate = options.rotate;
     solid.Smooth = options.smooth;
     solid.ManipString = options.manipString;
+    solid.ReferencePath = options.referencePath;
 
     // Declared in this order so that on an error the output is closed first, then the input;
     // their destructors close quietly and never replace the error in flight.

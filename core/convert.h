@@ -24,6 +24,9 @@ struct ConvertOptions {
     bool rotate = false;
     bool smooth = false;
     ShortLine manipString;  // empty: no manipulation line
+    // Lines copied one by one and numbers by the exact reference code: the same bytes, errors and
+    // bounds, only slower. For checking the direct path against it.
+    bool referencePath = false;
 };
 
 // One complete run. ShowStatus is called after the bounds reset, after each solid's name was

@@ -237,14 +237,11 @@ struct PowersOfTen {
 constexpr PowersOfTen kPowersOfTen;
 
 // The tokens that exporters write: a sign, digits with one DecimalMark, an exponent of at most
-// three digits, nothing else (no blank, no NUL, at most 63 characters), with at most 19 digits
-// after the leading zeros and a scale within ±27. For them the long path would only find the
-// same integer and scale and take the same one rounded step. False for every other text, which
-// the long path then decides, rejection included.
-bool ParseCommon(std::string_view token, Extended& out) noexcept {
-    if (token.size() > kMaxExamined) return false;
-    const char* p = token.data();
-    const char* const end = p + token.size();
+// three digits, with at most 19 digits after the leading zeros and a scale within ±27. For them
+// the long path would only find the same integer and scale and take the same one rounded step.
+// Reads that shape from p on and returns where it stops; null when the text there is not of
+// that shape or beyond those limits. The caller checks what follows.
+const char* ReadCommon(const char* p, const char* const end, Extended& out) noexcept {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* const mantissa = p;
@@ -263,7 +260,7 @@ bool ParseCommon(std::string_view token, Extended& out) noexcept {
         count += p - significant;
         fraction = p - point;
     }
-    if (p == mantissa || count > 19) return false;
+    if (p == mantissa || count > 19) return nullptr;
     long exponent = 0;
     if (p < end && (*p == 'E' || *p == 'e')) {
         ++p;
@@ -274,13 +271,18 @@ bool ParseCommon(std::string_view token, Extended& out) noexcept {
         while (p < end && IsDigit(*p) && p - digits < 3) exponent = exponent * 10 + (*p++ - '0');
         if (negativeExponent) exponent = -exponent;
     }
-    if (p != end) return false;
     long scale = exponent - fraction;
-    if (scale < -27 || scale > 27) return false;
+    if (scale < -27 || scale > 27) return nullptr;
     Extended v = static_cast<Extended>(m);
     v = scale >= 0 ? v * kPowersOfTen.value[scale] : v / kPowersOfTen.value[-scale];
     out = negative ? -v : v;
-    return true;
+    return p;
+}
+
+// The whole token of the common shape (no blank, no NUL, at most 63 characters).
+bool ParseCommon(std::string_view token, Extended& out) noexcept {
+    const char* end = token.data() + token.size();
+    return token.size() <= kMaxExamined && ReadCommon(token.data(), end, out) == end;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -599,6 +601,19 @@ DigitRecord RoundDigits(Extended value, int precision, int decimals) noexcept {
     r.Count = static_cast<unsigned char>(keep);
     for (int i = 0; i < keep; ++i) r.Digits[i] = static_cast<char>('0' + d[i]);
     return r;
+}
+
+const char* ParseToken(const char* begin, const char* end, Extended& value) {
+    Extended v;
+    const char* stop = ReadCommon(begin, end, v);
+    if (stop && (stop == end || *stop == ' ') && stop - begin <= kMaxExamined) {
+        value = v;
+        return stop;
+    }
+    const char* blank = static_cast<const char*>(std::memchr(begin, ' ', static_cast<std::size_t>(end - begin)));
+    const char* tokenEnd = blank ? blank : end;
+    value = ParseNumber(std::string_view(begin, static_cast<std::size_t>(tokenEnd - begin)));
+    return tokenEnd;
 }
 
 ShortLine FormatNumber(Extended value, std::string_view pattern) {

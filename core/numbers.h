@@ -46,6 +46,10 @@ private:
 // for any other text and for magnitudes beyond the extended range; too small becomes zero.
 Extended ParseNumber(std::string_view token);
 
+// ParseNumber of the token that starts at begin and runs to the next blank or to end, as the
+// facet reader cuts its tokens; returns the token's end. Reads a common token in one pass.
+const char* ParseToken(const char* begin, const char* end, Extended& value);
+
 // The error ParseNumber raises for token.
 EConvertError NumberError(std::string_view token);
 

@@ -29,6 +29,7 @@ struct TSolid {
     bool Rotate = false;
     bool Smooth = false;
     ShortLine ManipString;  // empty when the option is off
+    bool ReferencePath = false;  // read and write by the exact reference code (for checking only)
 };
 
 // Per axis the largest and the smallest value read in the current run. Created with the main

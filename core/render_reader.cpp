@@ -71,11 +71,25 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& st
     sink.BeginSolid(solid);
 
     // The current line starts as the colour line; the facet reader's lines never become it.
-    while (FindText("endsolid", line) == 0 && !input.AtEnd()) {
-        input.ReadLine(line);
-        if (FindText("endfacet", line) == 0 && FindText("facet", line) > 0) {
-            ReadFacet(input, face);
-            sink.Facet(face);
+    if (solid.ReferencePath) {
+        while (FindText("endsolid", line) == 0 && !input.AtEnd()) {
+            input.ReadLine(line);
+            if (FindText("endfacet", line) == 0 && FindText("facet", line) > 0) {
+                ReadFacet(input, face);
+                sink.Facet(face);
+            }
+        }
+    } else {
+        // The same, with each line looked at where it lies and judged before the facet reader
+        // moves on.
+        bool ended = FindText("endsolid", line) > 0;
+        while (!ended && !input.AtEnd()) {
+            std::string_view current = input.ReadLineView();
+            ended = FindText("endsolid", current) > 0;
+            if (FindText("endfacet", current) == 0 && FindText("facet", current) > 0) {
+                ReadFacetDirect(input, face);
+                sink.Facet(face);
+            }
         }
     }
 

@@ -1,5 +1,7 @@
 #include "core/triangles.h"
 
+#include <cstring>
+
 #include "core/numbers.h"
 
 namespace meshmill {
@@ -7,13 +9,58 @@ namespace meshmill {
 void WritePoint(LineFile& output, const T3Pnt& point) {
     PointScope scope;
     ShortLine text(" < ");
-    text += FormatNumber(point.X, "0.0000");
+    text += FormatNumberReference(point.X, "0.0000");
     text += ", ";
-    text += FormatNumber(point.Y, "0.0000");
+    text += FormatNumberReference(point.Y, "0.0000");
     text += ", ";
-    text += FormatNumber(point.Z, "0.0000");
+    text += FormatNumberReference(point.Z, "0.0000");
     text += " >";
     output.WriteText(text);
+}
+
+namespace {
+
+char* Put(char* out, std::string_view text) noexcept {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+char* PutPoint(char* out, const T3Pnt& point) noexcept {
+    out = PutCoordinate(point.X, Put(out, " < "));
+    out = PutCoordinate(point.Y, Put(out, ", "));
+    out = PutCoordinate(point.Z, Put(out, ", "));
+    return Put(out, " >");
+}
+
+}  // namespace
+
+char* PutTriangle(char* out, bool smooth, const TFace& face) noexcept {
+    PointScope scope;
+    if (!smooth) {
+        out = Put(out, "    triangle {");
+        for (int i = 0; i < 3; ++i) {
+            out = PutPoint(out, face.Vertices[i]);
+            if (i < 2) out = Put(out, ", ");
+        }
+        return Put(out, " }\r\n");
+    }
+    out = Put(out, "    smooth_triangle {\r\n");
+    for (int i = 0; i < 3; ++i) {
+        out = PutPoint(Put(out, "      "), face.Vertices[i]);
+        out = PutPoint(Put(out, ", "), face.Normals[i]);
+        out = Put(out, i < 2 ? ",\r\n" : "\r\n");
+    }
+    return Put(out, "    }\r\n");
+}
+
+void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face) {
+    if (char* room = output.WriteRoom(MaxTriangleText)) {
+        output.Written(PutTriangle(room, smooth, face));
+        return;
+    }
+    // Near the end of the buffer: through a copy, so that it is passed on exactly when full.
+    char text[MaxTriangleText];
+    output.WriteBytes(std::string_view(text, static_cast<std::size_t>(PutTriangle(text, smooth, face) - text)));
 }
 
 void WriteTriangle(LineFile& output, bool smooth, const TFace& face) {

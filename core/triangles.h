@@ -6,9 +6,18 @@
 
 namespace meshmill {
 
+// The reference: piece by piece, every coordinate by FormatNumberReference.
 void WriteTriangle(LineFile& output, bool smooth, const TFace& face);
 
-// " < X, Y, Z >" with every coordinate by FormatNumber "0.0000"; no line end.
+// " < X, Y, Z >" with every coordinate by FormatNumberReference "0.0000"; no line end.
 void WritePoint(LineFile& output, const T3Pnt& point);
+
+// The same bytes as WriteTriangle, built in place in the output buffer by PutCoordinate.
+void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face);
+
+// The most a facet's text can take: five lines of at most two vectors each.
+constexpr std::size_t MaxTriangleText = 640;
+// The text WriteTriangle writes, into out; returns one past its last byte.
+char* PutTriangle(char* out, bool smooth, const TFace& face) noexcept;
 
 }  // namespace meshmill

@@ -24,7 +24,12 @@ void UnionWriter::BeginSolid(const TSolid& solid) {
     output_.WriteLine("  union { ");
 }
 
-void UnionWriter::Facet(const TFace& face) { WriteTriangle(output_, settings_.Smooth, face); }
+void UnionWriter::Facet(const TFace& face) {
+    if (settings_.ReferencePath)
+        WriteTriangle(output_, settings_.Smooth, face);
+    else
+        WriteTriangleDirect(output_, settings_.Smooth, face);
+}
 
 void UnionWriter::EndSolid(const TSolid& solid) {
     output_.WriteLine("}");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,84 @@ TEST_F(ConvertTest, BadNumberEndsTheRunKeepingWhatWasWritten) {
     EXPECT_EQ(ReadFile(Out()), kHeader + "\r\n// OBJECT A\r\nobject { \r\n  union { \r\n");
     EXPECT_EQ(sink_.moments, (std::vector<Moment>{{"", 1000, -1000}, {"A", 1000, -1000}}));
     EXPECT_EQ(StatusName, "A");  // a failed run leaves the name it had reached
+}
+
+// The direct path and the reference path over the same bytes: the same output, error, status
+// moments and final bounds. The inputs run past one buffer fill so that lines cross it at many
+// places, with every kind of line end, long lines, odd tokens and a bad token now and then.
+TEST_F(ConvertTest, DirectAndReferencePathsRunAlike) {
+    std::uint64_t state = 7;
+    auto next = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return state >> 33;
+    };
+    const char* const ends[] = {"\r\n", "\r", "\n", "\r\n", "\r\n"};
+    const char* const tokens[] = {"0.125000", "-1.5e-3", "7", ".", "1e30", "123456789.123456", "-0",
+                                  "3.999999999999999999999", "0.00005", "+2.", "-", "1,5", "9e9999", "1.5x"};
+    for (int round = 0; round < 12; ++round) {
+        std::string input = "solid R" + std::to_string(round) + "\r\ncolor 1 0.5 0\r\n";
+        const bool bad = round % 3 == 2;
+        while (input.size() < 150000) {
+            auto end = [&] { return ends[next() % 5]; };
+            auto number = [&] {
+                std::uint64_t k = next() % 100;
+                if (k < 90 || (!bad && k >= 97)) {
+                    return std::to_string(static_cast<double>(next() % 2000000) / 1000 - 1000);
+                }
+                return std::string(tokens[next() % (bad ? 14 : 10)]);
+            };
+            input += "  facet" + std::string(end());
+            for (const char* kind : {"normal", "normal", "normal", "outer loop", "vertex", "vertex", "vertex"}) {
+                std::string line = std::string("    ") + kind;
+                if (kind[0] != 'o')
+                    for (int i = 0; i < 3; ++i) line += " " + number();
+                if (next() % 500 == 0) line += " " + std::string(300, 'x') + " 1.0";
+                input += line + end();
+            }
+            input += "    endloop" + std::string(end()) + "  endfacet" + end();
+            if (next() % 200 == 0) input += "endsolid\r\nsolid S\r\ncolor 1 1 1\r\n";
+        }
+        input += "endsolid" + std::string(round % 4 == 1 ? "\x1A junk\r\n" : "\r\n");
+
+        struct Run {
+            std::string output, error;
+            std::vector<Moment> moments;
+            T3Pnt min, max;
+        };
+        auto run = [&](bool reference, bool smooth) {
+            Run r;
+            sink_.moments.clear();
+            StatusName = "";
+            ConvertOptions options;
+            options.smooth = smooth;
+            options.rotate = round % 2 == 1;
+            options.referencePath = reference;
+            WriteFile(In(), input);
+            try {
+                meshmill::Convert(In(), Out(), options, sink_);
+            } catch (const Exception& e) {
+                r.error = e.Message();
+            }
+            r.output = ReadFile(Out());
+            r.moments = sink_.moments;
+            r.min = *MinPnt;
+            r.max = *MaxPnt;
+            return r;
+        };
+        for (bool smooth : {false, true}) {
+            SCOPED_TRACE("round " + std::to_string(round) + (smooth ? ", smooth" : ", flat"));
+            Run direct = run(false, smooth), reference = run(true, smooth);
+            EXPECT_EQ(direct.error, reference.error);
+            EXPECT_EQ(bad, !reference.error.empty());
+            EXPECT_TRUE(direct.output == reference.output) << "outputs differ, sizes " << direct.output.size()
+                                                           << " and " << reference.output.size();
+            EXPECT_EQ(direct.moments, reference.moments);
+            for (Extended T3Pnt::*axis : {&T3Pnt::X, &T3Pnt::Y, &T3Pnt::Z}) {
+                EXPECT_EQ(std::memcmp(&(direct.min.*axis), &(reference.min.*axis), 10), 0);
+                EXPECT_EQ(std::memcmp(&(direct.max.*axis), &(reference.max.*axis), 10), 0);
+            }
+        }
+    }
 }
 
 TEST_F(ConvertTest, SmoothFacetsAndStaleCoordinates) {

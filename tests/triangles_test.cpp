@@ -31,6 +31,32 @@ std::string Written(bool smooth, const TFace& face) {
     return ReadFile(dir.File("t.pov"));
 }
 
+// The text built in place is the piece-by-piece text, also when facets cross the buffer's end
+// at every offset and the buffer is smaller than one facet.
+TEST(WriteTriangle, DirectTextIsTheReferenceText) {
+    TFace face = ExampleFace();
+    SetPoint(face.Normals[1], -1e20L, 123456789.98765L, -0.00005L);
+    SetPoint(face.Vertices[2], 1e-30L, -7.25L, 8796093022208.5L);
+    TempDir dir;
+    for (std::size_t size : {1, 7, 100, 1000, 4096}) {
+        for (bool smooth : {false, true}) {
+            SCOPED_TRACE("buffer " + std::to_string(size) + (smooth ? ", smooth" : ", flat"));
+            LineFile direct(size), reference(size);
+            direct.OpenWrite(dir.File("direct.pov"));
+            reference.OpenWrite(dir.File("reference.pov"));
+            for (int i = 0; i < 40; ++i) {
+                direct.WriteText(std::string(static_cast<std::size_t>(i), '#'));
+                reference.WriteText(std::string(static_cast<std::size_t>(i), '#'));
+                WriteTriangleDirect(direct, smooth, face);
+                WriteTriangle(reference, smooth, face);
+            }
+            direct.Close();
+            reference.Close();
+            EXPECT_EQ(ReadFile(dir.File("direct.pov")), ReadFile(dir.File("reference.pov")));
+        }
+    }
+}
+
 TEST(WriteTriangle, FlatExample) {
     EXPECT_EQ(Written(false, ExampleFace()),
               "    triangle { < 1.0000, 2.0000, 3.0000 >,  < 4.5000, -0.2500, 0.0000 >,  "
