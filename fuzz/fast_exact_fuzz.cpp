@@ -1,6 +1,8 @@
-// The faster number paths against their exact references. The first byte picks what the rest
-// is: a number token (read by both parsers, then written by both formatters) or the ten bytes of
-// an extended value (written by both formatters). Any difference aborts.
+// The faster paths against their exact references. The first byte picks what the rest is: a
+// number token (read by both parsers, then written by both formatters), the ten bytes of an
+// extended value (written by both formatters), or a render file (converted by the direct and by
+// the reference path with the same options: the same output, error text, status and bounds).
+// Any difference aborts.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/convert.h"
 #include "core/numbers.h"
 
 namespace {
@@ -50,6 +58,60 @@ bool ValueFrom(const std::uint8_t* bytes, Extended& v) {
     return true;
 }
 
+class Recorder final : public meshmill::StatusSink {
+public:
+    void ShowStatus() override { shown += meshmill::StatusName.Str() + '\n'; }
+    std::string shown;
+};
+
+struct Run {
+    std::string output, error, shown;
+    meshmill::T3Pnt min, max;
+};
+
+Run Convert(const std::string& in, const std::string& out, meshmill::ConvertOptions options, bool reference) {
+    Run r;
+    Recorder recorder;
+    options.referencePath = reference;
+    meshmill::StatusName = "";
+    try {
+        meshmill::Convert(in, out, options, recorder);
+    } catch (const meshmill::Exception& e) {
+        r.error = e.Message();
+    }
+    std::ifstream result(out, std::ios::binary);
+    r.output.assign(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
+    r.shown = recorder.shown;
+    r.min = *meshmill::MinPnt;
+    r.max = *meshmill::MaxPnt;
+    return r;
+}
+
+bool SameBits(const meshmill::T3Pnt& a, const meshmill::T3Pnt& b) {
+    return std::memcmp(&a.X, &b.X, 10) == 0 && std::memcmp(&a.Y, &b.Y, 10) == 0 && std::memcmp(&a.Z, &b.Z, 10) == 0;
+}
+
+void CompareConversions(const std::uint8_t* data, std::size_t size, std::uint8_t mode) {
+    static const std::string in = "/tmp/meshmill-fast-exact-" + std::to_string(getpid()) + ".slp";
+    static const std::string out = in + ".pov";
+    {
+        std::ofstream file(in, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    meshmill::ConvertOptions options;
+    options.smooth = mode & 4;
+    options.rotate = mode & 8;
+    if (mode & 16) options.manipString = "finish { ambient 1 }";
+    meshmill::CreateBounds();
+    Run direct = Convert(in, out, options, false);
+    Run reference = Convert(in, out, options, true);
+    meshmill::ReleaseBounds();
+    Require(direct.output == reference.output);
+    Require(direct.error == reference.error);
+    Require(direct.shown == reference.shown);
+    Require(SameBits(direct.min, reference.min) && SameBits(direct.max, reference.max));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,6 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     ++data;
     --size;
+    if ((mode & 3) == 2) {
+        CompareConversions(data, size, mode);
+        return 0;
+    }
     meshmill::PointScope scope;
 
     if ((mode & 1) == 0) {
