@@ -171,7 +171,8 @@ std::vector<ReadCase> ReadCases() {
 // 4 splits "abc\r|\nd" exactly at the CR LF pair.
 const std::size_t BufferSizes[] = {1, 2, 3, 4, 7, 64, LineFile::DefaultBufferSize};
 
-TEST(LineFileRead, LinesAndEndWithAtEndBeforeEachLine) {
+// Runs check on a file open for reading with each case's bytes, at every buffer size.
+void ForEachCaseAndBuffer(const std::function<void(const ReadCase&, LineFile&)>& check) {
     TempDir dir;
     const std::string name = dir.File("in.slp");
     for (const ReadCase& c : ReadCases()) {
@@ -180,65 +181,55 @@ TEST(LineFileRead, LinesAndEndWithAtEndBeforeEachLine) {
             SCOPED_TRACE(std::string(c.title) + ", buffer " + std::to_string(size));
             LineFile in(size);
             in.OpenRead(name);
-            for (const std::string& expected : c.lines) {
-                ASSERT_FALSE(in.AtEnd());
-                EXPECT_FALSE(in.AtEnd()) << "AtEnd consumed something";
-                EXPECT_EQ(in.ReadLine().Str(), expected);
-            }
-            EXPECT_TRUE(in.AtEnd());
-            for (int again = 0; again < 3; ++again) {
-                EXPECT_EQ(in.ReadLine().Str(), "");
-                EXPECT_TRUE(in.AtEnd());
-            }
-            in.Close();
+            check(c, in);
         }
     }
+}
+
+TEST(LineFileRead, LinesAndEndWithAtEndBeforeEachLine) {
+    ForEachCaseAndBuffer([](const ReadCase& c, LineFile& in) {
+        for (const std::string& expected : c.lines) {
+            ASSERT_FALSE(in.AtEnd());
+            EXPECT_FALSE(in.AtEnd()) << "AtEnd consumed something";
+            EXPECT_EQ(in.ReadLine().Str(), expected);
+        }
+        EXPECT_TRUE(in.AtEnd());
+        for (int again = 0; again < 3; ++again) {
+            EXPECT_EQ(in.ReadLine().Str(), "");
+            EXPECT_TRUE(in.AtEnd());
+        }
+        in.Close();
+    });
 }
 
 // Without AtEnd in between, ReadLine has to refill on its own; the caller's line is reused, so a
 // stale longer line must not shine through.
 TEST(LineFileRead, LinesIntoOneReusedLine) {
-    TempDir dir;
-    const std::string name = dir.File("in.slp");
-    for (const ReadCase& c : ReadCases()) {
-        WriteFile(name, c.bytes);
-        for (std::size_t size : BufferSizes) {
-            SCOPED_TRACE(std::string(c.title) + ", buffer " + std::to_string(size));
-            LineFile in(size);
-            in.OpenRead(name);
-            ShortLine line(Repeat('?', 255));
-            for (const std::string& expected : c.lines) {
-                in.ReadLine(line);
-                EXPECT_EQ(line.Str(), expected);
-            }
+    ForEachCaseAndBuffer([](const ReadCase& c, LineFile& in) {
+        ShortLine line(Repeat('?', 255));
+        for (const std::string& expected : c.lines) {
             in.ReadLine(line);
-            EXPECT_EQ(line.Str(), "");
-            EXPECT_TRUE(in.AtEnd());
+            EXPECT_EQ(line.Str(), expected);
         }
-    }
+        in.ReadLine(line);
+        EXPECT_EQ(line.Str(), "");
+        EXPECT_TRUE(in.AtEnd());
+    });
 }
 
 // The line in place gives the same lines and ends as the copied one, with every line end, pair
 // and cut lying across fills at the small buffer sizes; the two may be mixed on one file.
 TEST(LineFileRead, LineInPlaceIsTheCopiedLine) {
-    TempDir dir;
-    const std::string name = dir.File("in.slp");
-    for (const ReadCase& c : ReadCases()) {
-        WriteFile(name, c.bytes);
-        for (std::size_t size : BufferSizes) {
-            SCOPED_TRACE(std::string(c.title) + ", buffer " + std::to_string(size));
-            LineFile in(size);
-            in.OpenRead(name);
-            std::size_t k = 0;
-            for (const std::string& expected : c.lines) {
-                ASSERT_FALSE(in.AtEnd());
-                EXPECT_EQ(k++ % 3 == 2 ? in.ReadLine().Str() : std::string(in.ReadLineView()), expected);
-            }
-            EXPECT_TRUE(in.AtEnd());
-            EXPECT_EQ(in.ReadLineView(), "");
-            EXPECT_TRUE(in.AtEnd());
+    ForEachCaseAndBuffer([](const ReadCase& c, LineFile& in) {
+        std::size_t k = 0;
+        for (const std::string& expected : c.lines) {
+            ASSERT_FALSE(in.AtEnd());
+            EXPECT_EQ(k++ % 3 == 2 ? in.ReadLine().Str() : std::string(in.ReadLineView()), expected);
         }
-    }
+        EXPECT_TRUE(in.AtEnd());
+        EXPECT_EQ(in.ReadLineView(), "");
+        EXPECT_TRUE(in.AtEnd());
+    });
 }
 
 // Reading is forward only and stops at a Ctrl-Z: with a one-byte buffer the system file's
