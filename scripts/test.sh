@@ -7,19 +7,15 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESHMILL_WERROR=ON -DMESHMILL_BUILD_BENCH=ON
-cmake --build build/test
-ctest --test-dir build/test --output-on-failure -j "$jobs"
-
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMESHMILL_WERROR=ON \
-  -DMESHMILL_SANITIZE=address,undefined
-cmake --build build/sanitize
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+for preset in test sanitize; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j "$jobs"
+done
 
 if [ -f fuzz/CMakeLists.txt ]; then
-  CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESHMILL_BUILD_UI=OFF \
-    -DMESHMILL_BUILD_TESTS=OFF -DMESHMILL_BUILD_FUZZ=ON
-  cmake --build build/fuzz
+  cmake --preset fuzz
+  cmake --build --preset fuzz
   for target in build/fuzz/fuzz/*_fuzz; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
