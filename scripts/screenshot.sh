@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 
 exe=${1:-}
 if [ -z "$exe" ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMESHMILL_BUILD_TESTS=OFF
-  cmake --build build/release --target meshmill
+  cmake --preset release
+  cmake --build --preset release --target meshmill
   exe=build/release/ui/meshmill
 fi
 

@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev fonts-liberation
   locales-all povray povray-includes
   xvfb xauth imagemagick
+  # The package and the test of the installed program.
+  dpkg-dev file lintian man-db desktop-file-utils shared-mime-info bash-completion xdotool libx11-dev
 )
 
 missing=()

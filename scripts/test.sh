@@ -1,25 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the plain build, a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz target.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Debian package as installed, and a short
+# run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESHMILL_WERROR=ON -DMESHMILL_BUILD_BENCH=ON
-cmake --build build/test
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+for preset in test sanitize; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j "$jobs"
+done
 
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMESHMILL_WERROR=ON \
-  -DMESHMILL_SANITIZE=address,undefined
-cmake --build build/sanitize
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+bash tests/installed.sh build/test/tests/wm_delete
 
 if [ -f fuzz/CMakeLists.txt ]; then
-  CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMESHMILL_BUILD_UI=OFF \
-    -DMESHMILL_BUILD_TESTS=OFF -DMESHMILL_BUILD_FUZZ=ON
-  cmake --build build/fuzz
+  cmake --preset fuzz
+  cmake --build --preset fuzz
   for target in build/fuzz/fuzz/*_fuzz; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
