@@ -316,6 +316,15 @@ TEST(Lines, TailFrom) {
     EXPECT_EQ(TailFrom(std::string(300, 't'), 2).Length(), 255u) << "cut as storing into a line cuts";
 }
 
+#ifndef NDEBUG
+TEST(Lines, PositionsBeforeOrPastTheLineAreRefused) {
+    ShortLine line("ab");
+    EXPECT_DEATH(line.At(0), "pos >= 1");
+    EXPECT_DEATH(line.At(3), "pos <= length_");
+    EXPECT_EQ(line.At(2), 'b');
+}
+#endif
+
 TEST(Lines, JoiningCutsAt255) {
     const std::string name = Repeat('n', 245) + "TAILS";
     ShortLine joined = ShortLine("// OBJECT ") + ShortLine(name);
