@@ -20,9 +20,11 @@ void Convert(std::string_view inputName, std::string_view outputName, const Conv
     // their destructors close quietly and never replace the error in flight.
     LineFile input;
     LineFile output;
-    input.OpenRead(inputName);
+    if (options.standardInput) input.OpenStandardInput();
+    else input.OpenRead(inputName);
     // Emptying the input before a single line was read would lose it.
-    output.OpenWrite(outputName, input);
+    if (options.standardOutput) output.OpenStandardOutput(input);
+    else output.OpenWrite(outputName, input);
 
     UnionWriter writer(output, solid);
     ReadRenderFile(input, writer, solid, sink);

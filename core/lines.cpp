@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <charconv>
 #include <exception>
 #include <utility>
@@ -114,6 +115,7 @@ SystemCalls DefaultFileSystem() noexcept {
         [](int fd) { return ::close(fd); },
         [](int fd, struct stat* status) { return ::fstat(fd, status); },
         [](int fd, off_t length) { return ::ftruncate(fd, length); },
+        [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); },
     };
 }
 
@@ -131,6 +133,11 @@ std::string EInOutError::MessageFor(int code) {
     case InvalidNumericInput: return "Ung\xFC" "ltige numerische Eingabe";
     default: return GeneralMessage(code);
     }
+}
+
+void IgnoreWriteSignals() noexcept {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 EInOutError ErrorForErrno(int err) {
@@ -197,17 +204,7 @@ void LineFile::OpenForWriting(std::string_view name, const LineFile* input) {
     }
     // Only an ordinary file can be emptied, and so only an ordinary file can be lost this way.
     if (S_ISREG(out.st_mode)) {
-        struct stat in;
-        if (input != nullptr && input->IsOpen()) {
-            if (Table().Fstat(input->fd_, &in) != 0) {
-                Discard(fd);
-                throw ErrorForErrno(errno);
-            }
-            if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-                Discard(fd);
-                throw EInOutError(AccessDenied);
-            }
-        }
+        RefuseInput(fd, out, input);
         int rc;
         do rc = Table().Ftruncate(fd, 0);
         while (rc != 0 && errno == EINTR);
@@ -217,6 +214,48 @@ void LineFile::OpenForWriting(std::string_view name, const LineFile* input) {
         }
     }
     Start(fd, std::move(path), Mode::Writing);
+}
+
+// Closes fd and raises when it is the file that input has open.
+void LineFile::RefuseInput(int fd, const struct stat& out, const LineFile* input) {
+    if (input == nullptr || !input->IsOpen()) return;
+    struct stat in;
+    if (Table().Fstat(input->fd_, &in) != 0) {
+        Discard(fd);
+        throw ErrorForErrno(errno);
+    }
+    if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        Discard(fd);
+        throw EInOutError(AccessDenied);
+    }
+}
+
+void LineFile::OpenStandardInput() { Adopt(STDIN_FILENO, Mode::Reading, nullptr); }
+
+void LineFile::OpenStandardOutput(const LineFile& input) { Adopt(STDOUT_FILENO, Mode::Writing, &input); }
+
+void LineFile::Adopt(int standard, Mode mode, const LineFile* input) {
+    if (IsOpen()) Close();
+    int fd = Table().Duplicate(standard);
+    if (fd < 0) throw ErrorForErrno(errno);
+    struct stat st;
+    if (Table().Fstat(fd, &st) != 0) {
+        Discard(fd);
+        throw ErrorForErrno(errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        Discard(fd);
+        throw EInOutError(AccessDenied);
+    }
+    if (S_ISREG(st.st_mode)) RefuseInput(fd, st, input);
+    Start(fd, "-", mode);
+}
+
+bool IsStandardOutput(std::string_view name) noexcept {
+    struct stat named, out;
+    if (name.find('\0') != std::string_view::npos) return false;
+    return ::stat(std::string(name).c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
 void LineFile::Start(int fd, std::string&& name, Mode mode) noexcept {

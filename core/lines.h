@@ -51,6 +51,11 @@ public:
     // or through a link. The check is made on the opened file before it is emptied, so a name
     // that changes meanwhile cannot make the run empty its own input.
     void OpenWrite(std::string_view name, const LineFile& input);
+    // The process's standard input or output, as they were handed over: an output is not emptied
+    // (the caller's redirection decided that) and keeps appending where it appends. The output
+    // too refuses the file that input has open. Closing ends only this use of the stream.
+    void OpenStandardInput();
+    void OpenStandardOutput(const LineFile& input);
 
     ShortLine ReadLine();
     void ReadLine(ShortLine& line);  // the same, into the caller's line
@@ -84,6 +89,8 @@ private:
     bool Fill();
     void Flush();   // writing: hands the buffer to the file; it starts empty again even on failure
     void OpenForWriting(std::string_view name, const LineFile* input);
+    void Adopt(int standard, Mode mode, const LineFile* input);
+    void RefuseInput(int fd, const struct stat& out, const LineFile* input);
     void Start(int fd, std::string&& name, Mode mode) noexcept;
     void Release() noexcept;  // forgets the system file without closing it
     void RequireReading() const;
@@ -109,9 +116,18 @@ struct SystemCalls {
     int (*Close)(int fd);
     int (*Fstat)(int fd, struct stat* status);
     int (*Ftruncate)(int fd, off_t length);
+    int (*Duplicate)(int fd);  // a new descriptor of the same open file
 };
 SystemCalls& FileSystem() noexcept;        // the table in use
 SystemCalls DefaultFileSystem() noexcept;  // the plain system calls
+
+// Makes a pipe whose reader went away (SIGPIPE) and the file-size limit (SIGXFSZ) ordinary write
+// failures, raised by the operation that fails, instead of signals that end the process without
+// a word. Each program calls it once at start-up.
+void IgnoreWriteSignals() noexcept;
+
+// Whether name, as it stands now, is the file that the standard output writes to.
+bool IsStandardOutput(std::string_view name) noexcept;
 
 // The error for a failed system call with this errno: the table's code where one fits, else the
 // errno itself with the general text. ENOENT is left to the caller, whose meaning depends on the call.
