@@ -103,6 +103,21 @@ void Discard(int fd) noexcept {
     errno = err;
 }
 
+// The status of a file just opened as fd; on a failure, or for a directory (Linux opens one for
+// reading, but it is no text file), fd is closed and the error raised.
+struct stat StatusOf(int fd) {
+    struct stat st;
+    if (Table().Fstat(fd, &st) != 0) {
+        Discard(fd);
+        throw ErrorForErrno(errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        Discard(fd);
+        throw EInOutError(AccessDenied);
+    }
+    return st;
+}
+
 }  // namespace
 
 SystemCalls& FileSystem() noexcept { return Table(); }
@@ -168,16 +183,7 @@ void LineFile::OpenRead(std::string_view name) {
         if (err == ENOENT) throw EInOutError(DirectoryOfExists(path) ? FileNotFound : InvalidName);
         throw ErrorForErrno(err);
     }
-    struct stat st;
-    if (Table().Fstat(fd, &st) != 0) {
-        Discard(fd);
-        throw ErrorForErrno(errno);
-    }
-    // Linux opens a directory for reading; it is no text file.
-    if (S_ISDIR(st.st_mode)) {
-        Discard(fd);
-        throw EInOutError(AccessDenied);
-    }
+    StatusOf(fd);
     Start(fd, std::move(path), Mode::Reading);
 }
 
@@ -197,11 +203,7 @@ void LineFile::OpenForWriting(std::string_view name, const LineFile* input) {
         if (err == ENOENT) throw EInOutError(InvalidName);
         throw ErrorForErrno(err);
     }
-    struct stat out;
-    if (Table().Fstat(fd, &out) != 0) {
-        Discard(fd);
-        throw ErrorForErrno(errno);
-    }
+    const struct stat out = StatusOf(fd);
     // Only an ordinary file can be emptied, and so only an ordinary file can be lost this way.
     if (S_ISREG(out.st_mode)) {
         RefuseInput(fd, out, input);
@@ -238,15 +240,7 @@ void LineFile::Adopt(int standard, Mode mode, const LineFile* input) {
     if (IsOpen()) Close();
     int fd = Table().Duplicate(standard);
     if (fd < 0) throw ErrorForErrno(errno);
-    struct stat st;
-    if (Table().Fstat(fd, &st) != 0) {
-        Discard(fd);
-        throw ErrorForErrno(errno);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        Discard(fd);
-        throw EInOutError(AccessDenied);
-    }
+    const struct stat st = StatusOf(fd);
     if (S_ISREG(st.st_mode)) RefuseInput(fd, st, input);
     Start(fd, "-", mode);
 }
