@@ -284,7 +284,8 @@ const char* ReadCommon(const char* p, const char* const end, Extended& out) noex
 // The whole token of the common shape (no blank, no NUL, at most 63 characters).
 bool ParseCommon(std::string_view token, Extended& out) noexcept {
     const char* end = token.data() + token.size();
-    return token.size() <= kMaxExamined && ReadCommon(token.data(), end, out) == end;
+    // An empty view may have no data at all: its end would equal the null of a refusal.
+    return !token.empty() && token.size() <= kMaxExamined && ReadCommon(token.data(), end, out) == end;
 }
 
 // ---------------------------------------------------------------------------------------------
