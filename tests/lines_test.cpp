@@ -483,13 +483,11 @@ TEST_F(FullDevice, DestructorSwallowsTheFailure) {
 
 // ---- Opening and modes ----
 
-// Runs check in a child without root's privileges (root ignores permission bits); the child's
-// exit status is its verdict: 0 for pass, else the number of the first failed step.
-int Unprivileged(const TempDir& dir, const std::function<int()>& check) {
-    ::chmod(dir.Path().c_str(), 0777);
+// Runs check in a child process, so that limits and signal settings stay there; the exit status
+// is the verdict: 0 for pass, else the number of the first failed step.
+int InChild(const std::function<int()>& check) {
     pid_t child = ::fork();
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
         int verdict = 101;
         try {
             verdict = check();
@@ -498,8 +496,17 @@ int Unprivileged(const TempDir& dir, const std::function<int()>& check) {
         ::_exit(verdict);
     }
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// InChild without root's privileges (root ignores permission bits).
+int Unprivileged(const TempDir& dir, const std::function<int()>& check) {
+    ::chmod(dir.Path().c_str(), 0777);
+    return InChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+        return check();
+    });
 }
 
 int ExpectAccessDenied(const std::function<void(LineFile&)>& open) {
@@ -753,23 +760,6 @@ TEST(LineFileFaults, ReadsAndWritesOfOneByteLoseNothing) {
     CopySession(in, out, progress);
     EXPECT_EQ(ReadFile(out), kSession);
     EXPECT_EQ(inject.Calls(Call::Write), static_cast<int>(kSession.size()));
-}
-
-// Runs check in a child process, so that limits and signal settings stay there; the exit status
-// is the verdict: 0 for pass, else the number of the first failed step.
-int InChild(const std::function<int()>& check) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        int verdict = 101;
-        try {
-            verdict = check();
-        } catch (...) {
-        }
-        ::_exit(verdict);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 TEST(LineFileFaults, FileSizeLimitIsAFullDisk) {
