@@ -20,8 +20,25 @@ public:
     void ShowStatus() override {}
 };
 
+// The benchmark's files live in a private directory, removed when the program ends.
+class PrivateDirectory {
+public:
+    PrivateDirectory() : path_((std::filesystem::temp_directory_path() / "meshmill-bench-XXXXXX").string()) {
+        if (mkdtemp(path_.data()) == nullptr) std::abort();
+    }
+    ~PrivateDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string File(const char* leaf) const { return path_ + "/" + leaf; }
+
+private:
+    std::string path_;
+};
+
 std::string TempName(const char* leaf) {
-    return (std::filesystem::temp_directory_path() / (std::string("meshmill-bench-") + leaf)).string();
+    static const PrivateDirectory dir;
+    return dir.File(leaf);
 }
 
 // A render file shaped like real exports: one solid, averaged normals, six decimals.

@@ -5,67 +5,67 @@
 #include <string_view>
 
 #include "cli/options.h"
+#include "cli/print.h"
 #include "core/codepage.h"
 #include "core/convert.h"
+#include "core/lines.h"
 #include "core/numbers.h"
 #include "core/records.h"
+#include "core/status.h"
 
 namespace {
 
 using namespace meshmill;
 
-void PrintAnsi(std::FILE* to, std::string_view ansi) {
-    std::string text = Utf8FromAnsi(ansi);
-    std::fwrite(text.data(), 1, text.size(), to);
-}
-
+// Prints each status text when asked to; remembers when standard error refused one.
 class StderrStatus final : public StatusSink {
 public:
     explicit StderrStatus(bool verbose) : verbose_(verbose) {}
     void ShowStatus() override {
-        if (!verbose_) return;
-        PrintAnsi(stderr, (ShortLine("converting ") + StatusName).View());
-        std::fputc('\n', stderr);
+        if (verbose_ && !cli::PrintLine(stderr, Utf8FromAnsi(StatusText()))) failed_ = true;
     }
+    bool Failed() const { return failed_; }
 
 private:
     bool verbose_;
+    bool failed_ = false;
 };
 
-// The grid's six cells, rotated as the window shows them: a point (x, y, z) becomes (x, z, -y).
-void PrintBounds(bool rotate) {
-    auto row = [rotate](const char* label, const T3Pnt& p) {
-        Extended y = rotate ? p.Z : p.Y;
-        Extended z = rotate ? -p.Y : p.Z;
-        std::string line = std::string(label) + " " + DisplayNumber(p.X).Str() + " " +
-                           DisplayNumber(y).Str() + " " + DisplayNumber(z).Str();
-        PrintAnsi(stdout, line);
-        std::fputc('\n', stdout);
-    };
-    row("Min", *MinPnt);
-    row("Max", *MaxPnt);
+bool PrintBounds(std::FILE* to, bool rotate) {
+    const char* const labels[] = {"Min", "Max"};
+    const auto rows = BoundsRows(rotate);
+    bool written = true;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string line = labels[r];
+        for (const ShortLine& cell : rows[r]) line += " " + Utf8FromAnsi(cell);
+        written = cli::PrintLine(to, line) && written;
+    }
+    return written;
 }
 
 int Usage(const std::string& problem) {
-    std::fprintf(stderr, "meshmill-convert: %s\n", problem.c_str());
-    std::fputs(cli::kUsage, stderr);
+    cli::PrintLine(stderr, "meshmill-convert: " + problem);
+    cli::PrintFixed(stderr, cli::kUsage);
     return 2;
 }
+
+// Everything of a help or version text must arrive, or the exit status says it did not.
+int Shown(bool written) { return written && std::fflush(stdout) == 0 ? 0 : 1; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away or a file-size limit must give a message and a status, not a signal.
+    IgnoreWriteSignals();
+
     const cli::Arguments arguments = cli::ParseArguments(argc, argv);
     switch (arguments.action) {
     case cli::Arguments::Action::Usage:
         return Usage(arguments.problem);
     case cli::Arguments::Action::Help:
-        std::fputs(cli::kUsage, stdout);
-        std::fputs(cli::kHelp, stdout);
-        return 0;
+        return Shown(cli::PrintFixed(stdout, cli::kUsage) && cli::PrintFixed(stdout, cli::kHelp));
     case cli::Arguments::Action::Version:
-        std::printf("meshmill-convert %s\n", MESHMILL_VERSION);
-        return 0;
+        return Shown(cli::PrintLine(stdout, "meshmill-convert " MESHMILL_VERSION));
     case cli::Arguments::Action::Convert:
         break;
     }
@@ -74,22 +74,30 @@ int main(int argc, char** argv) {
     LoadDecimalMark();
     CreateBounds();
     StderrStatus status(o.verbose);
+    ConvertOptions options;
+    options.rotate = o.rotate;
+    options.smooth = o.smooth;
+    // The manipulation text reaches the file as Windows-1252, like every other text.
+    if (o.manipulate) options.manipString = ShortLine(AnsiFromUtf8(o.manipText));
+    options.standardInput = o.names[0] == "-";
+    options.standardOutput = o.names[1] == "-";
     try {
-        ConvertOptions options;
-        options.rotate = o.rotate;
-        options.smooth = o.smooth;
-        // The manipulation text reaches the file as Windows-1252, like every other text.
-        if (o.manipulate) options.manipString = ShortLine(AnsiFromUtf8(o.manipText));
         Convert(o.names[0], o.names[1], options, status);
     } catch (const Exception& error) {
-        PrintAnsi(stderr, error.Message());
-        std::fputs(".\n", stderr);
+        cli::PrintLine(stderr, Utf8FromAnsi(error.Message()) + ".");
         return 1;
     }
-    if (o.bounds) PrintBounds(o.rotate);
-    if (std::fflush(stdout) != 0) {
-        std::fputs("meshmill-convert: cannot write the bounds to standard output\n", stderr);
-        return 1;
+
+    // Any text the tool was asked for and could not deliver makes the run a failure.
+    bool delivered = !status.Failed();
+    if (o.bounds) {
+        // Bounds printed into the converted file would corrupt it.
+        const bool outputIsStdout = options.standardOutput || IsStandardOutput(o.names[1]);
+        std::FILE* to = outputIsStdout ? stderr : stdout;
+        if (!PrintBounds(to, o.rotate) || std::fflush(to) != 0) {
+            if (to == stdout) cli::PrintLine(stderr, "meshmill-convert: cannot write the bounds to standard output");
+            delivered = false;
+        }
     }
-    return 0;
+    return delivered ? 0 : 1;
 }

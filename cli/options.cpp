@@ -9,16 +9,23 @@ const char* const kUsage =
 
 const char* const kHelp =
     "Converts a Render solid file (.slp) into a POV-Ray include file (.pov), one object per solid.\n"
+    "INPUT - reads standard input; OUTPUT - writes standard output, as it was redirected (nothing\n"
+    "is emptied, an append stays an append). A file named - is given as ./-.\n"
     "\n"
     "  --rotate       rotate every object by -90 degrees about X\n"
     "  --smooth       write smooth triangles with the vertex normals\n"
     "  --manip TEXT   add TEXT as a line to every object (the common manipulation string)\n"
-    "  --bounds       print the final bounds, as the window's grid shows them\n"
+    "  --bounds       print the final bounds, as the window's grid shows them, on standard\n"
+    "                 output; on standard error when OUTPUT is standard output by any name\n"
     "  --verbose      print each status text on standard error\n"
     "  --help         print this help\n"
     "  --version      print the version\n"
     "\n"
-    "Exit status: 0 on success, 1 when the conversion fails, 2 on a usage error.\n";
+    "On a terminal, control characters from the input are shown escaped, as \\x1b.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the conversion fails or a text asked for (the bounds, a\n"
+    "status, this help) cannot be written, 2 on a usage error. A pipe whose reader goes away is a\n"
+    "failed write like any other.\n";
 
 namespace {
 

@@ -1,26 +1,9 @@
 #include "core/convert.h"
 
-#include <sys/stat.h>
-
-#include <string>
-
 #include "core/render_reader.h"
 #include "core/union_writer.h"
 
 namespace meshmill {
-
-namespace {
-
-// Refuses an output that is the open input itself (also through another name or a link):
-// opening it for writing would empty the input before a single line was read.
-void RefuseSameFile(const LineFile& input, std::string_view outputName) {
-    struct stat in {}, out {};
-    if (fstat(input.Descriptor(), &in) != 0) return;
-    if (stat(std::string(outputName).c_str(), &out) != 0) return;  // OpenWrite will report it
-    if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) throw EInOutError(AccessDenied);
-}
-
-}  // namespace
 
 void Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
              StatusSink& sink) {
@@ -37,9 +20,11 @@ void Convert(std::string_view inputName, std::string_view outputName, const Conv
     // their destructors close quietly and never replace the error in flight.
     LineFile input;
     LineFile output;
-    input.OpenRead(inputName);
-    RefuseSameFile(input, outputName);
-    output.OpenWrite(outputName);
+    if (options.standardInput) input.OpenStandardInput();
+    else input.OpenRead(inputName);
+    // Emptying the input before a single line was read would lose it.
+    if (options.standardOutput) output.OpenStandardOutput(input);
+    else output.OpenWrite(outputName, input);
 
     UnionWriter writer(output, solid);
     ReadRenderFile(input, writer, solid, sink);

@@ -27,12 +27,15 @@ struct ConvertOptions {
     // Lines copied one by one and numbers by the exact reference code: the same bytes, errors and
     // bounds, only slower. For checking the direct path against it.
     bool referencePath = false;
+    // The batch tool's "-": the process's standard input or output in place of the named file.
+    bool standardInput = false;
+    bool standardOutput = false;
 };
 
 // One complete run. ShowStatus is called after the bounds reset, after each solid's name was
 // found, after each solid's last line was written and, with StatusName "ready", at the end.
 // The input is opened before the output, so an input that cannot be opened leaves the output
-// untouched; input and output naming the same file are refused before the output is opened.
+// untouched; an output that is the open input (by any name) is refused before it is emptied.
 // Any failure raises (EInOutError, EConvertError) after everything the run holds is released;
 // the output keeps every byte written before it.
 void Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <charconv>
 #include <exception>
 #include <utility>
@@ -68,6 +69,7 @@ int TableCodeFor(int err) noexcept {
 #if defined(EDQUOT) && EDQUOT != ENOSPC
     case EDQUOT:
 #endif
+    case EFBIG:  // the file-size limit: to the user the medium is full
         return DiskFull;
     default:
         return 0;
@@ -82,14 +84,55 @@ bool DirectoryOfExists(const std::string& name) {
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+SystemCalls& Table() noexcept {
+    static SystemCalls calls = DefaultFileSystem();
+    return calls;
+}
+
 int OpenRetrying(const char* name, int flags, mode_t mode = 0) noexcept {
     int fd;
-    do fd = ::open(name, flags, mode);
+    do fd = Table().Open(name, flags, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
 
+// Closes a descriptor on a failure path, keeping the errno of the failure.
+void Discard(int fd) noexcept {
+    int err = errno;
+    Table().Close(fd);
+    errno = err;
+}
+
+// The status of a file just opened as fd; on a failure, or for a directory (Linux opens one for
+// reading, but it is no text file), fd is closed and the error raised.
+struct stat StatusOf(int fd) {
+    struct stat st;
+    if (Table().Fstat(fd, &st) != 0) {
+        Discard(fd);
+        throw ErrorForErrno(errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        Discard(fd);
+        throw EInOutError(AccessDenied);
+    }
+    return st;
+}
+
 }  // namespace
+
+SystemCalls& FileSystem() noexcept { return Table(); }
+
+SystemCalls DefaultFileSystem() noexcept {
+    return {
+        [](const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); },
+        [](int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); },
+        [](int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); },
+        [](int fd) { return ::close(fd); },
+        [](int fd, struct stat* status) { return ::fstat(fd, status); },
+        [](int fd, off_t length) { return ::ftruncate(fd, length); },
+        [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); },
+    };
+}
 
 EInOutError::EInOutError(int code) : Exception(MessageFor(code)), code_(code) {}
 
@@ -105,6 +148,11 @@ std::string EInOutError::MessageFor(int code) {
     case InvalidNumericInput: return "Ung\xFC" "ltige numerische Eingabe";
     default: return GeneralMessage(code);
     }
+}
+
+void IgnoreWriteSignals() noexcept {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 EInOutError ErrorForErrno(int err) {
@@ -135,32 +183,73 @@ void LineFile::OpenRead(std::string_view name) {
         if (err == ENOENT) throw EInOutError(DirectoryOfExists(path) ? FileNotFound : InvalidName);
         throw ErrorForErrno(err);
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        throw ErrorForErrno(err);
-    }
-    // Linux opens a directory for reading; it is no text file.
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw EInOutError(AccessDenied);
-    }
+    StatusOf(fd);
     Start(fd, std::move(path), Mode::Reading);
 }
 
-void LineFile::OpenWrite(std::string_view name) {
+void LineFile::OpenWrite(std::string_view name) { OpenForWriting(name, nullptr); }
+
+void LineFile::OpenWrite(std::string_view name, const LineFile& input) { OpenForWriting(name, &input); }
+
+void LineFile::OpenForWriting(std::string_view name, const LineFile* input) {
     if (IsOpen()) Close();
     if (name.empty() || name.find('\0') != std::string_view::npos) throw EInOutError(InvalidName);
     std::string path(name);
-    int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Not truncated on opening: the file is emptied only once it is known not to be the input.
+    int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         int err = errno;
         // Creating a file fails with ENOENT only when its directory is missing.
         if (err == ENOENT) throw EInOutError(InvalidName);
         throw ErrorForErrno(err);
     }
+    const struct stat out = StatusOf(fd);
+    // Only an ordinary file can be emptied, and so only an ordinary file can be lost this way.
+    if (S_ISREG(out.st_mode)) {
+        RefuseInput(fd, out, input);
+        int rc;
+        do rc = Table().Ftruncate(fd, 0);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            Discard(fd);
+            throw ErrorForErrno(errno);
+        }
+    }
     Start(fd, std::move(path), Mode::Writing);
+}
+
+// Closes fd and raises when it is the file that input has open.
+void LineFile::RefuseInput(int fd, const struct stat& out, const LineFile* input) {
+    if (input == nullptr || !input->IsOpen()) return;
+    struct stat in;
+    if (Table().Fstat(input->fd_, &in) != 0) {
+        Discard(fd);
+        throw ErrorForErrno(errno);
+    }
+    if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        Discard(fd);
+        throw EInOutError(AccessDenied);
+    }
+}
+
+void LineFile::OpenStandardInput() { Adopt(STDIN_FILENO, Mode::Reading, nullptr); }
+
+void LineFile::OpenStandardOutput(const LineFile& input) { Adopt(STDOUT_FILENO, Mode::Writing, &input); }
+
+void LineFile::Adopt(int standard, Mode mode, const LineFile* input) {
+    if (IsOpen()) Close();
+    int fd = Table().Duplicate(standard);
+    if (fd < 0) throw ErrorForErrno(errno);
+    const struct stat st = StatusOf(fd);
+    if (S_ISREG(st.st_mode)) RefuseInput(fd, st, input);
+    Start(fd, "-", mode);
+}
+
+bool IsStandardOutput(std::string_view name) noexcept {
+    struct stat named, out;
+    if (name.find('\0') != std::string_view::npos) return false;
+    return ::stat(std::string(name).c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
 void LineFile::Start(int fd, std::string&& name, Mode mode) noexcept {
@@ -187,7 +276,7 @@ bool LineFile::Fill() {
     pos_ = 0;
     count_ = 0;
     ssize_t n;
-    do n = ::read(fd_, buffer_.get(), capacity_);
+    do n = Table().Read(fd_, buffer_.get(), capacity_);
     while (n < 0 && errno == EINTR);
     if (n < 0) throw ErrorForErrno(errno);
     count_ = static_cast<std::size_t>(n);
@@ -316,7 +405,7 @@ void LineFile::Flush() {
     pos_ = 0;
     const char* from = buffer_.get();
     while (left > 0) {
-        ssize_t n = ::write(fd_, from, left);
+        ssize_t n = Table().Write(fd_, from, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw ErrorForErrno(errno);
@@ -340,7 +429,7 @@ void LineFile::Close() {
     int fd = fd_;
     Release();
     // On Linux the descriptor is gone even when close reports EINTR; never close it twice.
-    int rc = ::close(fd);
+    int rc = Table().Close(fd);
     int err = errno;
     if (failure) std::rethrow_exception(failure);
     if (rc != 0 && err != EINTR) throw ErrorForErrno(err);
@@ -353,14 +442,9 @@ std::size_t FindText(std::string_view keyword, std::string_view line) noexcept {
 }
 
 ShortLine TailFrom(std::string_view line, long pos) noexcept {
-    return CopyFrom(line, pos, static_cast<long>(line.size()));
-}
-
-ShortLine CopyFrom(std::string_view line, long pos, long count) noexcept {
     if (pos < 1) pos = 1;
-    if (count <= 0 || static_cast<unsigned long>(pos) > line.size()) return ShortLine();
-    std::size_t start = static_cast<std::size_t>(pos) - 1;
-    return ShortLine(line.substr(start, std::min(static_cast<std::size_t>(count), line.size() - start)));
+    if (static_cast<unsigned long>(pos) > line.size()) return ShortLine();
+    return ShortLine(line.substr(static_cast<std::size_t>(pos) - 1));
 }
 
 }  // namespace meshmill

@@ -7,6 +7,9 @@
 // one is dropped.
 // Output: bytes go out unchanged, every line end is CR LF. Every failure raises EInOutError at once.
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -44,6 +47,15 @@ public:
     // Names are handed to the file system as they are (its own byte encoding); any length.
     void OpenRead(std::string_view name);
     void OpenWrite(std::string_view name);
+    // The same, but refuses (AccessDenied) the file that input has open, also under another name
+    // or through a link. The check is made on the opened file before it is emptied, so a name
+    // that changes meanwhile cannot make the run empty its own input.
+    void OpenWrite(std::string_view name, const LineFile& input);
+    // The process's standard input or output, as they were handed over: an output is not emptied
+    // (the caller's redirection decided that) and keeps appending where it appends. The output
+    // too refuses the file that input has open. Closing ends only this use of the stream.
+    void OpenStandardInput();
+    void OpenStandardOutput(const LineFile& input);
 
     ShortLine ReadLine();
     void ReadLine(ShortLine& line);  // the same, into the caller's line
@@ -76,6 +88,9 @@ private:
     // Reading: refills an exhausted buffer; false when no byte remains or a Ctrl-Z was met.
     bool Fill();
     void Flush();   // writing: hands the buffer to the file; it starts empty again even on failure
+    void OpenForWriting(std::string_view name, const LineFile* input);
+    void Adopt(int standard, Mode mode, const LineFile* input);
+    void RefuseInput(int fd, const struct stat& out, const LineFile* input);
     void Start(int fd, std::string&& name, Mode mode) noexcept;
     void Release() noexcept;  // forgets the system file without closing it
     void RequireReading() const;
@@ -92,6 +107,28 @@ private:
     ShortLine spill_;        // ReadLineView: a line that crosses a fill
 };
 
+// The system calls of the file layer. Tests and fuzzing swap entries to make a call fail or
+// return short; everything else runs on the defaults.
+struct SystemCalls {
+    int (*Open)(const char* name, int flags, mode_t mode);
+    ssize_t (*Read)(int fd, void* buffer, std::size_t count);
+    ssize_t (*Write)(int fd, const void* buffer, std::size_t count);
+    int (*Close)(int fd);
+    int (*Fstat)(int fd, struct stat* status);
+    int (*Ftruncate)(int fd, off_t length);
+    int (*Duplicate)(int fd);  // a new descriptor of the same open file
+};
+SystemCalls& FileSystem() noexcept;        // the table in use
+SystemCalls DefaultFileSystem() noexcept;  // the plain system calls
+
+// Makes a pipe whose reader went away (SIGPIPE) and the file-size limit (SIGXFSZ) ordinary write
+// failures, raised by the operation that fails, instead of signals that end the process without
+// a word. Each program calls it once at start-up.
+void IgnoreWriteSignals() noexcept;
+
+// Whether name, as it stands now, is the file that the standard output writes to.
+bool IsStandardOutput(std::string_view name) noexcept;
+
 // The error for a failed system call with this errno: the table's code where one fits, else the
 // errno itself with the general text. ENOENT is left to the caller, whose meaning depends on the call.
 EInOutError ErrorForErrno(int err);
@@ -101,8 +138,5 @@ std::size_t FindText(std::string_view keyword, std::string_view line) noexcept;
 
 // The characters of line from pos (1-based; 0 or below counts as 1) to its end; empty past the end.
 ShortLine TailFrom(std::string_view line, long pos) noexcept;
-
-// count characters of line from pos, clipped at the end of the line; a negative count gives empty.
-ShortLine CopyFrom(std::string_view line, long pos, long count) noexcept;
 
 }  // namespace meshmill

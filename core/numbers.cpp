@@ -137,7 +137,9 @@ bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 bool Scan(std::string_view token, Scanned& s) noexcept {
     std::size_t n = std::min<std::size_t>(token.size(), kMaxExamined);
     const char* text = token.data();
-    if (const void* nul = std::memchr(text, '\0', n)) n = static_cast<const char*>(nul) - text;
+    // An empty view may have no data at all, and memchr must not be handed a null pointer.
+    if (n > 0)
+        if (const void* nul = std::memchr(text, '\0', n)) n = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
     std::size_t i = 0;
     while (i < n && text[i] == ' ') ++i;
     if (i < n && (text[i] == '+' || text[i] == '-')) s.negative = text[i++] == '-';
@@ -282,7 +284,8 @@ const char* ReadCommon(const char* p, const char* const end, Extended& out) noex
 // The whole token of the common shape (no blank, no NUL, at most 63 characters).
 bool ParseCommon(std::string_view token, Extended& out) noexcept {
     const char* end = token.data() + token.size();
-    return token.size() <= kMaxExamined && ReadCommon(token.data(), end, out) == end;
+    // An empty view may have no data at all: its end would equal the null of a refusal.
+    return !token.empty() && token.size() <= kMaxExamined && ReadCommon(token.data(), end, out) == end;
 }
 
 // ---------------------------------------------------------------------------------------------

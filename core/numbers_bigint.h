@@ -24,7 +24,6 @@ public:
     }
 
     bool IsZero() const noexcept { return size_ == 0; }
-    int Size() const noexcept { return size_; }
 
     int BitLength() const noexcept {
         if (size_ == 0) return 0;

@@ -3,6 +3,7 @@
 // storing or joining past 255 cuts silently. Nothing here allocates.
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -39,9 +40,15 @@ public:
     std::string Str() const { return std::string(View()); }
     operator std::string_view() const noexcept { return View(); }  // NOLINT
 
-    // Positions count from 1 to Length().
-    char At(std::size_t pos) const noexcept { return data_[pos - 1]; }
-    char& At(std::size_t pos) noexcept { return data_[pos - 1]; }
+    // Positions count from 1 to Length(); position 0 would lie before the buffer.
+    char At(std::size_t pos) const noexcept {
+        assert(pos >= 1 && pos <= length_);
+        return data_[pos - 1];
+    }
+    char& At(std::size_t pos) noexcept {
+        assert(pos >= 1 && pos <= length_);
+        return data_[pos - 1];
+    }
 
     void Clear() noexcept { length_ = 0; }
     // For readers that fill the buffer in place; n is cut to the capacity.

@@ -1,6 +1,8 @@
 #pragma once
 // How a run shows progress: the word after "converting " and the sink that shows it.
 
+#include <array>
+
 #include "core/shortline.h"
 
 namespace meshmill {
@@ -16,5 +18,15 @@ protected:
 
 // The word shown after "converting ": the current solid's name, "ready" after a successful run.
 extern ShortLine StatusName;
+
+// What every front end shows of a run, computed here once.
+// The status line: "converting " and StatusName, cut at 255 characters.
+ShortLine StatusText() noexcept;
+
+// The six bounds cells as DisplayNumber texts (the user's separator), the "Min" row and then the
+// "Max" row, X Y Z each. With rotate, each row is its own bound point turned by -90 degrees about
+// X, (x, y, z) becoming (x, z, -y), and the rows are not re-sorted.
+using BoundsRow = std::array<ShortLine, 3>;
+std::array<BoundsRow, 2> BoundsRows(bool rotate) noexcept;
 
 }  // namespace meshmill

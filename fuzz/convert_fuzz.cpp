@@ -1,46 +1,172 @@
-// Any bytes as a render file: the run either completes or raises one of its own errors, and a
-// completed output is framed as it must be.
+// Any bytes as a render file, read and written through reads and writes of a few bytes and with
+// one system call made to fail. What must hold for every input: the run completes or raises one of
+// the system's messages (the injected failure's own, when it was reached); every output line ends
+// in CR LF; objects and unions close as often as they open; every vector has three numbers; and
+// reading a byte at a time gives the very bytes of an unhindered run.
+//
+// Input: byte 0 holds the options (bit 0 smooth, bit 1 rotate) and the transfer size (bits 2-3:
+// unlimited, 1, 2 or 3 bytes per call); byte 1 names the failing call (bits 5-7: open, read,
+// write, close, fstat, ftruncate, else none) and its index (bits 0-4); the rest is the file.
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <string>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
 #include "core/convert.h"
+#include "tests/support/fault_injection.h"
 
 namespace {
 
-class NullSink final : public meshmill::StatusSink {
+using namespace meshmill;
+
+// Names the broken rule before aborting, so that a crash file explains itself.
+#define Require(condition) \
+    ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+
+class NullSink final : public StatusSink {
 public:
     void ShowStatus() override {}
 };
 
-std::string TempName(const char* leaf) {
-    return "/tmp/meshmill-fuzz-" + std::to_string(getpid()) + "-" + leaf;
+// A private directory for the two files, removed when the fuzzer ends.
+class PrivateDirectory {
+public:
+    PrivateDirectory() : path_((std::filesystem::temp_directory_path() / "meshmill-fuzz-XXXXXX").string()) {
+        Require(mkdtemp(path_.data()) != nullptr);
+    }
+    ~PrivateDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const std::string& Directory() {
+    static const PrivateDirectory dir;
+    return dir.Path();
+}
+
+std::string ReadAll(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One of the table's texts, the general text with a number, or a refused number token.
+bool IsSystemMessage(const Exception& error) {
+    const std::string& m = error.Message();
+    if (dynamic_cast<const EInOutError*>(&error) != nullptr) {
+        for (int code : {2, 3, 4, 5, 15, 100, 101, 106})
+            if (m == EInOutError::MessageFor(code)) return true;
+        return m.starts_with("I/O-Fehler ") && m.size() > 11 &&
+               m.find_first_not_of("0123456789", 11) == std::string::npos;
+    }
+    const std::string_view tail = "' ist kein g\xFC" "ltiger Gleitkommawert";
+    return m.size() >= 2 && m.front() == '\'' && (m.size() == 255 || std::string_view(m).ends_with(tail));
+}
+
+// Three numbers between "< " and " >", separated by ", ".
+void RequireVectors(std::string_view line) {
+    for (std::size_t at; (at = line.find("< ")) != std::string_view::npos;) {
+        std::size_t end = line.find(" >", at);
+        Require(end != std::string_view::npos);
+        std::string_view inside = line.substr(at + 2, end - at - 2);
+        int components = 0;
+        for (std::size_t start = 0;; ++components) {
+            std::size_t comma = inside.find(", ", start);
+            std::string_view number = inside.substr(start, comma == std::string_view::npos ? comma : comma - start);
+            Require(!number.empty() && number.find_first_not_of("-0123456789.E") == std::string_view::npos);
+            if (comma == std::string_view::npos) break;
+            start = comma + 2;
+        }
+        Require(components == 2);
+        line.remove_prefix(end + 2);
+    }
+}
+
+// The framing of a complete output, or of the part written before a failure.
+void RequireFraming(const std::string& out, bool complete) {
+    int objects = 0, ends = 0, unions = 0, unionEnds = 0;
+    std::size_t at = 0;
+    for (std::size_t end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        std::string_view line(out.data() + at, end - at);
+        Require(line.find_first_of("\r\n") == std::string_view::npos);
+        if (line == "object { ") ++objects;
+        if (line.starts_with("}  // end of ")) ++ends;
+        if (line == "  union { ") ++unions;
+        if (line == "}") ++unionEnds;
+        if (line.starts_with("    triangle {") || line.starts_with("      < ")) RequireVectors(line);
+        Require(ends <= objects && unionEnds <= unions && objects - ends <= 1 && unions - unionEnds <= 1);
+    }
+    if (complete) {
+        Require(at == out.size());
+        Require(objects == ends && unions == unionEnds && objects == unions);
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string in = TempName("in.slp"), out = TempName("out.pov");
+    if (size < 2) return 0;
+    const std::string in = Directory() + "/in.slp", out = Directory() + "/out.pov";
     {
         std::ofstream file(in, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        file.write(reinterpret_cast<const char*>(data) + 2, static_cast<std::streamsize>(size - 2));
     }
-    meshmill::CreateBounds();
+    ConvertOptions options;
+    options.smooth = data[0] & 1;
+    options.rotate = data[0] & 2;
+    options.manipString = "finish { ambient 1 }";
+    const std::size_t transfer = (data[0] >> 2) & 3;
+    const int kind = data[1] >> 5, index = data[1] & 31;
+    const int errs[] = {EMFILE, EIO, ENOSPC, EIO, EOVERFLOW, EPERM};
+
+    CreateBounds();
     NullSink sink;
-    bool smooth = size > 0 && (data[0] & 1);
-    try {
-        meshmill::ConvertFile(in, out, size > 0 && (data[0] & 2), smooth, true, "finish { ambient 1 }", sink);
-        std::ifstream result(out, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(result)), std::istreambuf_iterator<char>());
-        if (text.rfind("// converted from render data by Meshmill\r\n", 0) != 0) std::abort();
-        if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) std::abort();
-    } catch (const meshmill::Exception&) {
-        // A rejected number or a file error is an answer, not a fault.
+    bool completed = true, injected = false;
+    {
+        test::FaultInjector inject;
+        inject.LimitTransfer(transfer);
+        if (kind < test::kCallKinds) inject.FailAt(static_cast<test::Call>(kind), index, errs[kind]);
+        std::string message;
+        bool numberRefused = false;
+        try {
+            Convert(in, out, options, sink);
+        } catch (const Exception& error) {
+            completed = false;
+            Require(IsSystemMessage(error));
+            message = error.Message();
+            numberRefused = dynamic_cast<const EConvertError*>(&error) != nullptr;
+        }
+        injected = inject.Failed();
+        // A failed call ends the run at once with its own message; one on the way out after a
+        // refused number (the last hand-over, a close) leaves that error in place.
+        if (injected) Require(!completed && (numberRefused || message == ErrorForErrno(errs[kind]).Message()));
     }
-    meshmill::ReleaseBounds();
+    const std::string result = ReadAll(out);
+    if (completed) {
+        Require(result.starts_with("// converted from "));
+        RequireFraming(result, true);
+        if (transfer != 0 && !injected) {
+            // A byte at a time, without any failure: the same bytes.
+            Convert(in, out, options, sink);
+            Require(ReadAll(out) == result);
+        }
+    } else {
+        RequireFraming(result, false);
+    }
+    ReleaseBounds();
     return 0;
 }

@@ -1,33 +1,34 @@
-// ParseNumber against its exact reference: the same bits or both refuse. For accepted values the
-// two output texts hold only their allowed characters.
+// ParseNumber against the independent model of the number text: the same bits, or both refuse
+// with the fixed message. For accepted values FormatNumber and DisplayNumber give the model's texts.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "core/numbers.h"
+#include "tests/support/bits.h"
+#include "tests/support/number_oracle.h"
 
 namespace {
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using namespace meshmill;
 
-bool Refuses(meshmill::Extended (*parse)(std::string_view), std::string_view text, meshmill::Extended& value) {
+// Names the broken rule before aborting, so that a crash file explains itself.
+#define Require(condition) \
+    ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+
+bool Refuses(Extended (*parse)(std::string_view), std::string_view text, Extended& value) {
     try {
         value = parse(text);
         return false;
-    } catch (const meshmill::EConvertError& e) {
-        // The message names the whole token, cut to 255 bytes.
-        Require(e.Message().size() <= 255 && e.Message().front() == '\'');
+    } catch (const EConvertError& e) {
+        std::string expected = "'" + std::string(text) + "' ist kein g\xFC" "ltiger Gleitkommawert";
+        Require(e.Message() == expected.substr(0, 255));
         return true;
     }
-}
-
-bool OnlyAllowed(std::string_view text, std::string_view allowed) {
-    return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
 }
 
 }  // namespace
@@ -35,23 +36,24 @@ bool OnlyAllowed(std::string_view text, std::string_view allowed) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first byte picks the separator, as a user's locale would; the rest is the token.
     if (size == 0) return 0;
-    char mark = data[0] & 1 ? ',' : '.';
-    meshmill::DecimalMark = mark;
+    const char mark = data[0] & 1 ? ',' : '.';
+    DecimalMark = mark;
     std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    meshmill::Extended fast = 0, exact = 0;
-    bool fastRefused = Refuses(&meshmill::ParseNumber, text, fast);
-    bool exactRefused = Refuses(&meshmill::ParseNumberReference, text, exact);
-    Require(fastRefused == exactRefused);
-    if (fastRefused) return 0;
-    Require(std::memcmp(&fast, &exact, 10) == 0);
+    Extended fast = 0, exact = 0, model = 0;
+    const bool fastRefused = Refuses(&ParseNumber, text, fast);
+    const bool exactRefused = Refuses(&ParseNumberReference, text, exact);
+    const bool modelRefused = !test::OracleParse(text, mark, model);
+    Require(fastRefused == modelRefused && exactRefused == modelRefused);
+    if (modelRefused) return 0;
+    Require(test::SameBits(fast, model) && test::SameBits(exact, model));
 
+    const test::Exact expanded = test::Expand(fast);
     {
-        meshmill::PointScope scope;
-        Require(OnlyAllowed(meshmill::FormatNumber(fast, "0.0000").View(), "-0123456789.E"));
+        PointScope scope;
+        Require(FormatNumber(fast, "0.0000").View() == test::ExpectedFormat(expanded));
     }
-    Require(meshmill::DecimalMark == mark);
-    std::string_view allowed = mark == ',' ? std::string_view("-0123456789,E") : std::string_view("-0123456789.E");
-    Require(OnlyAllowed(meshmill::DisplayNumber(fast).View(), allowed));
+    Require(DecimalMark == mark);
+    Require(DisplayNumber(fast).View() == test::ExpectedDisplay(expanded, mark));
     return 0;
 }

@@ -25,8 +25,10 @@ if [ -f fuzz/CMakeLists.txt ]; then
     corpus=build/fuzz/corpus/$name
     mkdir -p "$corpus"
     [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
+    dict=()
+    [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
     echo "fuzzing $name for 20 s"
-    "$target" -max_total_time=20 "$corpus" > "build/fuzz/$name.log" 2>&1 || { tail -n 40 "build/fuzz/$name.log"; exit 1; }
+    "$target" -max_total_time=20 "${dict[@]}" "$corpus" > "build/fuzz/$name.log" 2>&1 || { tail -n 40 "build/fuzz/$name.log"; exit 1; }
     tail -n 2 "build/fuzz/$name.log"
   done
 fi

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 
 #include "support/temp_dir.h"
@@ -35,6 +37,20 @@ protected:
                               " > '" + dir_.File("stdout") + "' 2> '" + dir_.File("stderr") + "' < /dev/null";
         int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_.File("stdout")), ReadFile(dir_.File("stderr"))};
+    }
+    // Runs a shell script in the test's directory, the tool as $T; its standard error is returned
+    // in err, its standard output in out unless the script redirects it.
+    RunResult Shell(const std::string& script) {
+        std::string command = "cd '" + dir_.Path().string() + "' && env -u LANG -u LC_NUMERIC LC_ALL=C.UTF-8 T='" +
+                              MESHMILL_CONVERT_EXE + "' sh -c '" + script + "' > stdout 2> stderr < /dev/null";
+        int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir_.File("stdout")), ReadFile(dir_.File("stderr"))};
+    }
+    // A render file whose output is far larger than a pipe holds.
+    void WriteBigInput() {
+        std::string big;
+        for (int i = 0; i < 3000; ++i) big += kCube;
+        WriteFile(dir_.File("in.slp"), big);
     }
     std::string In() const { return "'" + dir_.File("in.slp") + "'"; }
     std::string Out() const { return "'" + dir_.File("out.pov") + "'"; }
@@ -95,6 +111,92 @@ TEST_F(CliTest, UsageErrors) {
     RunResult help = Convert("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--smooth"), std::string::npos);
+}
+
+TEST_F(CliTest, ReaderOfTheOutputGoingAwayIsAnOrdinaryWriteFailure) {
+    WriteBigInput();
+    for (const char* output : {"/dev/stdout", "-"}) {
+        SCOPED_TRACE(output);
+        RunResult r = Shell(std::string("{ \"$T\" in.slp ") + output + "; echo $? > status; } | head -c 10 > /dev/null");
+        EXPECT_EQ(ReadFile(dir_.File("status")), "1\n");
+        EXPECT_EQ(r.err, "I/O-Fehler 32.\n");
+    }
+}
+
+TEST_F(CliTest, FileSizeLimitIsAFullDisk) {
+    WriteBigInput();
+    RunResult r = Shell("ulimit -f 8; \"$T\" in.slp out.pov");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Kapazit\xC3\xA4t des Datentr\xC3\xA4gers ersch\xC3\xB6pft.\n");
+    EXPECT_EQ(std::filesystem::file_size(dir_.File("out.pov")) % 512, 0u) << "cut at the limit, no further";
+}
+
+TEST_F(CliTest, StandardStreamsByDashAndBoundsKeptOutOfTheFile) {
+    ASSERT_EQ(Convert(In() + " " + Out()).status, 0);
+    const std::string expected = ReadFile(dir_.File("out.pov"));
+    const std::string bounds = "Min 0.000 -0.250 0.000\nMax 10.000 20.000 30.000\n";
+    struct Row {
+        const char* script;
+        const char* file;
+        std::string contents;
+    };
+    const Row rows[] = {
+        {"\"$T\" --bounds in.slp /dev/stdout > res.pov", "res.pov", expected},
+        {"\"$T\" --bounds - - < in.slp > res.pov", "res.pov", expected},
+        {"\"$T\" --bounds in.slp res.pov > res.pov", "res.pov", expected},
+        {"printf before > res.pov; \"$T\" --bounds in.slp - >> res.pov", "res.pov", "before" + expected},
+        {"cat in.slp | \"$T\" --bounds - res.pov", "res.pov", expected},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        std::filesystem::remove(dir_.File(row.file));
+        RunResult r = Shell(row.script);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(ReadFile(dir_.File(row.file)), row.contents);
+        const bool toStdout = std::string_view(row.script).find("- res.pov") != std::string_view::npos;
+        EXPECT_EQ(toStdout ? r.out : r.err, bounds);
+    }
+    // A file named "-" is written by any other name of it.
+    EXPECT_EQ(Shell("\"$T\" in.slp ./-").status, 0);
+    EXPECT_EQ(ReadFile(dir_.File("-")), expected);
+    // Standard output that is the input is refused like any other name of it.
+    RunResult same = Shell("\"$T\" in.slp - >> in.slp");
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err, "Dateizugriff verweigert.\n");
+    EXPECT_EQ(ReadFile(dir_.File("in.slp")), kCube);
+}
+
+TEST_F(CliTest, ControlCharactersAreEscapedOnATerminalOnly) {
+    WriteFile(dir_.File("in.slp"), "solid \x1b]0;title\x07\xC2\x9B" "2J\r\ncolor 1 2 3\r\nendsolid\r\n");
+    // Through a file the bytes stay as they are (Windows-1252 0x9B is a printable character).
+    RunResult file = Convert("--verbose " + In() + " " + Out());
+    EXPECT_NE(file.err.find("converting \x1b]0;title\x07\xC3\x82\xE2\x80\xBA" "2J\n"), std::string::npos) << file.err;
+    // On a terminal, every control character is shown escaped.
+    RunResult tty = Shell("script -qec \"\\\"$T\\\" --verbose in.slp out.pov\" /dev/null");
+    EXPECT_EQ(tty.status, 0);
+    EXPECT_NE(tty.out.find("converting \\x1b]0;title\\x07"), std::string::npos) << tty.out;
+    EXPECT_EQ(tty.out.find('\x1b'), std::string::npos) << tty.out;
+    EXPECT_EQ(tty.out.find('\x07'), std::string::npos) << tty.out;
+}
+
+TEST_F(CliTest, RefusedWritesOfTheToolsOwnTextsFailTheRun) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const struct {
+        const char* script;
+        const char* err;
+    } rows[] = {
+        {"\"$T\" --bounds in.slp out.pov > /dev/full", "meshmill-convert: cannot write the bounds to standard output\n"},
+        {"\"$T\" --bounds in.slp - > /dev/full", "Kapazit\xC3\xA4t des Datentr\xC3\xA4gers ersch\xC3\xB6pft.\n"},
+        {"\"$T\" --verbose in.slp out.pov 2> /dev/full", ""},
+        {"\"$T\" --help > /dev/full", ""},
+        {"\"$T\" --version > /dev/full", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        RunResult r = Shell(row.script);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, row.err);
+    }
 }
 
 }  // namespace

@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/convert.h"
 #include "core/numbers.h"
+#include "support/expect_message.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
@@ -207,12 +214,8 @@ TEST_F(ConvertTest, ColourPieceThatIsNoNumberEndsTheRunBeforeTheBlock) {
         SCOPED_TRACE(testing::PrintToString(c.color));
         StatusName = "";
         sink_.moments.clear();
-        try {
-            Convert("solid A\r\ncolor " + c.color + "\r\nendsolid\r\n");
-            ADD_FAILURE() << "no error";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), "'" + c.piece + "' ist kein g\xFCltiger Gleitkommawert");
-        }
+        EXPECT_THROW_MSG(Convert("solid A\r\ncolor " + c.color + "\r\nendsolid\r\n"), EConvertError,
+                         "'" + c.piece + "' ist kein g\xFCltiger Gleitkommawert");
         EXPECT_EQ(ReadFile(Out()), kHeader);
         EXPECT_EQ(sink_.moments.back().name, "A");
     }
@@ -267,24 +270,17 @@ TEST_F(ConvertTest, NoInputStartsALineOfItsOwnInTheOutput) {
 
 TEST_F(ConvertTest, MissingInputLeavesTheOutputUntouched) {
     WriteFile(Out(), "precious");
-    try {
-        ConvertFile(dir_.File("missing.slp"), Out(), false, false, false, "", sink_);
-        ADD_FAILURE() << "no error";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.Message(), "Datei nicht gefunden");
-    }
+    EXPECT_THROW_MSG(ConvertFile(dir_.File("missing.slp"), Out(), false, false, false, "", sink_), EInOutError,
+                     "Datei nicht gefunden");
     EXPECT_EQ(ReadFile(Out()), "precious");
     EXPECT_EQ(sink_.moments, (std::vector<Moment>{{"", 1000, -1000}}));
 }
 
 TEST_F(ConvertTest, InputIsOpenedBeforeOutput) {
     // Both names are bad; the input's error is the one reported.
-    try {
-        ConvertFile(dir_.File("missing.slp"), dir_.File("no/such/dir/out.pov"), false, false, false, "", sink_);
-        ADD_FAILURE() << "no error";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(e.Message(), "Datei nicht gefunden");
-    }
+    EXPECT_THROW_MSG(
+        ConvertFile(dir_.File("missing.slp"), dir_.File("no/such/dir/out.pov"), false, false, false, "", sink_),
+        EInOutError, "Datei nicht gefunden");
 }
 
 TEST_F(ConvertTest, SameFileForInputAndOutputIsRefused) {
@@ -292,25 +288,47 @@ TEST_F(ConvertTest, SameFileForInputAndOutputIsRefused) {
     std::filesystem::create_symlink(In(), dir_.File("link.pov"));
     for (const std::string& out : {In(), dir_.File("link.pov"), dir_.Path().string() + "/./in.slp"}) {
         SCOPED_TRACE(out);
-        try {
-            ConvertFile(In(), out, false, false, false, "", sink_);
-            ADD_FAILURE() << "no error";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.Message(), "Dateizugriff verweigert");
-        }
+        EXPECT_THROW_MSG(ConvertFile(In(), out, false, false, false, "", sink_), EInOutError,
+                         "Dateizugriff verweigert");
         EXPECT_EQ(ReadFile(In()), kCube);
     }
+}
+
+// Another process switches the output's link between the input and a second file while runs go
+// on: whichever file the name reaches when it is opened, the input is never emptied.
+TEST_F(ConvertTest, OutputNameSwitchedDuringTheRunNeverEmptiesTheInput) {
+    WriteFile(In(), kCube);
+    const std::string other = dir_.File("other.pov"), link = dir_.File("link.pov"), next = dir_.File("next.pov");
+    ASSERT_EQ(::symlink(In().c_str(), link.c_str()), 0);
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        for (bool toInput = false; !stop; toInput = !toInput) {
+            ::unlink(next.c_str());
+            if (::symlink((toInput ? In() : other).c_str(), next.c_str()) == 0) std::rename(next.c_str(), link.c_str());
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int runs = 0, refused = 0;
+    for (; runs < 1000 && std::chrono::steady_clock::now() < until; ++runs) {
+        try {
+            ConvertFile(In(), link, false, false, false, "", sink_);
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Message(), "Dateizugriff verweigert");
+            ++refused;
+        }
+        if (ReadFile(In()) != kCube || HasFailure()) break;
+    }
+    stop = true;
+    flipper.join();
+    EXPECT_EQ(ReadFile(In()), kCube) << "the input was emptied in run " << runs;
+    RecordProperty("runs", runs);
+    RecordProperty("refused", refused);
 }
 
 TEST_F(ConvertTest, BadNumberEndsTheRunKeepingWhatWasWritten) {
     const std::string input = "solid A\r\ncolor 1 2 3\r\nfacet\r\n  normal 1,5 0.0 0.0\r\n";
     DecimalMark = ',';
-    try {
-        Convert(input);
-        ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "'1,5' ist kein g\xFCltiger Gleitkommawert");
-    }
+    EXPECT_THROW_MSG(Convert(input), EConvertError, "'1,5' ist kein g\xFCltiger Gleitkommawert");
     EXPECT_EQ(DecimalMark, ',');
     DecimalMark = '.';
     EXPECT_EQ(ReadFile(Out()), kHeader + "\r\n// OBJECT A\r\nobject { \r\n  union { \r\n");

@@ -7,6 +7,7 @@
 #include "core/facets.h"
 #include "core/lines.h"
 #include "core/numbers.h"
+#include "support/expect_message.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
@@ -94,12 +95,8 @@ TEST_F(FacetsTest, RejectedTokensEndTheLineKeepingWhatWasStored) {
         T3Pnt point;
         SetPoint(point, 9, 9, 9);
         DecimalMark = ',';  // the user's separator: still only the point is accepted
-        try {
-            ReadPointLine(in_, point);
-            ADD_FAILURE() << "no error";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), "'" + std::string(c.token) + "' ist kein g\xFCltiger Gleitkommawert");
-        }
+        EXPECT_THROW_MSG(ReadPointLine(in_, point), EConvertError,
+                         "'" + std::string(c.token) + "' ist kein g\xFCltiger Gleitkommawert");
         EXPECT_EQ(DecimalMark, ',');
         DecimalMark = '.';
         EXPECT_EQ(point.X, c.x.value_or(9));

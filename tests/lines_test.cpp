@@ -1,6 +1,7 @@
 #include "core/lines.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,12 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/expect_message.h"
+#include "support/fault_injection.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
@@ -114,12 +118,14 @@ TEST(InOutMessages, SystemReasonsSortedIntoCodes) {
         {ETXTBSY, 5, "Dateizugriff verweigert"},
         {ENOSPC, 101, "Kapazität des Datenträgers erschöpft"},
         {EDQUOT, 101, "Kapazität des Datenträgers erschöpft"},
+        {EFBIG, 101, "Kapazität des Datenträgers erschöpft"},
         // Outside the table: the errno's own number and always the general text, even where that
         // number is also a table code.
         {EIO, EIO, "I/O-Fehler 5"},
         {ENXIO, ENXIO, "I/O-Fehler 6"},
         {EBADF, EBADF, "I/O-Fehler 9"},
         {ENETUNREACH, ENETUNREACH, "I/O-Fehler 101"},
+        {EPIPE, EPIPE, "I/O-Fehler 32"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.err);
@@ -291,7 +297,7 @@ TEST(Lines, FindText) {
     }
 }
 
-TEST(Lines, TailFromAndCopyFrom) {
+TEST(Lines, TailFrom) {
     const std::string line = "solid Cube";
     struct TailRow {
         long pos;
@@ -307,21 +313,17 @@ TEST(Lines, TailFromAndCopyFrom) {
     }
     EXPECT_EQ(TailFrom("a  ", 2).Str(), "  ") << "trailing blanks stay";
     EXPECT_EQ(TailFrom("", 1).Str(), "");
-
-    struct CopyRow {
-        long pos;
-        long count;
-        const char* part;
-    };
-    const CopyRow copies[] = {
-        {1, 5, "solid"}, {7, 4, "Cube"}, {7, 100, "Cube"}, {10, 1, "e"}, {11, 1, ""}, {3, 0, ""},
-        {3, -1, ""}, {0, 2, "so"}, {-3, 2, "so"}, {400, 5, ""},
-    };
-    for (const CopyRow& row : copies) {
-        SCOPED_TRACE(std::to_string(row.pos) + "," + std::to_string(row.count));
-        EXPECT_EQ(CopyFrom(line, row.pos, row.count).Str(), row.part);
-    }
+    EXPECT_EQ(TailFrom(std::string(300, 't'), 2).Length(), 255u) << "cut as storing into a line cuts";
 }
+
+#ifndef NDEBUG
+TEST(Lines, PositionsBeforeOrPastTheLineAreRefused) {
+    ShortLine line("ab");
+    EXPECT_DEATH(line.At(0), "pos >= 1");
+    EXPECT_DEATH(line.At(3), "pos <= length_");
+    EXPECT_EQ(line.At(2), 'b');
+}
+#endif
 
 TEST(Lines, JoiningCutsAt255) {
     const std::string name = Repeat('n', 245) + "TAILS";
@@ -481,13 +483,11 @@ TEST_F(FullDevice, DestructorSwallowsTheFailure) {
 
 // ---- Opening and modes ----
 
-// Runs check in a child without root's privileges (root ignores permission bits); the child's
-// exit status is its verdict: 0 for pass, else the number of the first failed step.
-int Unprivileged(const TempDir& dir, const std::function<int()>& check) {
-    ::chmod(dir.Path().c_str(), 0777);
+// Runs check in a child process, so that limits and signal settings stay there; the exit status
+// is the verdict: 0 for pass, else the number of the first failed step.
+int InChild(const std::function<int()>& check) {
     pid_t child = ::fork();
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
         int verdict = 101;
         try {
             verdict = check();
@@ -496,8 +496,17 @@ int Unprivileged(const TempDir& dir, const std::function<int()>& check) {
         ::_exit(verdict);
     }
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// InChild without root's privileges (root ignores permission bits).
+int Unprivileged(const TempDir& dir, const std::function<int()>& check) {
+    ::chmod(dir.Path().c_str(), 0777);
+    return InChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+        return check();
+    });
 }
 
 int ExpectAccessDenied(const std::function<void(LineFile&)>& open) {
@@ -648,6 +657,145 @@ TEST(LineFileModes, WrongModeUseFailsAndKeepsTheMode) {
     f.OpenRead(input);
     f.Close();
     EXPECT_EQ(Failure([&] { f.Close(); }).Code(), 103) << "a second Close";
+}
+
+}  // namespace
+}  // namespace meshmill
+
+// ---- Failures of the system, injected ----
+
+namespace meshmill {
+namespace {
+
+using test::Call;
+using test::FaultInjector;
+
+const std::string kSession = "solid Cube\r\ncolor 1 2 3\r\n\r\nfacet normal 0 0 1\r\nendsolid Cube\r\n";
+
+// How far a session came: the bytes handed to WriteLine, and those of the calls that returned.
+struct Progress {
+    std::size_t offered = 0, accepted = 0;
+};
+
+// Copies the input's lines to the output the way a run uses its files.
+void CopySession(const std::string& in, const std::string& out, Progress& progress) {
+    LineFile input(4), output(4);
+    input.OpenRead(in);
+    output.OpenWrite(out, input);
+    while (!input.AtEnd()) {
+        ShortLine line = input.ReadLine();
+        progress.offered += line.Length() + 2;
+        output.WriteLine(line);
+        progress.accepted = progress.offered;
+    }
+    input.Close();
+    output.Close();
+}
+
+std::string ReadIfThere(const std::string& name) { return std::filesystem::exists(name) ? ReadFile(name) : ""; }
+
+TEST(LineFileFaults, EveryCallFailsOnceInTurnAndNothingFollowsTheFailure) {
+    TempDir dir;
+    const std::string in = dir.File("in.slp"), out = dir.File("out.pov");
+    WriteFile(in, kSession);
+    int clean[test::kCallKinds];
+    {
+        FaultInjector counting;
+        Progress progress;
+        CopySession(in, out, progress);
+        ASSERT_EQ(ReadFile(out), kSession);
+        for (int k = 0; k < test::kCallKinds; ++k) clean[k] = counting.Calls(static_cast<Call>(k));
+    }
+    ASSERT_EQ(clean[static_cast<int>(Call::Open)], 2);
+    ASSERT_GT(clean[static_cast<int>(Call::Read)], 10) << "a small buffer refills often";
+    ASSERT_GT(clean[static_cast<int>(Call::Write)], 10);
+
+    const struct {
+        Call call;
+        int err;
+        std::string utf8;
+    } kinds[] = {
+        {Call::Open, EMFILE, "Zu viele Dateien geöffnet"},
+        {Call::Read, EIO, "I/O-Fehler 5"},
+        {Call::Write, ENOSPC, "Kapazität des Datenträgers erschöpft"},
+        {Call::Close, EIO, "I/O-Fehler 5"},
+        {Call::Fstat, EOVERFLOW, "I/O-Fehler " + std::to_string(EOVERFLOW)},
+        {Call::Ftruncate, EPERM, "Dateizugriff verweigert"},
+    };
+    for (const auto& kind : kinds) {
+        for (int i = 0; i < clean[static_cast<int>(kind.call)]; ++i) {
+            SCOPED_TRACE(kind.utf8 + ", call " + std::to_string(i));
+            std::filesystem::remove(out);
+            Progress progress;
+            {
+                FaultInjector inject;
+                inject.FailAt(kind.call, i, kind.err);
+                EXPECT_THROW_MSG(CopySession(in, out, progress), EInOutError, Ansi(kind.utf8));
+                EXPECT_TRUE(inject.Failed());
+                // A failed hand-over is not repeated and nothing is written after it.
+                if (kind.call == Call::Write) {
+                    EXPECT_EQ(inject.Calls(Call::Write), i + 1);
+                }
+            }
+            const std::string written = ReadIfThere(out);
+            EXPECT_EQ(written, kSession.substr(0, written.size())) << "only bytes taken before the failure";
+            if (kind.call == Call::Write) {
+                // The lost buffer holds the end of what was taken; the failing line may have begun.
+                EXPECT_LT(written.size(), progress.offered);
+            } else {
+                EXPECT_EQ(written.size(), progress.accepted) << "what was taken before the failure is kept";
+            }
+            EXPECT_EQ(ReadFile(in), kSession);
+        }
+    }
+}
+
+TEST(LineFileFaults, ReadsAndWritesOfOneByteLoseNothing) {
+    TempDir dir;
+    const std::string in = dir.File("in.slp"), out = dir.File("out.pov");
+    WriteFile(in, kSession);
+    FaultInjector inject;
+    inject.LimitTransfer(1);
+    Progress progress;
+    CopySession(in, out, progress);
+    EXPECT_EQ(ReadFile(out), kSession);
+    EXPECT_EQ(inject.Calls(Call::Write), static_cast<int>(kSession.size()));
+}
+
+TEST(LineFileFaults, FileSizeLimitIsAFullDisk) {
+    TempDir dir;
+    const std::string out = dir.File("out.pov");
+    EXPECT_EQ(InChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  rlimit limit{10, 10};
+                  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+                  LineFile output(8);
+                  output.OpenWrite(out);
+                  // The first hand-over of 8 bytes fits; the second is cut at the limit, then refused.
+                  EInOutError error = Failure([&] { output.WriteText("0123456789abcdefgh"); });
+                  if (error.Code() != DiskFull) return 2;
+                  if (error.Message() != Ansi("Kapazität des Datenträgers erschöpft")) return 3;
+                  output.Close();
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(ReadFile(out), "0123456789");
+}
+
+TEST(LineFileFaults, PipeWithoutReaderIsAnOrdinaryWriteFailure) {
+    EXPECT_EQ(InChild([] {
+                  std::signal(SIGPIPE, SIG_IGN);
+                  int ends[2];
+                  if (::pipe(ends) != 0) return 1;
+                  LineFile output(4);
+                  output.OpenWrite("/dev/fd/" + std::to_string(ends[1]));
+                  ::close(ends[0]);
+                  EInOutError error = Failure([&] { output.WriteLine("lost"); });
+                  if (error.Code() != EPIPE) return 2;
+                  if (error.Message() != "I/O-Fehler 32") return 3;
+                  return 0;
+              }),
+              0);
 }
 
 }  // namespace

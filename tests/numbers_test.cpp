@@ -1,5 +1,6 @@
 #include "core/numbers.h"
 #include "support/bits.h"
+#include "support/expect_message.h"
 
 #include <gtest/gtest.h>
 
@@ -43,21 +44,12 @@ void ExpectParses(std::string_view text, Extended expected) {
     }
 }
 
-std::string RejectionOf(Extended (*parse)(std::string_view), std::string_view text) {
-    try {
-        Extended v = parse(text);
-        return "accepted, bits " + Bits(v);
-    } catch (const EConvertError& e) {
-        return e.Message();
-    }
-}
-
 void ExpectRejected(std::string_view text) {
     SCOPED_TRACE("text \"" + Shown(text) + "\"");
     std::string expected = "'" + std::string(text) + "' ist kein g\xFC" "ltiger Gleitkommawert";
     expected.resize(std::min<std::size_t>(expected.size(), 255));
-    EXPECT_EQ(RejectionOf(&ParseNumber, text), expected);
-    EXPECT_EQ(RejectionOf(&ParseNumberReference, text), expected);
+    EXPECT_THROW_MSG(ParseNumber(text), EConvertError, expected);
+    EXPECT_THROW_MSG(ParseNumberReference(text), EConvertError, expected);
 }
 
 class NumbersTest : public ::testing::Test {
@@ -100,17 +92,17 @@ TEST_F(NumbersTest, RejectedTexts) {
                              "1e4999"s, "2e4932"s, "1e++5"s, "1ee5"s, " "s, "\0"s "1"s, "1e5 x"s, "inf"s, "nan"s,
                              std::string(63, ' ') + "1"})
         ExpectRejected(text);
+    ExpectRejected(std::string_view());  // no data pointer at all
 }
 
 TEST_F(NumbersTest, RejectionMessageBytes) {
-    EXPECT_EQ(RejectionOf(&ParseNumber, "1,5"), "'1,5' ist kein g\xFC" "ltiger Gleitkommawert");
+    EXPECT_THROW_MSG(ParseNumber("1,5"), EConvertError, "'1,5' ist kein g\xFC" "ltiger Gleitkommawert");
     // The whole token goes into the message, also what was not examined; the message stops at 255.
     std::string token = "1" + std::string(250, 'x');
-    std::string message = RejectionOf(&ParseNumber, token);
-    ASSERT_EQ(message.size(), 255u);
-    EXPECT_EQ(message, "'" + token + "' i");
+    EXPECT_THROW_MSG(ParseNumber(token), EConvertError, "'" + token + "' i");
     std::string token220 = "x" + std::string(219, '9');  // exactly 255 with the fixed text
-    EXPECT_EQ(RejectionOf(&ParseNumber, token220), "'" + token220 + "' ist kein g\xFC" "ltiger Gleitkommawert");
+    EXPECT_THROW_MSG(ParseNumber(token220), EConvertError,
+                     "'" + token220 + "' ist kein g\xFC" "ltiger Gleitkommawert");
 }
 
 TEST_F(NumbersTest, RangeEdges) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/codepage.h"
-#include "core/numbers.h"
 #include "core/records.h"
+#include "core/status.h"
 
 using meshmill::ui::Dispatch;
 
@@ -125,21 +125,34 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
     const std::string input = QFile::encodeName(EdFNamIn->text().left(255)).toStdString();
     const std::string output = QFile::encodeName(EdFNamOut->text().left(255)).toStdString();
     const std::string manipText = meshmill::AnsiFromUtf8(Edit1->text().left(255).toStdString());
-    meshmill::ConvertFile(input, output, CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked(),
-                          manipText, *this);
+    try {
+        meshmill::ConvertFile(input, output, CheckBox1->isChecked(), CheckBox2->isChecked(),
+                              CheckBox3->isChecked(), manipText, *this);
+    } catch (...) {
+        PaintPendingStatus();
+        throw;
+    }
+    PaintPendingStatus();
 }
 
 void TForm1::ShowStatus() {
-    using meshmill::DisplayNumber;
-    const bool rotate = CheckBox1->isChecked();
-    auto showRow = [&](int row, const meshmill::T3Pnt& bound) {
-        // Each row is its own point turned by -90 degrees about X: (x, y, z) becomes (x, z, -y).
-        StringGrid1->SetCells(1, row, FromAnsi(DisplayNumber(bound.X)));
-        StringGrid1->SetCells(2, row, FromAnsi(DisplayNumber(rotate ? bound.Z : bound.Y)));
-        StringGrid1->SetCells(3, row, FromAnsi(DisplayNumber(rotate ? -bound.Y : bound.Z)));
-    };
-    showRow(1, *meshmill::MinPnt);
-    showRow(2, *meshmill::MaxPnt);
-    Label3->setText(FromAnsi((meshmill::ShortLine("converting ") + meshmill::StatusName).View()));
+    const auto rows = meshmill::BoundsRows(CheckBox1->isChecked());
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) StringGrid1->SetCells(col + 1, row + 1, FromAnsi(rows[row][col]));
+    Label3->setText(FromAnsi(meshmill::StatusText()));
+    // A repaint costs milliseconds; thousands a second would slow a run of many small solids
+    // to a crawl and show nothing an eye could follow.
+    constexpr qint64 kFrameNanoseconds = 1'000'000'000 / 60;
+    if (!sincePaint_.isValid() || sincePaint_.nsecsElapsed() >= kFrameNanoseconds) PaintStatus();
+    else statusPending_ = true;
+}
+
+void TForm1::PaintStatus() {
     repaint();
+    sincePaint_.start();
+    statusPending_ = false;
+}
+
+void TForm1::PaintPendingStatus() {
+    if (statusPending_) PaintStatus();
 }

@@ -2,6 +2,7 @@
 // The one window of the program: file fields, options, Convert, status line and bounds grid.
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -47,10 +48,17 @@ public:
 
     // Bounds into the grid, "converting " and StatusName into the status line, then an
     // immediate repaint: a run handles no events, so this is all the progress the user sees.
+    // Repaints come at most about 60 times a second; a status left unpainted by that is painted
+    // before the Convert handler returns, also when the run failed.
     void ShowStatus() override;
 
 private:
     void Browse(meshmill::ui::TFileDialog& dialog, QObject* Sender);
+    void PaintStatus();
+    void PaintPendingStatus();
+
+    QElapsedTimer sincePaint_;
+    bool statusPending_ = false;
 };
 
 // The one window, set as soon as it starts being built.

@@ -1,7 +1,10 @@
-// ShowStatus on its own: the bounds into the six value cells (rotated by the rotate box as it is at
-// the call), "converting " and StatusName into the status line, and a repaint before it returns.
+// ShowStatus: the bounds into the six value cells (rotated by the rotate box as it is at the call),
+// "converting " and StatusName into the status line, and repaints at most about 60 times a second,
+// the last status of a run always painted before the Convert handler returns.
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <string>
 
@@ -69,12 +72,52 @@ TEST_F(WindowTest, StatusLineIsConvertingAndTheNameCutAt255) {
         form_->ShowStatus();
         EXPECT_EQ(form_->Label3->text(), c.shown);
         EXPECT_EQ(form_->Label3->geometry(), box);
-        EXPECT_GE(form_->paintsInsideLastCall, 1) << "the status line is drawn before ShowStatus returns";
     }
     EXPECT_EQ(form_->Label3->alignment(), Qt::AlignHCenter | Qt::AlignTop);
     EXPECT_TRUE(form_->Label3->wordWrap());
     EXPECT_EQ(form_->Label3->textFormat(), Qt::PlainText) << "'&' is shown, not taken as an access key";
     EXPECT_EQ(form_->Label3->buddy(), nullptr);
+}
+
+TEST_F(WindowTest, ManySolidsRepaintAtMostSixtyTimesASecondAndTheLastStatusIsPainted) {
+    form_->ShowStatus();
+    EXPECT_GE(form_->paintsInsideLastCall, 1) << "the first status of a fresh window is painted at once";
+
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "solid s" + std::to_string(i) + "\r\ncolor 1 2 3\r\nendsolid\r\n";
+    const struct {
+        std::string input;
+        bool fails;
+        Display last;
+    } cases[] = {
+        {many, false, {"converting ready", {"1000.000", "1000.000", "1000.000", "-1000.000", "-1000.000", "-1000.000"}}},
+        {many + "solid bad\r\ncolor 1 2 3\r\nfacet\r\n normal 4.5 1,5 0\r\n", true,
+         {"converting bad", {"1000.000", "1000.000", "1000.000", "-1000.000", "-1000.000", "-1000.000"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last.status.toStdString());
+        WriteFile(dir_.File("many.slp"), c.input);
+        form_->EdFNamIn->setText(Q(dir_.File("many.slp")));
+        form_->EdFNamOut->setText(Q(dir_.File("many.pov")));
+        form_->calls.clear();
+        const int paintsBefore = form_->Paints();
+        QElapsedTimer clock;
+        clock.start();
+        if (c.fails) {
+            EXPECT_THROW(form_->Button1Click(form_->Button1), EConvertError);
+        } else {
+            form_->Button1Click(form_->Button1);
+        }
+        const qint64 ms = clock.elapsed();
+        // One status call per solid's name and end, and one at each end of the run.
+        EXPECT_EQ(form_->calls.size(), 2u * 20000 + 2);
+        EXPECT_EQ(form_->calls.at(1).status, "converting s0");
+        EXPECT_EQ(form_->calls.back(), c.last);
+        const int paints = form_->Paints() - paintsBefore;
+        EXPECT_LE(paints, 60 * ms / 1000 + 3) << paints << " paints in " << ms << " ms";
+        EXPECT_GT(form_->Paints(), form_->paintsBeforeLastCall) << "the last status was painted before the return";
+        EXPECT_EQ(Shown(*form_), c.last);
+    }
 }
 
 }  // namespace

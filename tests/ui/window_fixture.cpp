@@ -41,6 +41,7 @@ RecordingForm::RecordingForm() { Label3->installEventFilter(new PaintCounter(pai
 
 void RecordingForm::ShowStatus() {
     const int before = paints_;
+    paintsBeforeLastCall = before;
     TForm1::ShowStatus();
     paintsInsideLastCall = paints_ - before;
     calls.push_back(Shown(*this));

@@ -38,6 +38,8 @@ public:
 
     std::vector<Display> calls;
     int paintsInsideLastCall = 0;  // paint events of the status line during the last call
+    int paintsBeforeLastCall = 0;  // paint events of the status line before the last call began
+    int Paints() const { return paints_; }
 
 private:
     int paints_ = 0;
