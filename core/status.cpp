@@ -2,6 +2,6 @@
 
 namespace meshmill {
 
-ShortLine StatusName;
+thread_local ShortLine StatusName;
 
 }  // namespace meshmill

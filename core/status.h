@@ -15,6 +15,7 @@ protected:
 };
 
 // The word shown after "converting ": the current solid's name, "ready" after a successful run.
-extern ShortLine StatusName;
+// One per thread, like the bounds.
+extern thread_local ShortLine StatusName;
 
 }  // namespace meshmill
