@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/render_reader.h"
+#include "core/stl_reader.h"
 #include "core/union_writer.h"
+#include "core/vertex_normals.h"
 
 namespace meshmill {
 
@@ -21,6 +23,14 @@ void RefuseSameFile(const LineFile& input, std::string_view outputName) {
 }
 
 }  // namespace
+
+std::string BaseNameOf(std::string_view path) {
+    auto slash = path.rfind('/');
+    std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    auto dot = base.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) base = base.substr(0, dot);
+    return std::string(base);
+}
 
 void Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
              StatusSink& sink) {
@@ -38,11 +48,28 @@ void Convert(std::string_view inputName, std::string_view outputName, const Conv
     LineFile input;
     LineFile output;
     input.OpenRead(inputName);
+    input.CountReadsInto(options.bytesRead);
     RefuseSameFile(input, outputName);
     output.OpenWrite(outputName);
 
     UnionWriter writer(output, solid);
-    ReadRenderFile(input, writer, solid, sink);
+    switch (options.format) {
+    case InputFormat::Render:
+        ReadRenderFile(input, writer, solid, sink);
+        break;
+    case InputFormat::Stl: {
+        solid.Color = options.color;
+        const std::string name = BaseNameOf(inputName);
+        // STL's facet normals are no vertex normals: smooth output computes them.
+        if (options.smooth) {
+            VertexNormals normals(writer, options.creaseDegrees);
+            ReadStlFile(input, normals, solid, sink, name);
+        } else {
+            ReadStlFile(input, writer, solid, sink, name);
+        }
+        break;
+    }
+    }
 
     input.Close();
     output.Close();
