@@ -1,6 +1,7 @@
 #include "core/vertex_normals.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -23,10 +24,16 @@ double Length(Vec a) noexcept { return std::sqrt(Dot(a, a)); }
 // The angle between two edges, robust also for very small and very flat ones.
 double Angle(Vec a, Vec b) noexcept { return std::atan2(Length(Cross(a, b)), Dot(a, b)); }
 
-bool PointLess(const T3Pnt& a, const T3Pnt& b) noexcept {
-    if (a.X != b.X) return a.X < b.X;
-    if (a.Y != b.Y) return a.Y < b.Y;
-    return a.Z < b.Z;
+// Equal points hash equally: the extended values are compared exactly, so a hash of their
+// nearest doubles is enough, with negative zero made positive (it equals zero).
+std::uint64_t PointHash(const T3Pnt& p) noexcept {
+    std::uint64_t h = 0x9E3779B97F4A7C15u;
+    for (Extended v : {p.X, p.Y, p.Z}) {
+        h ^= std::bit_cast<std::uint64_t>(static_cast<double>(v) + 0.0);
+        h *= 0xFF51AFD7ED558CCDu;
+        h ^= h >> 32;
+    }
+    return h;
 }
 
 bool PointEqual(const T3Pnt& a, const T3Pnt& b) noexcept { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
@@ -51,8 +58,40 @@ void VertexNormals::EndSolid(const TSolid& solid) {
     // Give the memory back: the next solid may be small.
     facets_ = {};
     shapes_ = {};
-    order_ = {};
-    groupOf_ = {};
+    pointOf_ = {};
+    start_ = {};
+    byPoint_ = {};
+}
+
+void VertexNormals::GroupCorners() {
+    const std::size_t corners = 3 * facets_.size();
+    auto point = [this](std::uint32_t corner) -> const T3Pnt& { return facets_[corner / 3].point[corner % 3]; };
+
+    // Open addressing: each slot holds the first corner of a point, kept at most three quarters full.
+    constexpr std::uint32_t Free = UINT32_MAX;
+    std::vector<std::uint32_t> slots(std::bit_ceil(corners + corners / 3 + 1), Free);
+    const std::size_t mask = slots.size() - 1;
+    std::vector<std::uint32_t> count;  // per point: its corners
+    pointOf_.resize(corners);
+    for (std::uint32_t corner = 0; corner < corners; ++corner) {
+        std::size_t at = PointHash(point(corner)) & mask;
+        while (slots[at] != Free && !PointEqual(point(slots[at]), point(corner))) at = (at + 1) & mask;
+        if (slots[at] == Free) {
+            slots[at] = corner;
+            pointOf_[corner] = static_cast<std::uint32_t>(count.size());
+            count.push_back(0);
+        } else {
+            pointOf_[corner] = pointOf_[slots[at]];
+        }
+        ++count[pointOf_[corner]];
+    }
+    slots = {};
+
+    start_.assign(count.size() + 1, 0);
+    for (std::size_t p = 0; p < count.size(); ++p) start_[p + 1] = start_[p] + count[p];
+    byPoint_.resize(corners);
+    std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+    for (std::uint32_t corner = 0; corner < corners; ++corner) byPoint_[next[pointOf_[corner]]++] = corner;
 }
 
 void VertexNormals::ComputeAndPass() {
@@ -70,18 +109,7 @@ void VertexNormals::ComputeAndPass() {
         }
     }
 
-    // Corners with equal points lie next to each other in order_; ties keep file order, so the
-    // sums below always add in the same order.
-    order_.resize(3 * n);
-    for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    auto point = [this](std::uint32_t corner) -> const T3Pnt& { return facets_[corner / 3].point[corner % 3]; };
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return PointLess(point(a), point(b)); });
-    groupOf_.resize(3 * n);
-    for (std::size_t i = 0, start = 0; i < order_.size(); ++i) {
-        if (i > 0 && !PointEqual(point(order_[i]), point(order_[i - 1]))) start = i;
-        groupOf_[order_[i]] = static_cast<std::uint32_t>(start);
-    }
+    GroupCorners();
 
     TFace face;
     for (std::size_t f = 0; f < n; ++f) {
@@ -90,12 +118,14 @@ void VertexNormals::ComputeAndPass() {
         for (int c = 0; c < 3; ++c) {
             const T3Pnt& at = facets_[f].point[c];
             Vec sum{0, 0, 0};
-            for (std::size_t i = groupOf_[3 * f + c]; i < order_.size() && PointEqual(point(order_[i]), at); ++i) {
-                const Shape& other = shapes_[order_[i] / 3];
+            const std::uint32_t p = pointOf_[3 * f + c];
+            for (std::uint32_t i = start_[p]; i < start_[p + 1]; ++i) {
+                const std::uint32_t corner = byPoint_[i];
+                const Shape& other = shapes_[corner / 3];
                 Vec on{other.normal[0], other.normal[1], other.normal[2]};
-                bool self = order_[i] / 3 == f;
+                bool self = corner / 3 == f;
                 if (!flat && !self && Dot(on, {own.normal[0], own.normal[1], own.normal[2]}) < cosCrease_) continue;
-                double w = other.angle[order_[i] % 3];
+                double w = other.angle[corner % 3];
                 sum = {sum.x + w * on.x, sum.y + w * on.y, sum.z + w * on.z};
             }
             double length = Length(sum);

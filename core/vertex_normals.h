@@ -17,8 +17,9 @@ namespace meshmill {
 // So edges sharper than the crease angle stay sharp. A facet of zero area adds to no corner, and
 // its own corners take the sum over every facet at their point (zero when there is none).
 //
-// Memory: about 230 bytes per facet of the largest solid (the corners as extended values, the
-// facet's normal and angles, and the corner order); nothing is held between solids.
+// Memory: about 240 bytes per facet of the largest solid at the peak (the corners as extended
+// values, the facet's normal and angles, which corners share a point); nothing is kept between
+// solids.
 class VertexNormals final : public MeshSink {
 public:
     VertexNormals(MeshSink& next, double creaseDegrees);
@@ -38,14 +39,17 @@ private:
         double angle[3];   // radians, at each corner
     };
 
+    void GroupCorners();
     void ComputeAndPass();
 
     MeshSink& next_;
     double cosCrease_;
     std::vector<Corners> facets_;
     std::vector<Shape> shapes_;
-    std::vector<std::uint32_t> order_;  // corner numbers (3 * facet + corner) sorted by point
-    std::vector<std::uint32_t> groupOf_;  // per corner: the first place in order_ of its point
+    // Corners are numbered 3 * facet + corner, points in the order in which they first appear.
+    std::vector<std::uint32_t> pointOf_;   // per corner: its point
+    std::vector<std::uint32_t> start_;     // per point: where its corners begin in byPoint_
+    std::vector<std::uint32_t> byPoint_;   // the corners, grouped by point, in file order
 };
 
 }  // namespace meshmill
