@@ -47,7 +47,8 @@ bool SameWord(std::string_view word, std::string_view keyword) noexcept {
 class AsciiReader {
 public:
     AsciiReader(MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view fallbackName)
-        : sink_(sink), solid_(solid), status_(status), fallbackName_(fallbackName) {}
+        : sink_(sink), solid_(solid), status_(status), fallbackName_(fallbackName),
+          parse_(solid.ReferencePath ? ParseNumberReference : ParseNumber) {}
 
     void Line(std::string_view text) {
         // Some editors start a text file with the UTF-8 byte order mark.
@@ -120,7 +121,7 @@ private:
     Extended Number(std::string_view token) const {
         if (token.size() > 63 || token.find('\0') != std::string_view::npos) throw StlNoNumber(lineNumber_, token);
         try {
-            return ParseNumber(token);
+            return parse_(token);
         } catch (const EConvertError&) {
             throw StlNoNumber(lineNumber_, token);
         }
@@ -130,6 +131,7 @@ private:
     TSolid& solid_;
     StatusSink& status_;
     std::string_view fallbackName_;
+    Extended (*parse_)(std::string_view);
     TFace face_;  // the normals stay zero: flat output does not write them, smooth computes its own
     std::uint64_t lineNumber_ = 0;
     std::uint64_t facets_ = 0;
@@ -143,10 +145,15 @@ void ReadAsciiStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& st
                   std::string_view fallbackName) {
     sink.BeginFile("STL");
     AsciiReader reader(sink, solid, status, fallbackName);
-    ShortLine line;
-    while (!input.AtEnd()) {
-        input.ReadLine(line);
-        reader.Line(line);
+    if (solid.ReferencePath) {
+        ShortLine line;
+        while (!input.AtEnd()) {
+            input.ReadLine(line);
+            reader.Line(line);
+        }
+    } else {
+        // Each line where it lies in the buffer; the reader is done with it before the next read.
+        while (!input.AtEnd()) reader.Line(input.ReadLineView());
     }
     reader.Finish();
     sink.EndFile();

@@ -145,6 +145,9 @@ TEST_F(StlTest, AsciiQuirksGiveEveryFacet) {
         SCOPED_TRACE(c.what);
         std::string out = Convert(c.text);
         EXPECT_EQ(LinesWith(out, "triangle"), std::vector<std::string>{kTriangle});
+        ConvertOptions reference;
+        reference.referencePath = true;
+        EXPECT_EQ(Convert(c.text, reference), out) << "the exact path reads the same";
         std::vector<std::string> objects;
         for (const std::string& name : c.objects) objects.push_back("// OBJECT " + name);
         EXPECT_EQ(LinesWith(out, "// OBJECT"), objects);
@@ -207,9 +210,13 @@ TEST_F(StlTest, AsciiErrorsNameTheLineAndKeepWhatWasWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string out;
+        std::string out, referenceOut;
         EXPECT_EQ(Failure(c.text, out), c.message);
         EXPECT_EQ(LinesWith(out, "triangle").size(), c.triangles);
+        ConvertOptions reference;
+        reference.referencePath = true;
+        EXPECT_EQ(Failure(c.text, referenceOut, reference), c.message);
+        EXPECT_EQ(referenceOut, out);
         EXPECT_EQ(out.rfind("// converted from STL data by Meshmill\r\n", 0), 0u);
     }
 }
