@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,9 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
         ConvertOptions options;
     };
     ConvertOptions flat, smooth, rotated;
+    std::string extension = std::filesystem::path(input).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".stl") flat.format = smooth.format = rotated.format = InputFormat::Stl;
     smooth.smooth = true;
     rotated.rotate = true;
     rotated.manipString = "texture { T_Stone1 }";

@@ -1,42 +1,34 @@
-// meshmill-convert: the window's conversion for scripts and batches.
+// meshmill-convert: the window's conversion for scripts and batches, for render and STL files,
+// one file or many at once.
+
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "cli/batch.h"
 #include "cli/options.h"
 #include "cli/print.h"
+#include "cli/progress.h"
 #include "core/codepage.h"
+#include "core/colors.h"
 #include "core/convert.h"
 #include "core/lines.h"
 #include "core/numbers.h"
-#include "core/records.h"
 #include "core/status.h"
 
 namespace {
 
 using namespace meshmill;
 
-// Prints each status text when asked to; remembers when standard error refused one.
-class StderrStatus final : public StatusSink {
-public:
-    explicit StderrStatus(bool verbose) : verbose_(verbose) {}
-    void ShowStatus() override {
-        if (verbose_ && !cli::PrintLine(stderr, Utf8FromAnsi(StatusText()))) failed_ = true;
-    }
-    bool Failed() const { return failed_; }
-
-private:
-    bool verbose_;
-    bool failed_ = false;
-};
-
-bool PrintBounds(std::FILE* to, bool rotate) {
+bool PrintBounds(std::FILE* to, const std::string& prefix, const std::array<BoundsRow, 2>& rows) {
     const char* const labels[] = {"Min", "Max"};
-    const auto rows = BoundsRows(rotate);
     bool written = true;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::string line = labels[r];
+        std::string line = prefix + labels[r];
         for (const ShortLine& cell : rows[r]) line += " " + Utf8FromAnsi(cell);
         written = cli::PrintLine(to, line) && written;
     }
@@ -51,6 +43,31 @@ int Usage(const std::string& problem) {
 
 // Everything of a help or version text must arrive, or the exit status says it did not.
 int Shown(bool written) { return written && std::fflush(stdout) == 0 ? 0 : 1; }
+
+bool EndsWithStl(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string_view ext = name.substr(name.size() - 4);
+    return ext[0] == '.' && (ext[1] | 0x20) == 's' && (ext[2] | 0x20) == 't' && (ext[3] | 0x20) == 'l';
+}
+
+// The pigment text of --color, or why the three words are no colour.
+bool ColorOption(const std::vector<std::string>& words, ShortLine& color, std::string& problem) {
+    try {
+        for (const std::string& word : words) {
+            ShortLine one = ColorText(word);
+            if (one.Empty() || one.View().find(',') != std::string_view::npos) {
+                problem = "--color needs three numbers R G B";
+                return false;
+            }
+            if (!color.Empty()) color += ',';
+            color += one;
+        }
+    } catch (const Exception& error) {
+        problem = "--color: " + Utf8FromAnsi(error.Message());
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -71,33 +88,58 @@ int main(int argc, char** argv) {
     }
     const cli::Options& o = arguments.options;
 
-    LoadDecimalMark();
-    CreateBounds();
-    StderrStatus status(o.verbose);
     ConvertOptions options;
     options.rotate = o.rotate;
     options.smooth = o.smooth;
     // The manipulation text reaches the file as Windows-1252, like every other text.
     if (o.manipulate) options.manipString = ShortLine(AnsiFromUtf8(o.manipText));
-    options.standardInput = o.names[0] == "-";
-    options.standardOutput = o.names[1] == "-";
-    try {
-        Convert(o.names[0], o.names[1], options, status);
-    } catch (const Exception& error) {
-        cli::PrintLine(stderr, Utf8FromAnsi(error.Message()) + ".");
-        return 1;
+    options.creaseDegrees = o.crease;
+    std::string problem;
+    options.color.Clear();
+    if (!ColorOption(o.color, options.color, problem)) return Usage(problem);
+
+    const bool many = !o.outputDir.empty();
+    std::vector<cli::Job> jobs;
+    for (std::size_t i = 0; i < (many ? o.names.size() : 1); ++i) {
+        cli::Job job;
+        job.input = o.names[i];
+        job.options = options;
+        bool stl = o.from == cli::From::Stl || (o.from == cli::From::ByName && EndsWithStl(job.input));
+        job.options.format = stl ? InputFormat::Stl : InputFormat::Render;
+        job.options.standardInput = job.input == "-";
+        job.verbose = o.verbose;
+        if (many) {
+            job.prefix = job.input + ": ";
+        } else {
+            job.output = o.names[1];
+            job.options.standardOutput = job.output == "-";
+        }
+        jobs.push_back(std::move(job));
+    }
+    if (many) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(o.outputDir, ec)) return Usage(o.outputDir + " is no directory");
+        problem = cli::OutputsInDirectory(jobs, o.outputDir);
+        if (!problem.empty()) return Usage(problem);
     }
 
+    cli::StderrLines lines(stderr, !o.quiet && ::isatty(STDERR_FILENO) == 1);
+    unsigned threads = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t failed = cli::RunJobs(jobs, threads, lines);
+
     // Any text the tool was asked for and could not deliver makes the run a failure.
-    bool delivered = !status.Failed();
+    bool delivered = !lines.Failed();
     if (o.bounds) {
         // Bounds printed into the converted file would corrupt it.
-        const bool outputIsStdout = options.standardOutput || IsStandardOutput(o.names[1]);
+        const bool outputIsStdout = !many && (jobs[0].options.standardOutput || IsStandardOutput(jobs[0].output));
         std::FILE* to = outputIsStdout ? stderr : stdout;
-        if (!PrintBounds(to, o.rotate) || std::fflush(to) != 0) {
+        bool written = true;
+        for (const cli::Job& job : jobs)
+            if (job.done) written = PrintBounds(to, job.prefix, job.bounds) && written;
+        if (!written || std::fflush(to) != 0) {
             if (to == stdout) cli::PrintLine(stderr, "meshmill-convert: cannot write the bounds to standard output");
             delivered = false;
         }
     }
-    return delivered ? 0 : 1;
+    return failed == 0 && delivered ? 0 : 1;
 }

@@ -1,23 +1,32 @@
 #include "cli/options.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace meshmill::cli {
 
 const char* const kUsage =
-    "usage: meshmill-convert [--rotate] [--smooth] [--manip TEXT] [--bounds] [--verbose] INPUT OUTPUT\n";
+    "usage: meshmill-convert [OPTIONS] INPUT OUTPUT\n"
+    "       meshmill-convert [OPTIONS] -o DIR FILE...\n";
 
 const char* const kHelp =
-    "Converts a Render solid file (.slp) into a POV-Ray include file (.pov), one object per solid.\n"
+    "Converts a Render solid file (.slp) or an STL file (ASCII or binary) into a POV-Ray include\n"
+    "file (.pov), one object per solid. With -o, converts each FILE into DIR/NAME.pov.\n"
     "INPUT - reads standard input; OUTPUT - writes standard output, as it was redirected (nothing\n"
     "is emptied, an append stays an append). A file named - is given as ./-.\n"
     "\n"
     "  --rotate       rotate every object by -90 degrees about X\n"
-    "  --smooth       write smooth triangles with the vertex normals\n"
+    "  --smooth       write smooth triangles with the vertex normals (computed for STL)\n"
     "  --manip TEXT   add TEXT as a line to every object (the common manipulation string)\n"
     "  --bounds       print the final bounds, as the window's grid shows them, on standard\n"
     "                 output; on standard error when OUTPUT is standard output by any name\n"
     "  --verbose      print each status text on standard error\n"
+    "  --from FORMAT  read every input as slp or stl (default: a name ending in .stl is STL)\n"
+    "  --color R G B  STL: the colour of objects without one of their own (default 1 1 1)\n"
+    "  --crease DEG   STL with --smooth: edges sharper than DEG degrees stay sharp (default 30)\n"
+    "  -o DIR         many files: write each FILE to DIR/NAME.pov\n"
+    "  -j N           many files: convert on up to N threads (default: one per processor)\n"
+    "  --quiet        no progress line on a terminal\n"
     "  --help         print this help\n"
     "  --version      print the version\n"
     "\n"
@@ -34,6 +43,28 @@ Arguments Usage(std::string problem) {
     a.action = Arguments::Action::Usage;
     a.problem = std::move(problem);
     return a;
+}
+
+// The value of an option that takes one: the next word, or what follows "=" in the same word.
+bool TakeValue(std::string_view arg, std::string_view name, int& i, int argc, const char* const* argv,
+               std::string& value) {
+    if (arg == name) {
+        if (i + 1 == argc) return false;
+        value = argv[++i];
+        return true;
+    }
+    value = arg.substr(name.size() + 1);
+    return true;
+}
+
+bool IsOption(std::string_view arg, std::string_view name) {
+    return arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+}
+
+template <typename Number>
+bool ParseWhole(std::string_view text, Number& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
 }
 
 }  // namespace
@@ -57,6 +88,33 @@ Arguments ParseArguments(int argc, const char* const* argv) {
             o.bounds = true;
         } else if (arg == "--verbose") {
             o.verbose = true;
+        } else if (arg == "--quiet") {
+            o.quiet = true;
+        } else if (IsOption(arg, "--from")) {
+            std::string value;
+            if (!TakeValue(arg, "--from", i, argc, argv, value)) return Usage("--from needs slp or stl");
+            if (value == "slp") o.from = From::Render;
+            else if (value == "stl") o.from = From::Stl;
+            else return Usage("--from takes slp or stl, not " + value);
+        } else if (arg == "--color") {
+            if (argc - i <= 3) return Usage("--color needs three numbers R G B");
+            o.color.assign(argv + i + 1, argv + i + 4);
+            i += 3;
+        } else if (IsOption(arg, "--crease")) {
+            std::string value;
+            if (!TakeValue(arg, "--crease", i, argc, argv, value) || !ParseWhole(value, o.crease) ||
+                !(o.crease >= 0 && o.crease <= 180))
+                return Usage("--crease needs an angle from 0 to 180 degrees");
+        } else if (arg == "-o" || IsOption(arg, "--output-dir")) {
+            std::string value;
+            if (!TakeValue(arg, arg == "-o" ? "-o" : "--output-dir", i, argc, argv, value) || value.empty())
+                return Usage("-o needs a directory");
+            o.outputDir = value;
+        } else if (arg == "-j" || IsOption(arg, "--jobs") || (arg.starts_with("-j") && arg.size() > 2)) {
+            std::string value;
+            if (arg.starts_with("-j") && arg.size() > 2) value = arg.substr(2);
+            else if (!TakeValue(arg, arg == "-j" ? "-j" : "--jobs", i, argc, argv, value)) value.clear();
+            if (!ParseWhole(value, o.jobs) || o.jobs == 0) return Usage("-j needs a number of threads, 1 or more");
         } else if (arg == "--manip" || arg.starts_with("--manip=")) {
             o.manipulate = true;
             if (arg == "--manip") {
@@ -75,7 +133,11 @@ Arguments ParseArguments(int argc, const char* const* argv) {
             return Usage("unknown option " + std::string(arg));
         }
     }
-    if (o.names.size() != 2) return Usage(o.names.size() < 2 ? "INPUT and OUTPUT are needed" : "too many file names");
+    if (!o.outputDir.empty()) {
+        if (o.names.empty()) return Usage("-o DIR needs at least one FILE");
+    } else if (o.names.size() != 2) {
+        return Usage(o.names.size() < 2 ? "INPUT and OUTPUT are needed" : "too many file names");
+    }
     return result;
 }
 

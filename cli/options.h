@@ -6,6 +6,8 @@
 
 namespace meshmill::cli {
 
+enum class From { ByName, Render, Stl };
+
 struct Options {
     bool rotate = false;
     bool smooth = false;
@@ -13,7 +15,13 @@ struct Options {
     std::string manipText;  // as given, UTF-8
     bool bounds = false;
     bool verbose = false;
-    std::vector<std::string> names;  // INPUT OUTPUT
+    bool quiet = false;  // no progress line
+    From from = From::ByName;
+    std::vector<std::string> color = {"1", "1", "1"};  // STL: R G B as given
+    double crease = 30;                                 // STL, smooth: degrees
+    std::string outputDir;                              // set: many files, names are the inputs
+    unsigned jobs = 0;                                  // 0: one per processor
+    std::vector<std::string> names;                     // INPUT OUTPUT, or the inputs with -o
 };
 
 struct Arguments {

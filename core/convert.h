@@ -1,6 +1,9 @@
 #pragma once
 // The conversion run: one mesh file in, one POV-Ray include file out, one object per solid.
 
+#include <atomic>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/lines.h"
@@ -11,7 +14,7 @@
 namespace meshmill {
 
 // Which reader a run uses.
-enum class InputFormat { Render };
+enum class InputFormat { Render, Stl };
 
 // Which writer a run uses.
 enum class OutputForm { Union };
@@ -30,7 +33,18 @@ struct ConvertOptions {
     // The batch tool's "-": the process's standard input or output in place of the named file.
     bool standardInput = false;
     bool standardOutput = false;
+    // STL only: the pigment of objects without a colour of their own (POV-Ray's "r,g,b"), and
+    // for smooth output the largest angle between two facets that still share a vertex normal.
+    ShortLine color = "1,1,1";
+    double creaseDegrees = 30;
+    // When set, every byte read from the input is added to it, for progress shown elsewhere.
+    std::atomic<std::uint64_t>* bytesRead = nullptr;
 };
+
+// The input's file name without its folder and its last extension ("parts/Gear.STL" gives
+// "Gear"); a name that starts with its only dot keeps it. Names binary STL objects, and the
+// batch tool's output files.
+std::string BaseNameOf(std::string_view path);
 
 // One complete run. ShowStatus is called after the bounds reset, after each solid's name was
 // found, after each solid's last line was written and, with StatusName "ready", at the end.

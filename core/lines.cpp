@@ -275,12 +275,59 @@ bool LineFile::Fill() {
     if (pos_ < count_) return true;
     pos_ = 0;
     count_ = 0;
-    ssize_t n;
-    do n = Table().Read(fd_, buffer_.get(), capacity_);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) throw ErrorForErrno(errno);
-    count_ = static_cast<std::size_t>(n);
-    return n > 0;
+    count_ = ReadSystem(buffer_.get(), capacity_);
+    return count_ > 0;
+}
+
+std::size_t LineFile::ReadSystem(char* to, std::size_t n) {
+    ssize_t got;
+    do got = Table().Read(fd_, to, n);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) throw ErrorForErrno(errno);
+    if (readCounter_) readCounter_->fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
+    return static_cast<std::size_t>(got);
+}
+
+std::size_t LineFile::ReadBytes(char* to, std::size_t n) {
+    RequireReading();
+    std::size_t done = 0;
+    while (done < n) {
+        if (pos_ == count_) {
+            pos_ = 0;
+            count_ = ReadSystem(buffer_.get(), capacity_);
+            if (count_ == 0) break;
+        }
+        std::size_t k = std::min(n - done, count_ - pos_);
+        std::copy_n(buffer_.get() + pos_, k, to + done);
+        pos_ += k;
+        done += k;
+    }
+    return done;
+}
+
+std::string_view LineFile::Peek(std::size_t n) {
+    RequireReading();
+    n = std::min(n, capacity_);
+    if (count_ - pos_ < n) {
+        // Keep the unread bytes and read behind them until n are there or the file ends.
+        std::copy(buffer_.get() + pos_, buffer_.get() + count_, buffer_.get());
+        count_ -= pos_;
+        pos_ = 0;
+        while (count_ < n) {
+            std::size_t got = ReadSystem(buffer_.get() + count_, capacity_ - count_);
+            if (got == 0) break;
+            count_ += got;
+        }
+    }
+    return {buffer_.get() + pos_, std::min(n, count_ - pos_)};
+}
+
+std::optional<std::uint64_t> LineFile::Size() const {
+    RequireReading();
+    struct stat st;
+    if (Table().Fstat(fd_, &st) != 0) throw ErrorForErrno(errno);
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 void LineFile::RequireReading() const {

@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +67,17 @@ public:
     std::string_view ReadLineView();
     bool AtEnd();
 
+    // Raw bytes for binary formats: no line ends, and a Ctrl-Z is an ordinary byte. ReadBytes
+    // copies up to n bytes and returns how many there were (fewer only at the end of the file);
+    // Peek shows up to n of the next bytes (n at most the buffer's size) without consuming them.
+    std::size_t ReadBytes(char* to, std::size_t n);
+    std::string_view Peek(std::size_t n);
+    // The size of a regular file; nothing for a pipe or a terminal.
+    std::optional<std::uint64_t> Size() const;
+    // Every byte read from the system from now on is added to counter (null: none), so that
+    // another thread can show how far a run has come.
+    void CountReadsInto(std::atomic<std::uint64_t>* counter) noexcept { readCounter_ = counter; }
+
     // A text longer than a ShortLine is cut at 255 characters, as storing it into one would.
     void WriteText(std::string_view text);
     void EndLine();
@@ -93,6 +107,7 @@ private:
     void RefuseInput(int fd, const struct stat& out, const LineFile* input);
     void Start(int fd, std::string&& name, Mode mode) noexcept;
     void Release() noexcept;  // forgets the system file without closing it
+    std::size_t ReadSystem(char* to, std::size_t n);  // one read of up to n bytes; 0 at the end
     void RequireReading() const;
     void RequireWriting() const;
 
@@ -105,6 +120,7 @@ private:
     std::size_t count_ = 0;  // reading: valid bytes in the buffer
     bool stopped_ = false;   // reading: a Ctrl-Z was met, nothing after it is read
     ShortLine spill_;        // ReadLineView: a line that crosses a fill
+    std::atomic<std::uint64_t>* readCounter_ = nullptr;
 };
 
 // The system calls of the file layer. Tests and fuzzing swap entries to make a call fail or

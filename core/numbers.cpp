@@ -15,7 +15,7 @@
 
 namespace meshmill {
 
-char DecimalMark = '.';
+thread_local char DecimalMark = '.';
 
 namespace {
 

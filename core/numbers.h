@@ -16,8 +16,9 @@ namespace meshmill {
 
 using Extended = long double;
 
-// The process-wide decimal separator: the user's outside a PointScope, the point inside one.
-extern char DecimalMark;
+// The decimal separator: the user's outside a PointScope, the point inside one. One per thread,
+// so that runs on several threads keep their own; each thread calls LoadDecimalMark first.
+extern thread_local char DecimalMark;
 
 // Sets DecimalMark once, at start-up, to the decimal point of the user's numeric locale
 // (LC_ALL, then LC_NUMERIC, then LANG), without changing the process's locale. The point when

@@ -2,8 +2,8 @@
 
 namespace meshmill {
 
-std::unique_ptr<T3Pnt> MaxPnt;
-std::unique_ptr<T3Pnt> MinPnt;
+thread_local std::unique_ptr<T3Pnt> MaxPnt;
+thread_local std::unique_ptr<T3Pnt> MinPnt;
 
 void CreateBounds() {
     MaxPnt = std::make_unique<T3Pnt>();

@@ -33,9 +33,10 @@ struct TSolid {
 };
 
 // Per axis the largest and the smallest value read in the current run. Created with the main
-// window (or by the batch tool) and released with it; CreateBounds makes both, zero.
-extern std::unique_ptr<T3Pnt> MaxPnt;
-extern std::unique_ptr<T3Pnt> MinPnt;
+// window (or by the batch tool) and released with it; CreateBounds makes both, zero. One pair
+// per thread: a thread that runs conversions calls CreateBounds first.
+extern thread_local std::unique_ptr<T3Pnt> MaxPnt;
+extern thread_local std::unique_ptr<T3Pnt> MinPnt;
 void CreateBounds();
 void ReleaseBounds() noexcept;
 

@@ -1,7 +1,6 @@
 #include "core/render_reader.h"
 
-#include <algorithm>
-
+#include "core/colors.h"
 #include "core/facets.h"
 #include "core/numbers.h"
 
@@ -18,38 +17,6 @@ std::size_t SearchLine(LineFile& input, std::string_view keyword, ShortLine& lin
         if (p > 0) break;
     } while (!input.AtEnd());
     return p;
-}
-
-bool IsColorChar(char c) noexcept {
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-}
-
-// The colour text after "color": its numbers joined by single commas. Pieces are split at blanks
-// and tabs, and each must be a number as a whole, so that nothing but numbers reaches the pigment.
-// A piece longer than ParseNumber examines is refused: its unexamined rest could be anything. So is
-// a mantissa without a digit ("." or "-.e5"): POV-Ray reads no number there.
-ShortLine ColorText(std::string_view text) {
-    PointScope scope;
-    ShortLine color;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == ' ' || text[i] == '\t') {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-        std::string_view piece = text.substr(i, end - i);
-        std::string_view mantissa = piece.substr(0, piece.find_first_of("eE"));
-        bool plain = piece.size() <= 63 && std::all_of(piece.begin(), piece.end(), IsColorChar) &&
-                     mantissa.find_first_of("0123456789") != std::string_view::npos;
-        if (!plain) throw NumberError(piece);
-        ParseNumber(piece);
-        if (!color.Empty()) color += ',';
-        color += piece;
-        i = end;
-    }
-    return color;
 }
 
 }  // namespace

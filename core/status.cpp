@@ -5,7 +5,7 @@
 
 namespace meshmill {
 
-ShortLine StatusName;
+thread_local ShortLine StatusName;
 
 ShortLine StatusText() noexcept { return ShortLine("converting ") + StatusName; }
 

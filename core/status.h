@@ -17,7 +17,8 @@ protected:
 };
 
 // The word shown after "converting ": the current solid's name, "ready" after a successful run.
-extern ShortLine StatusName;
+// One per thread, like the bounds.
+extern thread_local ShortLine StatusName;
 
 // What every front end shows of a run, computed here once.
 // The status line: "converting " and StatusName, cut at 255 characters.

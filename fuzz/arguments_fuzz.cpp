@@ -1,7 +1,10 @@
 // The batch tool's command line: any words (the input split at NUL bytes) are read into exactly
 // what a plain model of the syntax says, or refused with a reason; nothing else happens.
 
+#include <cctype>
 #include <cstddef>
+#include <initializer_list>
+#include <optional>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +17,46 @@
 namespace {
 
 using meshmill::cli::Arguments;
+using meshmill::cli::From;
 
 // Names the broken rule before aborting, so that a crash file explains itself.
 #define Require(condition) \
     ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+
+// A long option with its value as the next word or after "=": true when words[i] is one of names;
+// value is then empty when the value is missing.
+bool Valued(const std::vector<std::string>& words, std::size_t& i, std::initializer_list<const char*> names,
+            std::optional<std::string>& value) {
+    for (std::string_view name : names) {
+        const std::string& w = words[i];
+        if (w == name) {
+            if (i + 1 < words.size()) value = words[++i];
+            return true;
+        }
+        if (w.size() > name.size() && w.compare(0, name.size(), name) == 0 && w[name.size()] == '=') {
+            value = w.substr(name.size() + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// -o DIR, -j N and -jN.
+bool Short(const std::vector<std::string>& words, std::size_t& i, std::initializer_list<const char*> names,
+           std::optional<std::string>& value) {
+    for (std::string_view name : names) {
+        const std::string& w = words[i];
+        if (w == name) {
+            if (i + 1 < words.size()) value = words[++i];
+            return true;
+        }
+        if (name == "-j" && w.size() > 2 && w.compare(0, 2, "-j") == 0) {
+            value = w.substr(2);
+            return true;
+        }
+    }
+    return false;
+}
 
 // The syntax as the help text states it, word by word.
 Arguments Model(const std::vector<std::string>& words) {
@@ -46,17 +85,53 @@ Arguments Model(const std::vector<std::string>& words) {
         } else if (w.rfind("--manip=", 0) == 0) {
             want.options.manipulate = true;
             want.options.manipText = w.substr(8);
-        } else if (w == "--rotate" || w == "--smooth" || w == "--bounds" || w == "--verbose") {
+        } else if (w == "--rotate" || w == "--smooth" || w == "--bounds" || w == "--verbose" || w == "--quiet") {
             bool& flag = w == "--rotate" ? want.options.rotate
                          : w == "--smooth" ? want.options.smooth
                          : w == "--bounds" ? want.options.bounds
+                         : w == "--quiet"  ? want.options.quiet
                                            : want.options.verbose;
             flag = true;
+        } else if (w == "--color") {
+            if (words.size() - i <= 3) return refuse();
+            want.options.color.assign(words.begin() + i + 1, words.begin() + i + 4);
+            i += 3;
+        } else if (std::optional<std::string> given;
+                   Valued(words, i, {"--from", "--crease", "--output-dir", "--jobs"}, given) ||
+                   Short(words, i, {"-o", "-j"}, given)) {
+            const std::string name = w.rfind("--", 0) == 0 ? w.substr(0, w.find('=')) : w.substr(0, 2);
+            if (!given) return refuse();  // the value is missing
+            const std::string& value = *given;
+            if (name == "--from") {
+                if (value != "slp" && value != "stl") return refuse();
+                want.options.from = value == "slp" ? From::Render : From::Stl;
+            } else if (name == "--crease") {
+                char* end = nullptr;
+                // strtod also reads hexadecimal, leading blanks and a plus sign; the tool reads none.
+                double angle = value.empty() || std::isspace(static_cast<unsigned char>(value[0])) || value[0] == '+' ||
+                                       value.find_first_of("xX") != std::string::npos
+                                   ? -1
+                                   : std::strtod(value.c_str(), &end);
+                if (end != value.c_str() + value.size() || !(angle >= 0 && angle <= 180)) return refuse();
+                want.options.crease = angle;
+            } else if (name == "--output-dir" || name == "-o") {
+                if (value.empty()) return refuse();
+                want.options.outputDir = value;
+            } else {
+                if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return refuse();
+                std::uint64_t n = 0;
+                for (char c : value) {
+                    n = n * 10 + static_cast<unsigned>(c - '0');
+                    if (n > UINT32_MAX) return refuse();
+                }
+                if (n == 0) return refuse();
+                want.options.jobs = static_cast<unsigned>(n);
+            }
         } else {
             return refuse();
         }
     }
-    if (want.options.names.size() != 2) return refuse();
+    if (!want.options.outputDir.empty() ? want.options.names.empty() : want.options.names.size() != 2) return refuse();
     return want;
 }
 
@@ -84,9 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Arguments::Action::Convert: {
         const auto& g = got.options;
         const auto& w = want.options;
-        Require(g.names == w.names && g.names.size() == 2);
+        Require(g.names == w.names);
         Require(g.rotate == w.rotate && g.smooth == w.smooth && g.bounds == w.bounds && g.verbose == w.verbose);
         Require(g.manipulate == w.manipulate && g.manipText == w.manipText);
+        Require(g.quiet == w.quiet && g.from == w.from && g.color == w.color && g.crease == w.crease);
+        Require(g.outputDir == w.outputDir && g.jobs == w.jobs);
         break;
     }
     case Arguments::Action::Help:

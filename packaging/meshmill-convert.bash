@@ -12,26 +12,46 @@ _meshmill_convert()
         --manip
         --bounds
         --verbose
+        --from
+        --color
+        --crease
+        -o
+        -j
+        --quiet
         --help
         --version
         --
     )
 
     case $prev in
-        --manip)
-            return # free text
+        --manip | --crease | -j | --jobs)
+            return # free text, a number
+            ;;
+        --from)
+            COMPREPLY=($(compgen -W 'slp stl' -- "$cur"))
+            return
+            ;;
+        -o | --output-dir)
+            _filedir -d
+            return
             ;;
     esac
 
-    # The operands before the word being completed: the first names the input, the second the output.
-    local i operands=0 options_done=
+    # The operands before the word being completed: the first names the input, the second the
+    # output; with -o every operand is an input.
+    local i operands=0 options_done= many=
     for ((i = 1; i < cword; i++)); do
         if [[ $options_done || ${words[i]} != -?* ]]; then
             ((operands++))
         elif [[ ${words[i]} == -- ]]; then
             options_done=1
-        elif [[ ${words[i]} == --manip ]]; then
+        elif [[ ${words[i]} == @(--manip|--from|--crease|-j|--jobs) ]]; then
             ((i++))
+        elif [[ ${words[i]} == @(-o|--output-dir) ]]; then
+            many=1
+            ((i++))
+        elif [[ ${words[i]} == --color ]]; then
+            ((i += 3))
         fi
     done
 
@@ -39,8 +59,12 @@ _meshmill_convert()
         COMPREPLY=($(compgen -W '${options[*]}' -- "$cur"))
         return
     fi
+    if [[ $many ]]; then
+        _filedir '@(slp|stl|STL)'
+        return
+    fi
     case $operands in
-        0) _filedir slp ;;
+        0) _filedir '@(slp|stl|STL)' ;;
         1) _filedir pov ;;
     esac
 } &&

@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
   qt6-base-dev fonts-liberation
-  locales-all povray povray-includes
+  locales-all povray povray-includes bsdutils
   xvfb xauth imagemagick
   # The package and the test of the installed program.
   dpkg-dev file lintian man-db desktop-file-utils shared-mime-info bash-completion xdotool libx11-dev

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the plain build, a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the Debian package as installed, and a short
-# run of each fuzz target.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Debian package as installed, the batch
+# tool's tests under ThreadSanitizer, and a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +15,12 @@ for preset in test sanitize; do
 done
 
 bash tests/installed.sh build/test/tests/wm_delete
+
+# The batch tool runs conversions on several threads: its tests once more under ThreadSanitizer.
+cmake -S . -B build/thread -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMESHMILL_WERROR=ON -DMESHMILL_BUILD_UI=OFF \
+  -DMESHMILL_SANITIZE=thread
+cmake --build build/thread --target meshmill-convert cli_test progress_test
+ctest --test-dir build/thread --output-on-failure -j "$jobs" -R '^(CliTest|ProgressTest|Progress)\.'
 
 if [ -f fuzz/CMakeLists.txt ]; then
   cmake --preset fuzz

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -111,6 +112,113 @@ TEST_F(CliTest, UsageErrors) {
     RunResult help = Convert("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--smooth"), std::string::npos);
+    for (const char* args : {"--from obj a b", "--color 1 1", "--color 1 x 1 a b", "--color '1 1' 1 1 a b",
+                             "--crease 200 a b", "--crease 1,5 a b", "-j 0 -o . a", "-o", "-o ."}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(Convert(args).status, 2);
+    }
+}
+
+const char* const kTriangleStl =
+    "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+    "endsolid part\n";
+
+TEST_F(CliTest, StlByNameOrByOption) {
+    WriteFile(dir_.File("part.STL"), kTriangleStl);
+    RunResult r = Convert("--color 0.5 0.25 1e0 --bounds '" + dir_.File("part.STL") + "' " + Out());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Min 0.000 0.000 0.000\nMax 1.000 1.000 0.000\n");
+    std::string out = ReadFile(dir_.File("out.pov"));
+    EXPECT_EQ(out.rfind("// converted from STL data by Meshmill\r\n", 0), 0u);
+    EXPECT_NE(out.find("\r\n  pigment {color rgb < 0.5,0.25,1e0 >}\r\n"), std::string::npos);
+
+    WriteFile(dir_.File("part.txt"), kTriangleStl);
+    EXPECT_EQ(Convert("--from stl '" + dir_.File("part.txt") + "' " + Out()).status, 0);
+    EXPECT_NE(ReadFile(dir_.File("out.pov")).find("    triangle { < 0.0000, 0.0000, 0.0000 >"), std::string::npos);
+    // Any other name is a render file.
+    Convert("'" + dir_.File("part.txt") + "' " + Out());
+    EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from render data by Meshmill\r\n", 0), 0u);
+}
+
+TEST_F(CliTest, ManyFilesGoOnPastABadOne) {
+    std::filesystem::create_directory(dir_.File("out"));
+    WriteFile(dir_.File("good.stl"), kTriangleStl);
+    WriteFile(dir_.File("bad.stl"), "solid bad\nfacet normal 0 0 1\nouter loop\nvertex 0 0 O\n");
+    const std::string files = "'" + dir_.File("good.stl") + "' '" + dir_.File("bad.stl") + "' " + In();
+    RunResult r = Convert("--bounds -j 2 -o '" + dir_.File("out") + "' " + files);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, dir_.File("bad.stl") + ": Zeile 4: 'O' ist kein g\xC3\xBCltiger Gleitkommawert.\n");
+    // Bounds of the files that were converted, in the order given, each named.
+    EXPECT_EQ(r.out, dir_.File("good.stl") + ": Min 0.000 0.000 0.000\n" + dir_.File("good.stl") +
+                         ": Max 1.000 1.000 0.000\n" + In().substr(1, In().size() - 2) +
+                         ": Min 0.000 -0.250 0.000\n" + In().substr(1, In().size() - 2) +
+                         ": Max 10.000 20.000 30.000\n");
+    // Each output is what the single-file form writes; the bad one keeps what came before its failure.
+    const std::string fromMany[] = {ReadFile(dir_.File("out/good.pov")), ReadFile(dir_.File("out/in.pov"))};
+    EXPECT_EQ(Convert("'" + dir_.File("good.stl") + "' " + Out()).status, 0);
+    EXPECT_EQ(fromMany[0], ReadFile(dir_.File("out.pov")));
+    EXPECT_EQ(Convert(In() + " " + Out()).status, 0);
+    EXPECT_EQ(fromMany[1], ReadFile(dir_.File("out.pov")));
+    EXPECT_TRUE(ReadFile(dir_.File("out/bad.pov")).ends_with("object { \r\n  union { \r\n"));
+
+    // With --verbose every status line is named too.
+    r = Convert("--verbose -j 1 -o '" + dir_.File("out") + "' '" + dir_.File("good.stl") + "'");
+    EXPECT_EQ(r.status, 0);
+    const std::string name = dir_.File("good.stl") + ": converting ";
+    EXPECT_EQ(r.err, name + "\n" + name + "part\n" + name + "part\n" + name + "ready\n");
+}
+
+TEST_F(CliTest, CollidingOutputNamesAreRefusedBeforeAnything) {
+    std::filesystem::create_directories(dir_.File("a"));
+    std::filesystem::create_directories(dir_.File("b"));
+    std::filesystem::create_directories(dir_.File("out"));
+    WriteFile(dir_.File("a/part.stl"), kTriangleStl);
+    WriteFile(dir_.File("b/part.slp"), kCube);
+    RunResult r = Convert("-o '" + dir_.File("out") + "' '" + dir_.File("a/part.stl") + "' '" + dir_.File("b/part.slp") + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("would both be written to " + dir_.File("out/part.pov")), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.File("out")));
+    EXPECT_EQ(Convert("-o '" + dir_.File("missing") + "' " + In()).status, 2);
+}
+
+// A binary STL whose facets arrive 1.5 seconds after its header, through a pipe: long enough for
+// a progress line, which only a terminal gets.
+class ProgressTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        std::string head(80, 'x');
+        head += std::string("\2\0\0\0", 4);
+        std::string facet(50, '\0');
+        WriteFile(dir_.File("head"), head);
+        WriteFile(dir_.File("rest"), facet + facet);
+        ASSERT_EQ(std::system(("mkfifo '" + dir_.File("slow.stl") + "'").c_str()), 0);
+    }
+    // The command that feeds the pipe in the background, then runs the tool on it.
+    std::string Feeding(const std::string& args) {
+        return "(cat '" + dir_.File("head") + "'; sleep 1.5; cat '" + dir_.File("rest") + "') > '" +
+               dir_.File("slow.stl") + "' & '" MESHMILL_CONVERT_EXE "' " + args + " '" + dir_.File("slow.stl") + "' " + Out();
+    }
+    // What a terminal shows while the tool runs with its standard error on it.
+    std::string OnTerminal(const std::string& args) {
+        std::string seen = dir_.File("terminal");
+        std::string command = "script -qefc \"" + Feeding(args) + "\" /dev/null < /dev/null > '" + seen + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return ReadFile(seen);
+    }
+};
+
+TEST_F(ProgressTest, OnlyOnATerminalAndNotWhenQuiet) {
+    std::string shown = OnTerminal("");
+    EXPECT_NE(shown.find("\r\x1B[K0.0 MB, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(", 0 of 1 file"), std::string::npos);
+    EXPECT_TRUE(shown.ends_with("\r\x1B[K")) << "cleared at the end";
+    EXPECT_EQ(OnTerminal("--quiet"), "");
+
+    std::string err = dir_.File("stderr");
+    ASSERT_EQ(std::system((Feeding("") + " 2> '" + err + "'").c_str()), 0);
+    EXPECT_EQ(ReadFile(err), "");
+    EXPECT_NE(ReadFile(dir_.File("out.pov")).find("    triangle { < 0.0000, 0.0000, 0.0000 >"), std::string::npos);
 }
 
 TEST_F(CliTest, ReaderOfTheOutputGoingAwayIsAnOrdinaryWriteFailure) {

@@ -19,6 +19,10 @@ check "$data/solids.slp" "$data/solids_rotated.pov" --rotate --manip "texture { 
 # LF line ends, integer coordinates, a colour with two blanks and a trailing one, an empty last line.
 check "$data/unix.slp" "$data/unix_flat.pov"
 check "$data/unix.slp" "$data/unix_smooth.pov" --smooth
+# STL: ASCII in capitals with tabs, CR LF and "END SOLID"; the same mesh as binary gives the same file.
+check "$data/pyramid.stl" "$data/pyramid_flat.pov"
+check "$data/pyramid.stl" "$data/pyramid_smooth.pov" --smooth --crease 90
+check "$data/binary/pyramid.stl" "$data/pyramid_flat.pov"
 
 "$generator" "$work/turned_part.slp"
 cmp "$examples/turned_part.slp" "$work/turned_part.slp"
@@ -44,7 +48,7 @@ render() {  # name, povray options...
   rm "$work/scene.png"
 }
 cp "$data/scene.pov" "$work/scene.pov"
-for variant in solids_flat solids_smooth solids_rotated unix_flat unix_smooth; do
+for variant in solids_flat solids_smooth solids_rotated unix_flat unix_smooth pyramid_flat pyramid_smooth; do
   cp "$data/$variant.pov" "$work/solids.inc"
   render "$variant"
 done
@@ -52,4 +56,4 @@ done
 cp "$examples/scene.pov" "$work/scene.pov"
 render example_smooth
 render example_flat Declare=Smooth=0
-echo "end to end: 7 conversions matched, the example model matched, 7 scenes rendered"
+echo "end to end: 10 conversions matched, the example model matched, 9 scenes rendered"

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -264,6 +265,52 @@ TEST(LineFileRead, AtEndReadsAtMostOneFill) {
     EXPECT_FALSE(in.AtEnd());
     EXPECT_EQ(::lseek(in.Descriptor(), 0, SEEK_CUR), 4);
     EXPECT_EQ(in.ReadLine().Str(), "abcdefghij");
+}
+
+// Binary formats read raw bytes: Ctrl-Z, CR and NUL are data, across any number of fills.
+TEST(LineFileRaw, BytesAcrossFillsAndPeekConsumesNothing) {
+    TempDir dir;
+    const std::string name = dir.File("in.stl");
+    const std::string bytes = "ab\x1A\r\n\0cdefghijklmnopqrstuvwxyz"s;
+    WriteFile(name, bytes);
+    std::atomic<std::uint64_t> counted{0};
+    LineFile in(4);
+    in.OpenRead(name);
+    in.CountReadsInto(&counted);
+    EXPECT_EQ(in.Size(), bytes.size());
+    EXPECT_EQ(in.Peek(3), "ab\x1A");
+    EXPECT_EQ(in.Peek(6), "ab\x1A\r") << "no more than the buffer holds";
+    char got[64] = {};
+    EXPECT_EQ(in.ReadBytes(got, 7), 7u);
+    EXPECT_EQ(std::string(got, 7), bytes.substr(0, 7));
+    EXPECT_EQ(in.Peek(2), "de") << "past bytes already taken";
+    EXPECT_EQ(in.ReadBytes(got, 64), bytes.size() - 7) << "fewer only at the end";
+    EXPECT_EQ(std::string(got, bytes.size() - 7), bytes.substr(7));
+    EXPECT_EQ(in.ReadBytes(got, 1), 0u);
+    EXPECT_EQ(counted.load(), bytes.size());
+}
+
+TEST(LineFileRaw, PeekThenLinesReadFromTheStart) {
+    TempDir dir;
+    const std::string name = dir.File("in.stl");
+    WriteFile(name, "solid a\nfacet\n");
+    LineFile in;
+    in.OpenRead(name);
+    EXPECT_EQ(in.Peek(84), "solid a\nfacet\n");
+    EXPECT_EQ(in.ReadLine().Str(), "solid a");
+    EXPECT_EQ(in.ReadLine().Str(), "facet");
+    EXPECT_TRUE(in.AtEnd());
+}
+
+TEST(LineFileRaw, NoSizeForAPipe) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[1]);
+    LineFile in;
+    in.OpenRead("/dev/fd/" + std::to_string(fds[0]));
+    EXPECT_EQ(in.Size(), std::nullopt);
+    in.Close();
+    ::close(fds[0]);
 }
 
 // ---- Lines ----

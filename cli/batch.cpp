@@ -1,0 +1,134 @@
+#include "cli/batch.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "core/codepage.h"
+#include "core/numbers.h"
+
+namespace meshmill::cli {
+
+namespace {
+
+class JobStatus final : public StatusSink {
+public:
+    JobStatus(const Job& job, StderrLines& lines) : job_(job), lines_(lines) {}
+    void ShowStatus() override {
+        if (job_.verbose) lines_.Message(job_.prefix + Utf8FromAnsi(StatusText()));
+    }
+
+private:
+    const Job& job_;
+    StderrLines& lines_;
+};
+
+void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead) {
+    JobStatus status(job, lines);
+    ConvertOptions options = job.options;
+    options.bytesRead = &bytesRead;
+    try {
+        Convert(job.input, job.output, options, status);
+        // In this thread, with its bounds and the user's separator.
+        job.bounds = BoundsRows(options.rotate);
+        job.done = true;
+    } catch (const Exception& error) {
+        lines.Message(job.prefix + Utf8FromAnsi(error.Message()) + ".");
+    }
+}
+
+std::uint64_t TotalSize(const std::vector<Job>& jobs) {
+    std::uint64_t total = 0;
+    for (const Job& job : jobs) {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(job.input, ec);
+        if (!ec) total += size;
+    }
+    return total;
+}
+
+// Draws the progress line from time to time until stop is set.
+class ProgressThread {
+public:
+    ProgressThread(StderrLines& lines, const std::atomic<std::uint64_t>& bytesRead,
+                   const std::atomic<std::size_t>& filesDone, std::size_t filesTotal, std::uint64_t bytesTotal)
+        : lines_(lines), bytesRead_(bytesRead), filesDone_(filesDone), filesTotal_(filesTotal), bytesTotal_(bytesTotal) {
+        if (lines_.ProgressAllowed()) thread_ = std::thread([this] { Loop(); });
+    }
+    ~ProgressThread() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        lines_.ClearProgress();
+    }
+
+private:
+    void Loop() {
+        const auto start = std::chrono::steady_clock::now();
+        bool showing = false;
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) {
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::uint64_t done = bytesRead_.load(std::memory_order_relaxed);
+            // Once shown, the line stays until the end, also when the rest looks quick.
+            showing = showing || ProgressWorthShowing(seconds, done, bytesTotal_);
+            if (showing) lines_.Progress(ProgressText(done, bytesTotal_, seconds, filesDone_.load(), filesTotal_));
+        }
+    }
+
+    StderrLines& lines_;
+    const std::atomic<std::uint64_t>& bytesRead_;
+    const std::atomic<std::size_t>& filesDone_;
+    std::size_t filesTotal_;
+    std::uint64_t bytesTotal_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+std::size_t RunJobs(std::vector<Job>& jobs, unsigned threads, StderrLines& lines) {
+    std::atomic<std::uint64_t> bytesRead{0};
+    std::atomic<std::size_t> next{0}, filesDone{0};
+    {
+        ProgressThread progress(lines, bytesRead, filesDone, jobs.size(), TotalSize(jobs));
+        auto work = [&] {
+            // The separator, the bounds and the status name belong to this thread.
+            LoadDecimalMark();
+            CreateBounds();
+            for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+                RunOne(jobs[i], lines, bytesRead);
+                filesDone.fetch_add(1);
+            }
+            ReleaseBounds();
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < std::max(1u, std::min<unsigned>(threads, jobs.size())); ++t) workers.emplace_back(work);
+        for (std::thread& worker : workers) worker.join();
+    }
+    std::size_t failed = 0;
+    for (const Job& job : jobs) failed += job.done ? 0 : 1;
+    return failed;
+}
+
+std::string OutputsInDirectory(std::vector<Job>& jobs, const std::string& dir) {
+    std::map<std::string, const Job*> taken;
+    std::string folder = dir.ends_with('/') ? dir : dir + "/";
+    for (Job& job : jobs) {
+        job.output = folder + BaseNameOf(job.input) + ".pov";
+        auto [at, fresh] = taken.emplace(job.output, &job);
+        if (!fresh) return at->second->input + " and " + job.input + " would both be written to " + job.output;
+    }
+    return {};
+}
+
+}  // namespace meshmill::cli

@@ -1,0 +1,46 @@
+#pragma once
+// Standard error of a batch: messages of several threads as whole lines, and on a terminal one
+// progress line that is updated in place and cleared before each message and at the end.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace meshmill::cli {
+
+// "12.3 of 45.6 MB, 27 %, 80.1 MB/s, 3 of 10 files"; without a known total only what was read.
+std::string ProgressText(std::uint64_t bytesDone, std::uint64_t bytesTotal, double seconds,
+                         std::size_t filesDone, std::size_t filesTotal);
+
+// A run is worth a progress line once it has lasted a second and, at the rate so far, will last
+// three seconds at least; a run that has read nothing yet after a second counts as long.
+bool ProgressWorthShowing(double seconds, std::uint64_t bytesDone, std::uint64_t bytesTotal) noexcept;
+
+class StderrLines {
+public:
+    // progress: whether a progress line may be drawn at all (standard error is a terminal).
+    StderrLines(std::FILE* to, bool progress) : to_(to), progress_(progress) {}
+
+    bool ProgressAllowed() const noexcept { return progress_; }
+    // One whole line (UTF-8, control characters escaped on a terminal); the progress line, if one
+    // is shown, is cleared first and drawn again later.
+    void Message(std::string_view line);
+    // Whether standard error refused any message.
+    bool Failed();
+    void Progress(std::string_view text);
+    void ClearProgress();
+
+private:
+    void ClearLocked();
+
+    std::mutex mutex_;
+    std::FILE* to_;
+    bool progress_;
+    bool shown_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace meshmill::cli

@@ -1,0 +1,22 @@
+#pragma once
+// The ASCII STL reader: solid, facet, vertex, endfacet and endsolid lines, read loosely (any case,
+// any blanks and tabs, blank lines anywhere, "endsolid" or "end solid", several solids).
+
+#include <string_view>
+
+#include "core/lines.h"
+#include "core/mesh_sink.h"
+#include "core/records.h"
+#include "core/status.h"
+
+namespace meshmill {
+
+// Every solid of the file, between BeginFile("STL") and EndFile; each facet's three vertex lines
+// give one triangle. Facet normals are not read (the corners alone give the bounds and the
+// smooth normals). A solid without a name, and corners before any solid line, take fallbackName.
+// solid.Color is left as the caller set it. Raises at the first line that cannot be read, and at
+// the end when the file held no facet.
+void ReadAsciiStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status,
+                  std::string_view fallbackName);
+
+}  // namespace meshmill

@@ -1,0 +1,167 @@
+#include "core/stl_binary_reader.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/colors.h"
+#include "core/stl_messages.h"
+
+namespace meshmill {
+
+namespace {
+
+constexpr std::size_t HeaderBytes = 80;
+constexpr std::size_t CountBytes = 4;
+constexpr std::size_t FacetBytes = 50;
+constexpr std::size_t FacetsPerRead = 1024;
+
+std::uint32_t Word32(const unsigned char* p) noexcept {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+float Float32(const unsigned char* p) noexcept { return std::bit_cast<float>(Word32(p)); }
+
+// The nine corner coordinates of one facet, exactly as the file has them.
+using Corners = std::array<float, 9>;
+
+// A facet's colour: NoColor, or the five-bit components packed as red << 10 | green << 5 | blue.
+constexpr int NoColor = -1;
+
+struct ColorRule {
+    bool headerConvention = false;  // the header holds "COLOR="
+    int FacetColor(std::uint16_t attribute) const noexcept {
+        int low = attribute & 31, mid = (attribute >> 5) & 31, high = (attribute >> 10) & 31;
+        bool marked = (attribute & 0x8000) != 0;
+        if (headerConvention) return marked ? NoColor : low << 10 | mid << 5 | high;
+        return marked ? high << 10 | mid << 5 | low : NoColor;
+    }
+};
+
+ShortLine ColorOfPacked(int packed) {
+    return ColorOfFractions(Extended((packed >> 10) & 31) / 31, Extended((packed >> 5) & 31) / 31,
+                            Extended(packed & 31) / 31);
+}
+
+// One object: its colour and, unless it is the first, its facets until it can be written.
+struct Group {
+    int color;
+    std::vector<Corners> held;
+};
+
+class BinaryReader {
+public:
+    BinaryReader(MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name)
+        : sink_(sink), solid_(solid), status_(status), name_(name), runColor_(solid.Color) {}
+
+    void Read(LineFile& input) {
+        unsigned char head[HeaderBytes + CountBytes];
+        std::size_t got = input.ReadBytes(reinterpret_cast<char*>(head), sizeof head);
+        if (got < sizeof head) throw StlCutShort(sizeof head, got);
+        const std::uint64_t count = Word32(head + HeaderBytes);
+        const std::uint64_t expected = sizeof head + FacetBytes * count;
+        if (auto size = input.Size(); size && *size < expected) throw StlCutShort(expected, *size);
+        ReadHeaderColor(std::string_view(reinterpret_cast<const char*>(head), HeaderBytes));
+
+        sink_.BeginFile("STL");
+        std::vector<unsigned char> chunk(FacetBytes * FacetsPerRead);
+        std::uint64_t done = 0;
+        while (done < count) {
+            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, FacetsPerRead));
+            std::size_t bytes = input.ReadBytes(reinterpret_cast<char*>(chunk.data()), want * FacetBytes);
+            if (bytes < want * FacetBytes) throw StlCutShort(expected, sizeof head + done * FacetBytes + bytes);
+            for (std::size_t i = 0; i < want; ++i) Facet(chunk.data() + i * FacetBytes, ++done);
+        }
+        if (groups_.empty()) Begin(NoColor);
+        End();
+        for (std::size_t g = 1; g < groups_.size(); ++g) WriteHeld(groups_[g], g + 1);
+        sink_.EndFile();
+    }
+
+private:
+    void ReadHeaderColor(std::string_view header) {
+        auto at = header.find("COLOR=");
+        if (at == std::string_view::npos) return;
+        rule_.headerConvention = true;
+        if (at + 10 > header.size()) return;
+        auto byte = [&](std::size_t i) { return Extended(static_cast<unsigned char>(header[at + 6 + i])) / 255; };
+        runColor_ = ColorOfFractions(byte(0), byte(1), byte(2));
+    }
+
+    void Facet(const unsigned char* record, std::uint64_t number) {
+        Corners corners;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            corners[i] = Float32(record + 12 + 4 * i);
+            if (!std::isfinite(corners[i])) throw StlNotFinite(number);
+        }
+        for (int c = 0; c < 3; ++c) {
+            RaiseMax(*MaxPnt, corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]);
+            LowerMin(*MinPnt, corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]);
+        }
+        int color = rule_.FacetColor(static_cast<std::uint16_t>(record[48] | record[49] << 8));
+        if (groups_.empty()) Begin(color);
+        if (color == groups_.front().color) {
+            Report(corners);
+            return;
+        }
+        for (std::size_t g = 1; g < groups_.size(); ++g)
+            if (groups_[g].color == color) {
+                groups_[g].held.push_back(corners);
+                return;
+            }
+        groups_.push_back({color, {corners}});
+    }
+
+    void Begin(int color) {
+        groups_.push_back({color, {}});
+        BeginObject(name_, color);
+    }
+
+    void BeginObject(const ShortLine& name, int color) {
+        solid_.Name = name;
+        solid_.Color = color == NoColor ? runColor_ : ColorOfPacked(color);
+        StatusName = solid_.Name;
+        status_.ShowStatus();
+        sink_.BeginSolid(solid_);
+    }
+
+    void End() {
+        sink_.EndSolid(solid_);
+        status_.ShowStatus();
+    }
+
+    void WriteHeld(Group& group, std::size_t number) {
+        BeginObject(ShortLine(name_) + "_" + std::to_string(number), group.color);
+        for (const Corners& corners : group.held) Report(corners);
+        group.held = {};
+        End();
+    }
+
+    // Every float32 is exactly an extended value.
+    void Report(const Corners& corners) {
+        for (int c = 0; c < 3; ++c)
+            SetPoint(face_.Vertices[c], corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]);
+        sink_.Facet(face_);
+    }
+
+    MeshSink& sink_;
+    TSolid& solid_;
+    StatusSink& status_;
+    ShortLine name_;
+    ShortLine runColor_;
+    ColorRule rule_;
+    std::vector<Group> groups_;
+    TFace face_;  // the normals stay zero, as for ASCII files
+};
+
+}  // namespace
+
+void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name) {
+    BinaryReader(sink, solid, status, name).Read(input);
+}
+
+}  // namespace meshmill

@@ -1,0 +1,45 @@
+#include "core/stl_messages.h"
+
+#include <charconv>
+#include <string>
+
+#include "core/lines.h"
+#include "core/numbers.h"
+
+namespace meshmill {
+
+namespace {
+
+std::string Decimal(std::uint64_t n) {
+    char digits[24];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+std::string AtLine(std::uint64_t line) { return "Zeile " + Decimal(line) + ": "; }
+
+}  // namespace
+
+EInOutError StlCutShort(std::uint64_t expected, std::uint64_t actual) {
+    return EInOutError(ReadPastEnd, "Bin\xE4re STL-Datei zu kurz: " + Decimal(expected) + " Bytes erwartet, " +
+                                        Decimal(actual) + " vorhanden");
+}
+
+EConvertError StlNotFinite(std::uint64_t facet) {
+    return EConvertError("Facette " + Decimal(facet) + ": eine Ecke ist keine endliche Zahl");
+}
+
+EConvertError StlNoNumber(std::uint64_t line, std::string_view token) {
+    return EConvertError(AtLine(line) + NumberError(token).Message());
+}
+
+EConvertError StlNotThreeNumbers(std::uint64_t line) {
+    return EConvertError(AtLine(line) + "eine Ecke braucht drei Zahlen");
+}
+
+EConvertError StlNotThreeCorners(std::uint64_t line) {
+    return EConvertError(AtLine(line) + "eine Facette braucht drei Ecken");
+}
+
+EConvertError StlNoFacet() { return EConvertError("Die STL-Datei enth\xE4lt keine Facette"); }
+
+}  // namespace meshmill

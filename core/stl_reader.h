@@ -1,0 +1,27 @@
+#pragma once
+// STL input: whether a file is binary or ASCII, decided by its content, and the reader for it.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/lines.h"
+#include "core/mesh_sink.h"
+#include "core/records.h"
+#include "core/status.h"
+
+namespace meshmill {
+
+enum class StlKind { Ascii, Binary };
+
+// head is the file's first 84 bytes (fewer when it is shorter), size its size when known.
+// Binary when the size is exactly 84 + 50 times the count in bytes 80 to 83, even if the header
+// starts with "solid"; else binary when head holds a control byte other than tab, CR and LF
+// (a text file has none); else ASCII.
+StlKind StlKindOf(std::string_view head, std::optional<std::uint64_t> size) noexcept;
+
+// Decides by StlKindOf, then reads the file with the ASCII or the binary reader. name is the
+// input's base name: the binary object's name, and the name of an ASCII solid that has none.
+void ReadStlFile(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name);
+
+}  // namespace meshmill

@@ -1,0 +1,68 @@
+#pragma once
+// A sink for the STL fuzz targets that aborts when a reader breaks the order of the seam or
+// reports a corner or normal that is not finite.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "core/mesh_sink.h"
+#include "core/status.h"
+
+namespace meshmill::fuzz {
+
+inline void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+class CheckingSink final : public MeshSink {
+public:
+    void BeginFile(std::string_view source) override {
+        Require(state_ == State::Fresh && source == "STL");
+        state_ = State::InFile;
+    }
+    void BeginSolid(const TSolid&) override {
+        Require(state_ == State::InFile);
+        state_ = State::InSolid;
+    }
+    void Facet(const TFace& face) override {
+        Require(state_ == State::InSolid);
+        for (const T3Pnt* points : {face.Vertices, face.Normals})
+            for (int i = 0; i < 3; ++i)
+                Require(std::isfinite(points[i].X) && std::isfinite(points[i].Y) && std::isfinite(points[i].Z));
+        ++facets;
+    }
+    void EndSolid(const TSolid&) override {
+        Require(state_ == State::InSolid);
+        state_ = State::InFile;
+    }
+    void EndFile() override {
+        Require(state_ == State::InFile);
+        state_ = State::Done;
+    }
+    bool Done() const { return state_ == State::Done; }
+
+    std::uint64_t facets = 0;
+
+private:
+    enum class State { Fresh, InFile, InSolid, Done } state_ = State::Fresh;
+};
+
+class NullStatus final : public StatusSink {
+public:
+    void ShowStatus() override {}
+};
+
+// The bytes as a file the reader can open.
+inline std::string StoredInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string name = "/tmp/meshmill-fuzz-" + std::to_string(getpid()) + "-in.stl";
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return name;
+}
+
+}  // namespace meshmill::fuzz

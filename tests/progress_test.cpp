@@ -1,0 +1,57 @@
+// The batch tool's progress line: its text, and when a run is long enough to get one.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cli/progress.h"
+#include "support/temp_dir.h"
+
+namespace meshmill::cli {
+namespace {
+
+TEST(Progress, Text) {
+    EXPECT_EQ(ProgressText(12'345'678, 45'600'000, 2, 3, 10), "12.3 of 45.6 MB, 27 %, 6.2 MB/s, 3 of 10 files");
+    EXPECT_EQ(ProgressText(0, 1'000'000, 0, 0, 1), "0.0 of 1.0 MB, 0 %, 0 of 1 file");
+    // A file that grew while it was read, and a pipe whose size nobody knows.
+    EXPECT_EQ(ProgressText(2'000'000, 1'000'000, 1, 1, 1), "2.0 of 1.0 MB, 100 %, 2.0 MB/s, 1 of 1 file");
+    EXPECT_EQ(ProgressText(5'000'000, 0, 2, 0, 2), "5.0 MB, 2.5 MB/s, 0 of 2 files");
+}
+
+TEST(Progress, OnlyForRunsOfSeveralSeconds) {
+    struct Case {
+        double seconds;
+        std::uint64_t done, total;
+        bool shown;
+    };
+    for (const Case& c : {Case{0.9, 0, 100, false}, Case{1, 50, 100, false}, Case{1, 34, 100, false},
+                          Case{1, 33, 100, true}, Case{1.5, 0, 100, true}, Case{1, 10, 0, true},
+                          Case{4, 99, 100, true}}) {
+        SCOPED_TRACE(c.seconds);
+        SCOPED_TRACE(c.done);
+        EXPECT_EQ(ProgressWorthShowing(c.seconds, c.done, c.total), c.shown);
+    }
+}
+
+TEST(Progress, MessagesClearTheLineAndNothingIsDrawnWhereItIsNotAllowed) {
+    test::TempDir dir;
+    for (bool allowed : {true, false}) {
+        std::FILE* file = std::fopen(dir.File("err").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        {
+            StderrLines lines(file, allowed);
+            lines.Progress("1.0 MB");
+            lines.Message("a.stl: failed.");
+            lines.Progress("2.0 MB");
+            lines.ClearProgress();
+            lines.ClearProgress();
+        }
+        std::fclose(file);
+        EXPECT_EQ(test::ReadFile(dir.File("err")),
+                  allowed ? "\r\x1B[K1.0 MB\r\x1B[Ka.stl: failed.\n\r\x1B[K2.0 MB\r\x1B[K" : "a.stl: failed.\n");
+    }
+}
+
+}  // namespace
+}  // namespace meshmill::cli

@@ -1,0 +1,475 @@
+// STL input: ASCII quirks, binary layout and colours, the choice between the two, errors, and
+// the vertex normals of smooth output.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/convert.h"
+#include "core/stl_reader.h"
+#include "support/temp_dir.h"
+
+namespace meshmill {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+using namespace std::string_literals;
+
+class NullStatus final : public StatusSink {
+public:
+    void ShowStatus() override {}
+};
+
+// The lines of text that hold needle, in order.
+std::vector<std::string> LinesWith(const std::string& text, std::string_view needle) {
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.find(needle) != std::string::npos) found.push_back(line);
+        start = end + 2;
+    }
+    return found;
+}
+
+const std::string kTriangle =
+    "    triangle { < 0.0000, 0.0000, 0.0000 >,  < 1.0000, 0.0000, 0.0000 >,  < 0.0000, 1.0000, 0.0000 > }";
+
+// One facet as a binary record: nine corner coordinates and the attribute word.
+struct Record {
+    std::vector<float> corners;
+    std::uint16_t attribute = 0;
+    std::vector<float> normal = {0, 0, 1};
+};
+
+void PutFloat(std::string& to, float value) {
+    auto bits = std::bit_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) to += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+// header is padded with NULs to 80 bytes; count defaults to the number of records.
+std::string Binary(std::string header, const std::vector<Record>& records, long count = -1) {
+    header.resize(80, '\0');
+    auto n = static_cast<std::uint32_t>(count < 0 ? static_cast<long>(records.size()) : count);
+    for (int i = 0; i < 4; ++i) header += static_cast<char>((n >> (8 * i)) & 0xFF);
+    for (const Record& r : records) {
+        for (float v : r.normal) PutFloat(header, v);
+        for (float v : r.corners) PutFloat(header, v);
+        header += static_cast<char>(r.attribute & 0xFF);
+        header += static_cast<char>(r.attribute >> 8);
+    }
+    return header;
+}
+
+const Record kUnit{{0, 0, 0, 1, 0, 0, 0, 1, 0}};
+
+class StlTest : public ::testing::Test {
+protected:
+    void SetUp() override { CreateBounds(); }
+    void TearDown() override { ReleaseBounds(); }
+
+    // Converts bytes stored as leaf; returns the output's bytes.
+    std::string Convert(std::string_view bytes, ConvertOptions options = {}, const std::string& leaf = "mesh.stl") {
+        WriteFile(dir_.File(leaf), bytes);
+        options.format = InputFormat::Stl;
+        meshmill::Convert(dir_.File(leaf), Out(), options, status_);
+        return ReadFile(Out());
+    }
+    // The message of the error that the conversion raises ("" when none), and the output it left.
+    std::string Failure(std::string_view bytes, std::string& output, ConvertOptions options = {}) {
+        std::string message;
+        try {
+            Convert(bytes, options);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        output = ReadFile(Out());
+        return message;
+    }
+    std::string Out() const { return dir_.File("out.pov"); }
+
+    TempDir dir_;
+    NullStatus status_;
+};
+
+TEST_F(StlTest, AsciiQuirksGiveEveryFacet) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> objects;
+    };
+    const std::string facet = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    const std::vector<Case> cases = {
+        {"plain", "solid part\n" + facet + "endsolid part\n", {"part"}},
+        {"upper case keywords",
+         "SOLID part\nFACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 0 0 0\nVERTEX 1 0 0\nVERTEX 0 1 0\nENDLOOP\nENDFACET\n"
+         "ENDSOLID part\n",
+         {"part"}},
+        {"blanks and tabs",
+         "  \tsolid \t part \t\n\t facet   normal\t0 0 1\n  outer\t loop\n\tvertex\t0  0\t 0 \n   vertex 1\t\t0 0\t\n"
+         "vertex 0 1 0\n endloop\n endfacet\n\tendsolid\n",
+         {"part"}},
+        {"CR line ends", "solid part\r" + std::string("facet normal 0 0 1\router loop\rvertex 0 0 0\rvertex 1 0 0\r") +
+                             "vertex 0 1 0\rendloop\rendfacet\rendsolid part\r",
+         {"part"}},
+        {"CR LF line ends", "solid part\r\nfacet normal 0 0 1\r\nouter loop\r\nvertex 0 0 0\r\nvertex 1 0 0\r\n"
+                            "vertex 0 1 0\r\nendloop\r\nendfacet\r\nendsolid part\r\n",
+         {"part"}},
+        {"blank lines anywhere", "\n\n  \nsolid part\n\nfacet normal 0 0 1\n\nouter loop\nvertex 0 0 0\n\nvertex 1 0 0\n"
+                                 "vertex 0 1 0\n\nendloop\nendfacet\n\n\nendsolid part\n\n\n",
+         {"part"}},
+        {"end solid in two words", "solid part\n" + facet + "end solid part", {"part"}},
+        {"no endsolid", "solid part\n" + facet, {"part"}},
+        {"integers and exponents",
+         "solid part\nfacet normal 0 0 1e0\nouter loop\nvertex 0 -0 0.0e5\nvertex 1e0 0E-3 +0\nvertex .0 10e-1 0\n"
+         "endloop\nendfacet\nendsolid\n",
+         {"part"}},
+        {"no name: the file's", "solid\n" + facet + "endsolid\n", {"mesh"}},
+        {"byte order mark", "\xEF\xBB\xBFsolid part\n" + facet + "endsolid part\n", {"part"}},
+        {"name with blanks kept inside", "solid big part  \n" + facet + "endsolid big part\n", {"big part"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = Convert(c.text);
+        EXPECT_EQ(LinesWith(out, "triangle"), std::vector<std::string>{kTriangle});
+        ConvertOptions reference;
+        reference.referencePath = true;
+        EXPECT_EQ(Convert(c.text, reference), out) << "the exact path reads the same";
+        std::vector<std::string> objects;
+        for (const std::string& name : c.objects) objects.push_back("// OBJECT " + name);
+        EXPECT_EQ(LinesWith(out, "// OBJECT"), objects);
+    }
+}
+
+TEST_F(StlTest, SeveralAsciiSolidsInTheRenderLayout) {
+    ConvertOptions options;
+    options.color = "0.5,0.25,1";
+    std::string out = Convert(
+        "solid a\nfacet normal 0 0 5\nouter loop\nvertex 1 2 3\nvertex 4.5 -0.25 0\nvertex 10 20 30\nendloop\nendfacet\n"
+        "endsolid a\nsolid b\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
+        "endfacet\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 0 0 0\nvertex 0 0 0\nendloop\nendfacet\n"
+        "endsolid b\n",
+        options);
+    auto block = [](const std::string& name, const std::string& facets) {
+        return "\r\n// OBJECT " + name + "\r\nobject { \r\n  union { \r\n" + facets +
+               "}\r\n  pigment {color rgb < 0.5,0.25,1 >}\r\n  scale The_Scale\r\n  translate The_Vector\r\n}  // end of " +
+               name + "\r\n";
+    };
+    EXPECT_EQ(out,
+              "// converted from STL data by Meshmill\r\n// written by T. Vandrel\r\n\r\n#ifndef (The_Scale)\r\n"
+              "    #declare The_Scale = 1;\r\n#end\r\n#ifndef (The_Vector)\r\n    #declare The_Vector = <0, 0, 0>;\r\n#end\r\n" +
+                  block("a",
+                        "    triangle { < 1.0000, 2.0000, 3.0000 >,  < 4.5000, -0.2500, 0.0000 >,  < 10.0000, 20.0000, "
+                        "30.0000 > }\r\n") +
+                  block("b", kTriangle + "\r\n" +
+                                 // A zero-area facet is written as the file has it.
+                                 "    triangle { < 0.0000, 0.0000, 0.0000 >,  < 0.0000, 0.0000, 0.0000 >,  < 0.0000, "
+                                 "0.0000, 0.0000 > }\r\n"));
+    // The bounds are the corners'; the facet normal (0 0 5) is not among them.
+    EXPECT_EQ(MaxPnt->Z, 30);
+    EXPECT_EQ(MinPnt->Y, -0.25L);
+    EXPECT_EQ(MaxPnt->X, 10);
+}
+
+TEST_F(StlTest, AsciiErrorsNameTheLineAndKeepWhatWasWritten) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+        std::size_t triangles;  // written before the failure
+    };
+    const std::string good = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    const std::vector<Case> cases = {
+        {"decimal comma", "solid a\n" + good + "facet normal 0 0 1\nouter loop\nvertex 1,5 0 0\n",
+         "Zeile 11: '1,5' ist kein g\xFCltiger Gleitkommawert", 1},
+        {"word for a number", "solid a\nfacet\nouter loop\nvertex 0 0 zero\n",
+         "Zeile 4: 'zero' ist kein g\xFCltiger Gleitkommawert", 0},
+        {"longer than is examined", "solid a\nfacet\nouter loop\nvertex 0 0 " + std::string(64, '1') + "\n",
+         "Zeile 4: '" + std::string(64, '1') + "' ist kein g\xFCltiger Gleitkommawert", 0},
+        {"two numbers", "solid a\nfacet\nouter loop\nvertex 0 0\n", "Zeile 4: eine Ecke braucht drei Zahlen", 0},
+        {"four numbers", "solid a\nfacet\nouter loop\nvertex 0 0 0 0\n", "Zeile 4: eine Ecke braucht drei Zahlen", 0},
+        {"two corners", "solid a\nfacet\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\n",
+         "Zeile 7: eine Facette braucht drei Ecken", 0},
+        {"four corners", "solid a\nfacet\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\n",
+         "Zeile 7: eine Facette braucht drei Ecken", 1},
+        {"no facet", "solid a\nendsolid a\n", "Die STL-Datei enth\xE4lt keine Facette", 0},
+        {"empty file", "", "Die STL-Datei enth\xE4lt keine Facette", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out, referenceOut;
+        EXPECT_EQ(Failure(c.text, out), c.message);
+        EXPECT_EQ(LinesWith(out, "triangle").size(), c.triangles);
+        ConvertOptions reference;
+        reference.referencePath = true;
+        EXPECT_EQ(Failure(c.text, referenceOut, reference), c.message);
+        EXPECT_EQ(referenceOut, out);
+        EXPECT_EQ(out.rfind("// converted from STL data by Meshmill\r\n", 0), 0u);
+    }
+}
+
+TEST_F(StlTest, KindByContent) {
+    std::string solidHeader = Binary("solid part", {kUnit});
+    std::string text = "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendl";
+    // 84 printable bytes whose count bytes ("endl") happen to match the size.
+    std::uint32_t count = 'e' | 'n' << 8 | 'd' << 16 | 'l' << 24;
+    struct Case {
+        const char* what;
+        std::string head;
+        std::optional<std::uint64_t> size;
+        StlKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"size fits the count, header says solid", solidHeader.substr(0, 84), solidHeader.size(), StlKind::Binary},
+        {"size fits the count, no control byte", text, 84 + 50 * std::uint64_t{count}, StlKind::Binary},
+        {"size does not fit, control byte", solidHeader.substr(0, 84), solidHeader.size() + 1, StlKind::Binary},
+        {"size unknown, control byte", solidHeader.substr(0, 84), std::nullopt, StlKind::Binary},
+        {"Ctrl-Z is a control byte", "solid a\x1A", 8, StlKind::Binary},
+        {"text", text, 300, StlKind::Ascii},
+        {"tabs, CR and LF are text", "solid\ta\r\n", 9, StlKind::Ascii},
+        {"size unknown, text", text, std::nullopt, StlKind::Ascii},
+        {"empty", "", 0, StlKind::Ascii},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StlKindOf(c.head, c.size), c.kind);
+    }
+}
+
+TEST_F(StlTest, BinaryEdgeCases) {
+    // A header that starts with "solid" does not make a binary file ASCII.
+    std::string out = Convert(Binary("solid part", {kUnit}));
+    EXPECT_EQ(LinesWith(out, "triangle"), std::vector<std::string>{kTriangle});
+    EXPECT_EQ(LinesWith(out, "OBJECT"), std::vector<std::string>{"// OBJECT mesh"});
+    EXPECT_EQ(out.rfind("// converted from STL data by Meshmill\r\n", 0), 0u);
+
+    // More bytes than counted: the counted facets, the rest ignored.
+    out = Convert(Binary("", {kUnit, {{9, 9, 9, 9, 9, 9, 9, 9, 9}}}, 1) + "\n");
+    EXPECT_EQ(LinesWith(out, "triangle"), std::vector<std::string>{kTriangle});
+
+    // No facet at all: one empty object.
+    out = Convert(Binary("", {}));
+    EXPECT_EQ(LinesWith(out, "triangle").size(), 0u);
+    EXPECT_EQ(LinesWith(out, "end of"), std::vector<std::string>{"}  // end of mesh"});
+
+    // Fewer bytes than counted: refused with both sizes, nothing written.
+    std::string left;
+    EXPECT_EQ(Failure(Binary("", {kUnit}, 3), left), "Bin\xE4re STL-Datei zu kurz: 234 Bytes erwartet, 134 vorhanden");
+    EXPECT_EQ(left, "");
+    EXPECT_EQ(Failure(Binary("", {}).substr(0, 50), left), "Bin\xE4re STL-Datei zu kurz: 84 Bytes erwartet, 50 vorhanden");
+
+    // Every float32 exactly: 1.00005f lies below 1.00005 and is written 1.0000, not 1.0001.
+    out = Convert(Binary("", {{{1.00005f, 0, -0.0f, 1e-45f, 3.4e38f, 0.125f, 0, 1, 0}}}));
+    EXPECT_EQ(LinesWith(out, "triangle"),
+              std::vector<std::string>{"    triangle { < 1.0000, 0.0000, 0.0000 >,  < 0.0000, 3.39999995214436E38, "
+                                       "0.1250 >,  < 0.0000, 1.0000, 0.0000 > }"});
+}
+
+TEST_F(StlTest, NonFiniteCornerStopsTheRunAtItsFacet) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // A facet normal is never used, so one that is not a number is no failure.
+    Record nanNormal = kUnit;
+    nanNormal.normal = {nan, nan, nan};
+    for (float bad : {nan, -inf}) {
+        std::string out;
+        EXPECT_EQ(Failure(Binary("", {nanNormal, kUnit, {{0, 0, 0, 1, bad, 0, 0, 1, 0}}, kUnit}), out),
+                  "Facette 3: eine Ecke ist keine endliche Zahl");
+        EXPECT_EQ(LinesWith(out, "triangle"), std::vector<std::string>(2, kTriangle));
+        EXPECT_EQ(LinesWith(out, "end of").size(), 0u) << "nothing past the failure";
+    }
+}
+
+Record Colored(float x, std::uint16_t attribute) { return {{x, 0, 0, 1, 0, 0, 0, 1, 0}, attribute}; }
+
+// The x of each object's triangles and the object's pigment, in output order.
+std::vector<std::string> ObjectsAndPigments(const std::string& out) {
+    std::vector<std::string> seen;
+    for (const std::string& line : LinesWith(out, " ")) {
+        if (line.starts_with("// OBJECT ")) seen.push_back(line.substr(10));
+        if (line.starts_with("    triangle { < ")) seen.push_back(line.substr(17, 6));
+        if (line.starts_with("  pigment")) seen.push_back(line.substr(23, line.size() - 26));
+    }
+    return seen;
+}
+
+TEST_F(StlTest, FacetColoursInBothConventions) {
+    // Without "COLOR=" in the header a set top bit marks a colour, blue in the low bits.
+    const std::uint16_t red = 0x8000 | 31 << 10, blue = 0x8000 | 31, none = 0;
+    ConvertOptions grey;
+    grey.color = "0.5,0.5,0.5";
+    EXPECT_EQ(ObjectsAndPigments(Convert(
+                  Binary("", {Colored(1, red), Colored(2, none), Colored(3, red), Colored(4, blue), Colored(5, none)}), grey)),
+              (std::vector<std::string>{"mesh", "1.0000", "3.0000", "1.0000,0.0000,0.0000",  //
+                                        "mesh_2", "2.0000", "5.0000", "0.5,0.5,0.5",         //
+                                        "mesh_3", "4.0000", "0.0000,0.0000,1.0000"}));
+
+    // With "COLOR=" and four bytes the header gives the object's colour; a clear top bit marks a
+    // facet's own colour, red in the low bits. 0x8000 | 31 is therefore no colour here.
+    std::string header = "made by hand COLOR=\xFF\x80\x00\xFF"s;
+    const std::uint16_t ownRed = 31, ownGreen = 31 << 5;
+    EXPECT_EQ(ObjectsAndPigments(Convert(Binary(header, {Colored(1, blue), Colored(2, ownRed), Colored(3, ownGreen)}))),
+              (std::vector<std::string>{"mesh", "1.0000", "1.0000,0.5020,0.0000",  //
+                                        "mesh_2", "2.0000", "1.0000,0.0000,0.0000",  //
+                                        "mesh_3", "3.0000", "0.0000,1.0000,0.0000"}));
+}
+
+// The same mesh as ASCII and as binary, with values that float32 holds exactly: the same output.
+TEST_F(StlTest, AsciiAndBinaryAgree) {
+    const std::vector<float> corners = {0.5f, -1.25f, 1000, 3, 0.0625f, -7, 2, 8, 0.75f};
+    std::string ascii = "solid\n facet normal 0 0 1\n  outer loop\n";
+    for (int c = 0; c < 3; ++c) {
+        char line[96];
+        std::snprintf(line, sizeof line, "   vertex %.9g %.9g %.9g\n", corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]);
+        ascii += line;
+    }
+    ascii += "  endloop\n endfacet\nendsolid\n";
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth);
+        ConvertOptions options;
+        options.smooth = smooth;
+        std::string fromAscii = Convert(ascii, options);
+        EXPECT_EQ(Convert(Binary("solid exported", {{corners}}), options), fromAscii);
+        EXPECT_EQ(LinesWith(fromAscii, "triangle").size(), 1u);
+    }
+}
+
+// ---- vertex normals ----
+
+struct Triangle {
+    double p[3][3];
+};
+
+std::string AsciiOf(const std::vector<Triangle>& triangles) {
+    std::string text = "solid shape\n";
+    for (const Triangle& t : triangles) {
+        text += "facet normal 0 0 0\nouter loop\n";
+        for (const auto& p : t.p) {
+            char line[128];
+            std::snprintf(line, sizeof line, "vertex %.17g %.17g %.17g\n", p[0], p[1], p[2]);
+            text += line;
+        }
+        text += "endloop\nendfacet\n";
+    }
+    return text + "endsolid shape\n";
+}
+
+// Each smooth_triangle's three corners as "corner -> normal" texts.
+std::vector<std::string> CornerNormals(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : LinesWith(out, ">,  <")) {
+        std::string text = line.substr(6);
+        if (text.ends_with(",")) text.pop_back();
+        found.push_back(text);
+    }
+    return found;
+}
+
+std::string Vector(double x, double y, double z) {
+    char text[96];
+    std::snprintf(text, sizeof text, " < %.4f, %.4f, %.4f >", x, y, z);
+    // The converter writes no sign on a value that rounds to zero.
+    std::string s = text;
+    for (auto at = s.find(" -0.0000"); at != std::string::npos; at = s.find(" -0.0000")) s.erase(at + 1, 1);
+    return s;
+}
+
+std::vector<Triangle> UnitCube() {
+    // Two triangles per side, each side's corners listed anticlockwise seen from outside.
+    const int sides[6][4][3] = {{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+                                {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
+                                {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}};
+    std::vector<Triangle> cube;
+    for (const auto& s : sides)
+        for (const auto& [a, b, c] : {std::array{0, 1, 2}, std::array{0, 2, 3}}) {
+            Triangle t;
+            for (int k = 0; k < 3; ++k) t.p[0][k] = s[a][k], t.p[1][k] = s[b][k], t.p[2][k] = s[c][k];
+            cube.push_back(t);
+        }
+    return cube;
+}
+
+TEST_F(StlTest, CubeKeepsItsEdgesUnderTheCreaseAngleAndRoundsThemAbove) {
+    ConvertOptions options;
+    options.smooth = true;
+    const std::vector<Triangle> cube = UnitCube();
+    std::vector<std::string> sharp, round;
+    for (const Triangle& t : cube) {
+        double e1[3], e2[3], n[3];
+        for (int k = 0; k < 3; ++k) e1[k] = t.p[1][k] - t.p[0][k], e2[k] = t.p[2][k] - t.p[0][k];
+        n[0] = e1[1] * e2[2] - e1[2] * e2[1], n[1] = e1[2] * e2[0] - e1[0] * e2[2], n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+        for (const auto& p : t.p) {
+            std::string corner = Vector(p[0], p[1], p[2]) + ", ";
+            sharp.push_back(corner + Vector(n[0], n[1], n[2]));
+            // Every corner of a cube meets three sides at right angles, each with 90 degrees of its
+            // own: the three normals count equally.
+            double s = 1 / std::sqrt(3.0);
+            round.push_back(corner + Vector((2 * p[0] - 1) * s, (2 * p[1] - 1) * s, (2 * p[2] - 1) * s));
+        }
+    }
+    EXPECT_EQ(CornerNormals(Convert(AsciiOf(cube), options)), sharp);
+    options.creaseDegrees = 100;
+    EXPECT_EQ(CornerNormals(Convert(AsciiOf(cube), options)), round);
+}
+
+TEST_F(StlTest, CylinderSidesSmoothCapsSharp) {
+    // 16 sides of 22.5 degrees each, capped by fans around the axis.
+    const int n = 16;
+    // The seam's points must be equal to the last bit: the sixteenth side ends where the first starts.
+    auto at = [](int i, double z) {
+        double a = 2 * std::numbers::pi * (i % n) / n;
+        return std::array{std::cos(a), std::sin(a), z};
+    };
+    std::vector<Triangle> cylinder;
+    auto add = [&](std::array<double, 3> a, std::array<double, 3> b, std::array<double, 3> c) {
+        Triangle t;
+        for (int k = 0; k < 3; ++k) t.p[0][k] = a[k], t.p[1][k] = b[k], t.p[2][k] = c[k];
+        cylinder.push_back(t);
+    };
+    for (int i = 0; i < n; ++i) {
+        add(at(i, 0), at(i + 1, 0), at(i + 1, 1));
+        add(at(i, 0), at(i + 1, 1), at(i, 1));
+        add({0, 0, 0}, at(i + 1, 0), at(i, 0));
+        add({0, 0, 1}, at(i, 1), at(i + 1, 1));
+    }
+    ConvertOptions options;
+    options.smooth = true;
+    auto expect = [&](double crease, auto sideNormal) {
+        SCOPED_TRACE(crease);
+        options.creaseDegrees = crease;
+        std::vector<std::string> expected;
+        for (int i = 0; i < n; ++i) {
+            auto a = at(i, 0), b = at(i + 1, 0), c = at(i + 1, 1), d = at(i, 1);
+            std::array<double, 3> bottom{0, 0, 0}, top{0, 0, 1};
+            auto line = [&](const std::array<double, 3>& p, const std::array<double, 3>& normal) {
+                expected.push_back(Vector(p[0], p[1], p[2]) + ", " + Vector(normal[0], normal[1], normal[2]));
+            };
+            for (const auto& [p, j] : {std::pair{a, i}, {b, i + 1}, {c, i + 1}, {a, i}, {c, i + 1}, {d, i}})
+                line(p, sideNormal(i, j));
+            for (const auto& p : {bottom, b, a}) line(p, {0, 0, -1});
+            for (const auto& p : {top, d, c}) line(p, {0, 0, 1});
+        }
+        EXPECT_EQ(CornerNormals(Convert(AsciiOf(cylinder), options)), expected);
+    };
+    // Within 30 degrees neighbouring sides share the radial normal; at 10 each side keeps its own.
+    expect(30, [&](int, int j) { return std::array{at(j, 0)[0], at(j, 0)[1], 0.0}; });
+    expect(10, [&](int i, int) {
+        double mid = 2 * std::numbers::pi * (i + 0.5) / n;
+        return std::array{std::cos(mid), std::sin(mid), 0.0};
+    });
+}
+
+}  // namespace
+}  // namespace meshmill
