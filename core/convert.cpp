@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include "core/extent.h"
+#include "core/mesh2_writer.h"
 #include "core/render_reader.h"
 #include "core/stl_reader.h"
 #include "core/union_writer.h"
 #include "core/vertex_normals.h"
+#include "core/y_up.h"
 
 namespace meshmill {
 
@@ -17,8 +20,42 @@ std::string BaseNameOf(std::string_view path) {
     return std::string(base);
 }
 
-void Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
-             StatusSink& sink) {
+namespace {
+
+// The reader's facets pass the axis exchange, if any, and the extent on their way to the writer.
+template <class Writer>
+void Run(LineFile& input, LineFile& output, std::string_view inputName, std::string_view outputName,
+         const ConvertOptions& options, TSolid& solid, StatusSink& sink, ConvertResult& result) {
+    Writer writer(output, solid, options.declare, BaseNameOf(outputName));
+    ExtentSink extent(writer);
+    YUpSink yUp(extent);
+    MeshSink& first = options.yUp ? static_cast<MeshSink&>(yUp) : extent;
+    switch (options.format) {
+    case InputFormat::Render:
+        ReadRenderFile(input, first, solid, sink);
+        break;
+    case InputFormat::Stl: {
+        solid.Color = options.color;
+        const std::string name = BaseNameOf(inputName);
+        // STL's facet normals are no vertex normals: smooth output computes them, from the corners
+        // as read, before any exchange of axes.
+        if (options.smooth) {
+            VertexNormals normals(first, options.creaseDegrees);
+            ReadStlFile(input, normals, solid, sink, name);
+        } else {
+            ReadStlFile(input, first, solid, sink, name);
+        }
+        break;
+    }
+    }
+    result.corners = extent.Box();
+    result.unitedName = writer.Blocks().UnitedName();
+}
+
+}  // namespace
+
+ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
+                      StatusSink& sink) {
     ResetBounds();
     sink.ShowStatus();
 
@@ -39,30 +76,18 @@ void Convert(std::string_view inputName, std::string_view outputName, const Conv
     if (options.standardOutput) output.OpenStandardOutput(input);
     else output.OpenWrite(outputName, input);
 
-    UnionWriter writer(output, solid);
-    switch (options.format) {
-    case InputFormat::Render:
-        ReadRenderFile(input, writer, solid, sink);
-        break;
-    case InputFormat::Stl: {
-        solid.Color = options.color;
-        const std::string name = BaseNameOf(inputName);
-        // STL's facet normals are no vertex normals: smooth output computes them.
-        if (options.smooth) {
-            VertexNormals normals(writer, options.creaseDegrees);
-            ReadStlFile(input, normals, solid, sink, name);
-        } else {
-            ReadStlFile(input, writer, solid, sink, name);
-        }
-        break;
-    }
-    }
+    ConvertResult result;
+    if (options.form == OutputForm::Mesh2)
+        Run<Mesh2Writer>(input, output, inputName, outputName, options, solid, sink, result);
+    else
+        Run<UnionWriter>(input, output, inputName, outputName, options, solid, sink, result);
 
     input.Close();
     output.Close();
 
     StatusName = "ready";
     sink.ShowStatus();
+    return result;
 }
 
 void ConvertFile(std::string_view inputName, std::string_view outputName, bool rotate, bool smooth,

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/extent.h"
 #include "core/lines.h"
 #include "core/records.h"
 #include "core/shortline.h"
@@ -16,8 +17,8 @@ namespace meshmill {
 // Which reader a run uses.
 enum class InputFormat { Render, Stl };
 
-// Which writer a run uses.
-enum class OutputForm { Union };
+// Which writer a run uses: object { union { triangles } } or object { mesh2 { … } }.
+enum class OutputForm { Union, Mesh2 };
 
 // Everything a run needs besides the two names and the status sink. The defaults are the
 // window's run with every option off.
@@ -39,6 +40,14 @@ struct ConvertOptions {
     double creaseDegrees = 30;
     // When set, every byte read from the input is added to it, for progress shown elsewhere.
     std::atomic<std::uint64_t>* bytesRead = nullptr;
+    bool declare = false;   // declare the objects and their union instead of placing them
+    bool yUp = false;       // exchange Y and Z of every corner and normal
+};
+
+// What a scene needs to know of the file written.
+struct ConvertResult {
+    Extent corners;           // every corner written, before the objects' own rotation
+    std::string unitedName;   // with declare: the union of all objects; empty when none was declared
 };
 
 // The input's file name without its folder and its last extension ("parts/Gear.STL" gives
@@ -52,8 +61,8 @@ std::string BaseNameOf(std::string_view path);
 // untouched; an output that is the open input (by any name) is refused before it is emptied.
 // Any failure raises (EInOutError, EConvertError) after everything the run holds is released;
 // the output keeps every byte written before it.
-void Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
-             StatusSink& sink);
+ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
+                      StatusSink& sink);
 
 // The window's run: a render file into the union form.
 void ConvertFile(std::string_view inputName, std::string_view outputName, bool rotate, bool smooth,

@@ -6,7 +6,7 @@
 
 namespace meshmill {
 
-void WritePoint(LineFile& output, const T3Pnt& point) {
+ShortLine VectorText(const T3Pnt& point) {
     PointScope scope;
     ShortLine text(" < ");
     text += FormatNumberReference(point.X, "0.0000");
@@ -15,7 +15,7 @@ void WritePoint(LineFile& output, const T3Pnt& point) {
     text += ", ";
     text += FormatNumberReference(point.Z, "0.0000");
     text += " >";
-    output.WriteText(text);
+    return text;
 }
 
 namespace {
@@ -62,6 +62,8 @@ void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face) {
     char text[MaxTriangleText];
     output.WriteBytes(std::string_view(text, static_cast<std::size_t>(PutTriangle(text, smooth, face) - text)));
 }
+
+void WritePoint(LineFile& output, const T3Pnt& point) { output.WriteText(VectorText(point)); }
 
 void WriteTriangle(LineFile& output, bool smooth, const TFace& face) {
     if (!smooth) {

@@ -7,24 +7,30 @@
 
 #include "core/lines.h"
 #include "core/mesh_sink.h"
+#include "core/object_blocks.h"
 #include "core/records.h"
 
 namespace meshmill {
 
 class UnionWriter final : public MeshSink {
 public:
-    // settings gives Rotate, Smooth and ManipString; output must be open for writing.
-    UnionWriter(LineFile& output, const TSolid& settings) : output_(output), settings_(settings) {}
+    // settings gives Rotate, Smooth and ManipString; output must be open for writing. With
+    // declare, objects are declared as ObjectBlocks describes.
+    UnionWriter(LineFile& output, const TSolid& settings, bool declare = false, std::string_view unitedName = {})
+        : output_(output), settings_(settings), blocks_(output, settings, declare, unitedName) {}
 
-    void BeginFile(std::string_view source) override;
+    void BeginFile(std::string_view source) override { blocks_.Header(source); }
     void BeginSolid(const TSolid& solid) override;
     void Facet(const TFace& face) override;
-    void EndSolid(const TSolid& solid) override;
-    void EndFile() override {}
+    void EndSolid(const TSolid& solid) override { blocks_.Close(solid); }
+    void EndFile() override { blocks_.End(); }
+
+    const ObjectBlocks& Blocks() const noexcept { return blocks_; }
 
 private:
     LineFile& output_;
     const TSolid& settings_;
+    ObjectBlocks blocks_;
 };
 
 }  // namespace meshmill

@@ -1,0 +1,40 @@
+#pragma once
+// The box around every corner a writer receives. Unlike the run's bounds it leaves the normals
+// out and starts empty, so it tells where the model really is: what a scene's camera frames.
+
+#include <string_view>
+
+#include "core/mesh_sink.h"
+#include "core/records.h"
+
+namespace meshmill {
+
+struct Extent {
+    T3Pnt Min, Max;
+    bool Empty = true;  // no corner yet; Min and Max then mean nothing
+
+    void Add(const T3Pnt& p) noexcept;
+};
+
+// The extent of the model as "rotate <-90, 0, 0>" turns it: (x, y, z) becomes (x, z, -y).
+Extent RotatedAboutX(const Extent& e) noexcept;
+
+// Passes everything on to next and takes every corner into its extent.
+class ExtentSink final : public MeshSink {
+public:
+    explicit ExtentSink(MeshSink& next) : next_(next) {}
+
+    void BeginFile(std::string_view source) override { next_.BeginFile(source); }
+    void BeginSolid(const TSolid& solid) override { next_.BeginSolid(solid); }
+    void Facet(const TFace& face) override;
+    void EndSolid(const TSolid& solid) override { next_.EndSolid(solid); }
+    void EndFile() override { next_.EndFile(); }
+
+    const Extent& Box() const noexcept { return extent_; }
+
+private:
+    MeshSink& next_;
+    Extent extent_;
+};
+
+}  // namespace meshmill

@@ -1,0 +1,77 @@
+#include "core/mesh2_writer.h"
+
+#include <charconv>
+
+#include "core/triangles.h"
+
+namespace meshmill {
+
+void Mesh2Writer::BeginSolid(const TSolid&) {
+    vertices_.Clear();
+    normals_.Clear();
+    faces_.clear();
+    normalFaces_.clear();
+}
+
+void Mesh2Writer::Facet(const TFace& face) {
+    for (int i = 0; i < 3; ++i) faces_.push_back(vertices_.Intern(VectorText(face.Vertices[i])));
+    if (!settings_.Smooth) return;
+    for (int i = 0; i < 3; ++i) normalFaces_.push_back(normals_.Intern(VectorText(face.Normals[i])));
+}
+
+void Mesh2Writer::EndSolid(const TSolid& solid) {
+    // POV-Ray refuses a mesh2 without vertices, so an empty solid leaves a comment only.
+    // Triangles of zero area need nothing: POV-Ray drops them from a mesh2 without a word.
+    if (faces_.empty()) {
+        blocks_.Omit(solid, "no facets: no object");
+        return;
+    }
+    blocks_.Open(solid);
+    output_.WriteLine("  mesh2 {");
+    WriteVectors("vertex_vectors", vertices_);
+    if (settings_.Smooth) WriteVectors("normal_vectors", normals_);
+    WriteIndices("face_indices", faces_);
+    if (settings_.Smooth) WriteIndices("normal_indices", normalFaces_);
+    blocks_.Close(solid);
+}
+
+void Mesh2Writer::WriteVectors(std::string_view keyword, const TextPool& pool) {
+    output_.WriteLine(std::string("    ") + std::string(keyword) + " {");
+    output_.WriteLine("      " + std::to_string(pool.Size()) + ",");
+    for (std::uint32_t i = 0; i < pool.Size(); ++i) {
+        output_.WriteText("      ");
+        output_.WriteText(pool.At(i));
+        if (i + 1 < pool.Size())
+            output_.WriteLine(",");
+        else
+            output_.EndLine();
+    }
+    output_.WriteLine("    }");
+}
+
+void Mesh2Writer::WriteIndices(std::string_view keyword, const std::vector<std::uint32_t>& indices) {
+    output_.WriteLine(std::string("    ") + std::string(keyword) + " {");
+    output_.WriteLine("      " + std::to_string(indices.size() / 3) + ",");
+    char line[64] = "      <";
+    for (std::size_t f = 0; f < indices.size(); f += 3) {
+        char* p = line + 7;
+        for (int i = 0; i < 3; ++i) {
+            p = std::to_chars(p, line + sizeof line, indices[f + i]).ptr;
+            if (i < 2) {
+                *p++ = ',';
+                *p++ = ' ';
+            }
+        }
+        *p++ = '>';
+        if (f + 3 < indices.size()) *p++ = ',';
+        output_.WriteLine(std::string_view(line, static_cast<std::size_t>(p - line)));
+    }
+    output_.WriteLine("    }");
+}
+
+std::size_t Mesh2Writer::HeldBytes() const noexcept {
+    return vertices_.HeldBytes() + normals_.HeldBytes() +
+           (faces_.capacity() + normalFaces_.capacity()) * sizeof(std::uint32_t);
+}
+
+}  // namespace meshmill

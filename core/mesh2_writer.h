@@ -1,0 +1,47 @@
+#pragma once
+// The mesh2 form: per solid one object { mesh2 { vertex_vectors, [normal_vectors,] face_indices,
+// [normal_indices] } } with the same pigment, rotation, manipulation, scale and translate lines
+// as the union form. Corners (and normals) that would be written with the same text are written
+// once. A solid is held until its end, since the counts come first: its distinct vertex and
+// normal texts and three indices per facet (six with normals).
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/lines.h"
+#include "core/mesh_sink.h"
+#include "core/object_blocks.h"
+#include "core/records.h"
+#include "core/text_pool.h"
+
+namespace meshmill {
+
+class Mesh2Writer final : public MeshSink {
+public:
+    // settings gives Rotate, Smooth (normals are written) and ManipString.
+    Mesh2Writer(LineFile& output, const TSolid& settings, bool declare = false, std::string_view unitedName = {})
+        : output_(output), settings_(settings), blocks_(output, settings, declare, unitedName) {}
+
+    void BeginFile(std::string_view source) override { blocks_.Header(source); }
+    void BeginSolid(const TSolid& solid) override;
+    void Facet(const TFace& face) override;
+    void EndSolid(const TSolid& solid) override;
+    void EndFile() override { blocks_.End(); }
+
+    const ObjectBlocks& Blocks() const noexcept { return blocks_; }
+    // Bytes reserved for the solids' tables; it grows to the largest solid and stays there.
+    std::size_t HeldBytes() const noexcept;
+
+private:
+    void WriteVectors(std::string_view keyword, const TextPool& pool);
+    void WriteIndices(std::string_view keyword, const std::vector<std::uint32_t>& indices);
+
+    LineFile& output_;
+    const TSolid& settings_;
+    ObjectBlocks blocks_;
+    TextPool vertices_, normals_;
+    std::vector<std::uint32_t> faces_, normalFaces_;  // three per facet
+};
+
+}  // namespace meshmill

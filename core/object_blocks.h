@@ -1,0 +1,48 @@
+#pragma once
+// The lines around each solid's geometry, shared by every output form: the file's header, each
+// object's opening and closing lines and, when objects are declared instead of placed, the list
+// of their names and the one declaration that unites them.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/identifiers.h"
+#include "core/lines.h"
+#include "core/records.h"
+
+namespace meshmill {
+
+class ObjectBlocks {
+public:
+    // settings gives Rotate and ManipString. With declare, each object is "#declare Name =" and
+    // unitedName (the output's name without folder and extension) gives the identifier of the
+    // union of them all.
+    ObjectBlocks(LineFile& output, const TSolid& settings, bool declare = false, std::string_view unitedName = {});
+
+    // The comment and the defaults of The_Scale and The_Vector; source names the input format.
+    void Header(std::string_view source);
+    // "", "// OBJECT name", then "object { " or "#declare Name = object { ".
+    void Open(const TSolid& solid);
+    // The closing brace of the geometry, pigment, rotation, manipulation, scale, translate, end.
+    void Close(const TSolid& solid);
+    // A solid that gets no object: its comment only.
+    void Omit(const TSolid& solid, std::string_view why);
+    // With declare: the names, then the union of all declared objects.
+    void End();
+
+    // With declare, the identifier of the union; empty when nothing was declared.
+    const std::string& UnitedName() const noexcept { return declared_.empty() ? noName_ : unitedName_; }
+
+private:
+    LineFile& output_;
+    const TSolid& settings_;
+    bool declare_;
+    IdentifierTable identifiers_;
+    std::string unitedName_;
+    std::string noName_;
+    std::vector<std::pair<std::string, std::string>> declared_;  // identifier, solid name
+};
+
+}  // namespace meshmill

@@ -1,0 +1,14 @@
+#include "core/y_up.h"
+
+#include <utility>
+
+namespace meshmill {
+
+void YUpSink::Facet(const TFace& face) {
+    face_ = face;
+    for (T3Pnt& p : face_.Normals) std::swap(p.Y, p.Z);
+    for (T3Pnt& p : face_.Vertices) std::swap(p.Y, p.Z);
+    next_.Facet(face_);
+}
+
+}  // namespace meshmill

@@ -1,0 +1,257 @@
+// The mesh2 form, the declared form and the y-up exchange, checked against the union form of
+// the same input: both must describe the same triangles.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/convert.h"
+#include "support/render_text.h"
+#include "support/temp_dir.h"
+
+namespace meshmill {
+namespace {
+
+using test::FacetData;
+using test::ReadFile;
+using test::RenderSolid;
+using test::TempDir;
+using test::Vec;
+using test::WriteFile;
+
+class NullStatus final : public StatusSink {
+public:
+    void ShowStatus() override {}
+};
+
+class Mesh2Test : public ::testing::Test {
+protected:
+    void SetUp() override { CreateBounds(); }
+    void TearDown() override { ReleaseBounds(); }
+
+    std::string Convert(const std::string& input, ConvertOptions options, const std::string& out = "out.pov") {
+        WriteFile(dir_.File("in.slp"), input);
+        NullStatus status;
+        result_ = meshmill::Convert(dir_.File("in.slp"), dir_.File(out), options, status);
+        return ReadFile(dir_.File(out));
+    }
+
+    TempDir dir_;
+    ConvertResult result_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The entries of the block "keyword {", their count checked against the one written first.
+std::vector<std::string> Entries(const std::vector<std::string>& lines, const std::string& keyword) {
+    std::size_t i = 0;
+    while (i < lines.size() && lines[i] != "    " + keyword + " {") ++i;
+    if (i == lines.size()) return {};
+    std::size_t count = std::stoul(lines[i + 1].substr(6));
+    std::vector<std::string> entries;
+    for (i += 2; lines[i] != "    }"; ++i) {
+        std::string e = lines[i].substr(6);
+        if (e.back() == ',') e.pop_back();
+        entries.push_back(e);
+    }
+    EXPECT_EQ(entries.size(), count) << keyword;
+    return entries;
+}
+
+std::vector<int> Indices(const std::string& entry) {
+    int a, b, c;
+    EXPECT_EQ(std::sscanf(entry.c_str(), "<%d, %d, %d>", &a, &b, &c), 3) << entry;
+    return {a, b, c};
+}
+
+// The triangles a mesh2 file describes, written the way the union form writes them.
+std::vector<std::string> TrianglesOfMesh2(const std::string& file) {
+    auto lines = Lines(file);
+    auto vertices = Entries(lines, "vertex_vectors"), normals = Entries(lines, "normal_vectors");
+    auto faces = Entries(lines, "face_indices"), normalFaces = Entries(lines, "normal_indices");
+    std::vector<std::string> triangles;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        auto v = Indices(faces[f]);
+        if (normals.empty()) {
+            triangles.push_back("    triangle {" + vertices.at(v[0]) + ",  " + vertices.at(v[1]).substr(1) + ",  " +
+                                vertices.at(v[2]).substr(1) + " }");
+            continue;
+        }
+        auto n = Indices(normalFaces.at(f));
+        std::string t = "    smooth_triangle {";
+        for (int i = 0; i < 3; ++i) t += "|      " + vertices.at(v[i]) + ", " + normals.at(n[i]);
+        triangles.push_back(t);
+    }
+    return triangles;
+}
+
+// The union form's triangles, a smooth one joined into one text like TrianglesOfMesh2's.
+std::vector<std::string> TrianglesOfUnion(const std::string& file) {
+    std::vector<std::string> triangles;
+    auto lines = Lines(file);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].starts_with("    triangle {")) triangles.push_back(lines[i]);
+        if (lines[i] != "    smooth_triangle {") continue;
+        std::string t = lines[i];
+        for (int c = 1; c <= 3; ++c) {
+            std::string corner = lines[i + c];
+            if (corner.back() == ',') corner.pop_back();
+            t += "|" + corner;
+        }
+        triangles.push_back(t);
+    }
+    return triangles;
+}
+
+std::vector<FacetData> Cube() {
+    auto p = [](int i) { return Vec{double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)}; };
+    // Two triangles per side, by corner numbers (bit 0 = x, bit 1 = y, bit 2 = z).
+    const int sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const Vec normals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    std::vector<FacetData> facets;
+    for (int s = 0; s < 6; ++s) {
+        const int* q = sides[s];
+        facets.push_back({{normals[s], normals[s], normals[s]}, {p(q[0]), p(q[1]), p(q[2])}});
+        facets.push_back({{normals[s], normals[s], normals[s]}, {p(q[0]), p(q[2]), p(q[3])}});
+    }
+    return facets;
+}
+
+// The side of a cylinder of radius 2 and height 3 in n segments, normals pointing outwards.
+std::vector<FacetData> Cylinder(int n) {
+    auto at = [n](int i, double z) {
+        double a = 2 * std::numbers::pi * (i % n) / n;
+        return std::pair<Vec, Vec>{{2 * std::cos(a), 2 * std::sin(a), z}, {std::cos(a), std::sin(a), 0}};
+    };
+    std::vector<FacetData> facets;
+    for (int i = 0; i < n; ++i) {
+        auto [a0, na] = at(i, 0);
+        auto [b0, nb] = at(i + 1, 0);
+        auto [a1, na1] = at(i, 3);
+        auto [b1, nb1] = at(i + 1, 3);
+        facets.push_back({{na, nb, nb1}, {a0, b0, b1}});
+        facets.push_back({{na, nb1, na1}, {a0, b1, a1}});
+    }
+    return facets;
+}
+
+TEST_F(Mesh2Test, CubeSharesItsEightCorners) {
+    const std::string input = RenderSolid("Cube", Cube());
+    ConvertOptions options;
+    options.form = OutputForm::Mesh2;
+    const std::string mesh2 = Convert(input, options);
+    auto lines = Lines(mesh2);
+    EXPECT_EQ(Entries(lines, "vertex_vectors").size(), 8u);
+    EXPECT_EQ(Entries(lines, "face_indices").size(), 12u);
+    // Without smooth no normals are written.
+    EXPECT_EQ(mesh2.find("normal"), std::string::npos);
+    EXPECT_EQ(TrianglesOfMesh2(mesh2), TrianglesOfUnion(Convert(input, {})));
+    // The same object lines as the union form.
+    EXPECT_NE(mesh2.find("\r\n// OBJECT Cube\r\nobject { \r\n  mesh2 {\r\n    vertex_vectors {\r\n      8,\r\n"
+                         "       < 0.0000, 0.0000, 0.0000 >,\r\n"),
+              std::string::npos);
+    EXPECT_NE(mesh2.find(">\r\n    }\r\n}\r\n  pigment {color rgb < 0.5,0.5,0.5 >}\r\n"
+                         "  scale The_Scale\r\n  translate The_Vector\r\n}  // end of Cube\r\n"),
+              std::string::npos);
+}
+
+TEST_F(Mesh2Test, SmoothCylinderCarriesItsNormals) {
+    const std::string input = RenderSolid("Tube", Cylinder(12));
+    ConvertOptions options;
+    options.form = OutputForm::Mesh2;
+    options.smooth = true;
+    options.rotate = true;
+    options.manipString = "finish { phong 0.4 }";
+    const std::string mesh2 = Convert(input, options);
+    auto lines = Lines(mesh2);
+    EXPECT_EQ(Entries(lines, "vertex_vectors").size(), 24u);
+    EXPECT_EQ(Entries(lines, "normal_vectors").size(), 12u);
+    EXPECT_EQ(Entries(lines, "face_indices").size(), 24u);
+    EXPECT_EQ(Entries(lines, "normal_indices").size(), 24u);
+    options.form = OutputForm::Union;
+    EXPECT_EQ(TrianglesOfMesh2(mesh2), TrianglesOfUnion(Convert(input, options)));
+    EXPECT_NE(mesh2.find("}\r\n  pigment {color rgb < 0.5,0.5,0.5 >}\r\n  rotate <-90, 0, 0> \r\n"
+                         "  finish { phong 0.4 }\r\n  scale The_Scale\r\n"),
+              std::string::npos);
+}
+
+TEST_F(Mesh2Test, SolidWithoutFacetsWritesNoObject) {
+    // POV-Ray refuses a mesh2 without vertices; the other solids are written as usual.
+    const std::string input = RenderSolid("Empty", {}) + RenderSolid("Cube", Cube());
+    ConvertOptions options;
+    options.form = OutputForm::Mesh2;
+    options.declare = true;
+    const std::string mesh2 = Convert(input, options, "parts.pov");
+    EXPECT_NE(mesh2.find("\r\n// OBJECT Empty\r\n// no facets: no object\r\n\r\n// OBJECT Cube\r\n#declare Cube = object { "),
+              std::string::npos);
+    EXPECT_NE(mesh2.find("#declare Parts = object { Cube }\r\n"), std::string::npos);
+    EXPECT_EQ(mesh2.find("Empty ="), std::string::npos);
+    EXPECT_EQ(result_.unitedName, "Parts");
+}
+
+TEST_F(Mesh2Test, DeclaredObjectsAndTheirUnion) {
+    const std::string input = RenderSolid("cube", Cube()) + RenderSolid("The_Scale", Cube()) +
+                              RenderSolid("model", Cube()) + RenderSolid("cube", Cube());
+    for (OutputForm form : {OutputForm::Union, OutputForm::Mesh2}) {
+        ConvertOptions options;
+        options.form = form;
+        options.declare = true;
+        const std::string file = Convert(input, options, "model.pov");
+        // The header's identifiers and the union's name are taken before any solid's.
+        for (const char* declared : {"#declare Cube = object { ", "#declare The_Scale_2 = object { ",
+                                     "#declare Model_2 = object { ", "#declare Cube_2 = object { "})
+            EXPECT_NE(file.find(declared), std::string::npos) << declared;
+        EXPECT_EQ(file.find("\r\nobject { "), std::string::npos);
+        EXPECT_NE(file.find("//   Cube_2  cube\r\n//   Model  all of them\r\n#declare Model = union {\r\n"
+                            "  object { Cube }\r\n  object { The_Scale_2 }\r\n  object { Model_2 }\r\n"
+                            "  object { Cube_2 }\r\n}\r\n"),
+                  std::string::npos);
+        EXPECT_EQ(result_.unitedName, "Model");
+    }
+    // Nothing to declare: no union, and no name for a scene to place.
+    ConvertOptions options;
+    options.declare = true;
+    EXPECT_NE(Convert("", options).find("// no object was declared\r\n"), std::string::npos);
+    EXPECT_EQ(result_.unitedName, "");
+}
+
+TEST_F(Mesh2Test, YUpExchangesYAndZOfCornersAndNormals) {
+    // An asymmetric facet: every coordinate differs, so any other exchange would show.
+    const std::string input =
+        RenderSolid("Wedge", {{{Vec{0.1, 0.2, 0.9}, Vec{0.3, 0.4, 0.8}, Vec{0.5, 0.6, 0.7}},
+                               {Vec{1, 2, 3}, Vec{4, 5, 6}, Vec{7, 8, 10}}}});
+    ConvertOptions options;
+    options.yUp = true;
+    options.smooth = true;
+    const std::string file = Convert(input, options);
+    EXPECT_NE(file.find("    smooth_triangle {\r\n"
+                        "       < 1.0000, 3.0000, 2.0000 >,  < 0.1000, 0.9000, 0.2000 >,\r\n"
+                        "       < 4.0000, 6.0000, 5.0000 >,  < 0.3000, 0.8000, 0.4000 >,\r\n"
+                        "       < 7.0000, 10.0000, 8.0000 >,  < 0.5000, 0.7000, 0.6000 >\r\n"),
+              std::string::npos);
+    EXPECT_EQ(file.find("rotate"), std::string::npos);
+    // The extent is that of the exchanged corners; normals stay out of it.
+    EXPECT_FALSE(result_.corners.Empty);
+    EXPECT_EQ(result_.corners.Min.X, 1);
+    EXPECT_EQ(result_.corners.Min.Y, 3);
+    EXPECT_EQ(result_.corners.Min.Z, 2);
+    EXPECT_EQ(result_.corners.Max.Y, 10);
+    EXPECT_EQ(result_.corners.Max.Z, 8);
+    options.form = OutputForm::Mesh2;
+    EXPECT_NE(Convert(input, options).find("       < 7.0000, 10.0000, 8.0000 >\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace meshmill
