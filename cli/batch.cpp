@@ -31,9 +31,9 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
     ConvertOptions options = job.options;
     options.bytesRead = &bytesRead;
     try {
-        Convert(job.input, job.output, options, status);
+        job.result = Convert(job.input, job.output, options, status);
         // In this thread, with its bounds and the user's separator.
-        job.bounds = BoundsRows(options.rotate);
+        job.bounds = BoundsRows(options.rotate, options.yUp);
         job.done = true;
     } catch (const Exception& error) {
         lines.Message(job.prefix + Utf8FromAnsi(error.Message()) + ".");

@@ -24,6 +24,7 @@ struct Job {
     // Filled by the run.
     bool done = false;
     std::array<BoundsRow, 2> bounds;  // the final bounds as the grid shows them, when done
+    ConvertResult result;             // what a scene needs of the output, when done
 };
 
 // Runs every job, on up to threads threads at a time; one failing job stops no other. Each

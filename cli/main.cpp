@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "cli/batch.h"
 #include "cli/options.h"
+#include "cli/preview.h"
 #include "cli/print.h"
 #include "cli/progress.h"
 #include "core/codepage.h"
@@ -18,6 +20,7 @@
 #include "core/convert.h"
 #include "core/lines.h"
 #include "core/numbers.h"
+#include "core/scene_writer.h"
 #include "core/status.h"
 
 namespace {
@@ -69,6 +72,75 @@ bool ColorOption(const std::vector<std::string>& words, ShortLine& color, std::s
     return true;
 }
 
+int Failure(const std::string& problem) {
+    cli::PrintLine(stderr, "meshmill-convert: " + problem);
+    return 1;
+}
+
+namespace fs = std::filesystem;
+
+// The same file, also through another name or a link; a name not yet there is compared as a path.
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    if (fs::equivalent(a, b, error)) return true;
+    return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error) && !error;
+}
+
+// Another output of this run that would overwrite the input or the converted file.
+std::string Clash(const cli::Options& o) {
+    if (o.scene.empty() && o.preview.empty()) return {};
+    if (o.names[1] == "-") return "--scene and --preview need OUTPUT to be a file the scene can include";
+    const std::pair<const std::string*, const char*> extra[] = {{&o.scene, "--scene"}, {&o.preview, "--preview"}};
+    for (const auto& [name, option] : extra) {
+        if (name->empty()) continue;
+        if (SameFile(*name, o.names[0]) || SameFile(*name, o.names[1]))
+            return std::string(option) + " names the input or the output file";
+    }
+    if (!o.scene.empty() && !o.preview.empty() && SameFile(o.scene, o.preview)) return "--scene and --preview name one file";
+    return {};
+}
+
+// The scene around the converted file, which its #include names relative to the scene's folder.
+void WriteSceneFile(const cli::Options& o, const fs::path& scene, const ConvertResult& result) {
+    std::error_code error;
+    fs::path include = fs::weakly_canonical(fs::absolute(o.names[1]), error);
+    fs::path folder = fs::weakly_canonical(fs::absolute(scene).parent_path(), error);
+    fs::path relative = include.lexically_relative(folder);
+    SceneSettings settings;
+    settings.includeName = (relative.empty() ? include : relative).string();
+    settings.objectName = result.unitedName;
+    settings.aspect = static_cast<Extended>(o.width) / o.height;
+    // The objects carry their rotation themselves; the camera must see the model turned.
+    const Extent box = o.rotate ? RotatedAboutX(result.corners) : result.corners;
+    LineFile file;
+    file.OpenWrite(scene.string());
+    WriteScene(file, box, settings);
+    file.Close();
+}
+
+// The scene and the picture asked for; the picture's scene goes to a private folder when no
+// scene was asked for. Returns false after reporting a failure.
+bool SceneAndPreview(const cli::Options& o, const ConvertResult& result) {
+    try {
+        if (!o.scene.empty()) WriteSceneFile(o, o.scene, result);
+        if (o.preview.empty()) return true;
+        cli::PrivateDir work;
+        fs::path scene = o.scene;
+        if (scene.empty()) {
+            scene = work.Path() / "preview.pov";
+            WriteSceneFile(o, scene, result);
+        }
+        std::string problem = cli::RenderPicture(scene, o.preview, o.width, o.height, work.Path());
+        if (problem.empty()) return true;
+        Failure("no preview: " + problem + " (" + o.names[1] + " is written)");
+    } catch (const Exception& error) {
+        cli::PrintLine(stderr, Utf8FromAnsi(error.Message()) + ".");
+    } catch (const fs::filesystem_error& error) {
+        Failure(std::string("no preview: ") + error.what());
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +159,8 @@ int main(int argc, char** argv) {
         break;
     }
     const cli::Options& o = arguments.options;
+    if (o.outputDir.empty())
+        if (std::string clash = Clash(o); !clash.empty()) return Usage(clash);
 
     ConvertOptions options;
     options.rotate = o.rotate;
@@ -94,6 +168,9 @@ int main(int argc, char** argv) {
     // The manipulation text reaches the file as Windows-1252, like every other text.
     if (o.manipulate) options.manipString = ShortLine(AnsiFromUtf8(o.manipText));
     options.creaseDegrees = o.crease;
+    options.form = o.mesh2 ? OutputForm::Mesh2 : OutputForm::Union;
+    options.declare = o.declare;
+    options.yUp = o.yUp;
     std::string problem;
     options.color.Clear();
     if (!ColorOption(o.color, options.color, problem)) return Usage(problem);
@@ -125,7 +202,8 @@ int main(int argc, char** argv) {
 
     cli::StderrLines lines(stderr, !o.quiet && ::isatty(STDERR_FILENO) == 1);
     unsigned threads = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t failed = cli::RunJobs(jobs, threads, lines);
+    std::size_t failed = cli::RunJobs(jobs, threads, lines);
+    if (!many && jobs[0].done && !SceneAndPreview(o, jobs[0].result)) ++failed;
 
     // Any text the tool was asked for and could not deliver makes the run a failure.
     bool delivered = !lines.Failed();

@@ -18,6 +18,15 @@ const char* const kHelp =
     "  --rotate       rotate every object by -90 degrees about X\n"
     "  --smooth       write smooth triangles with the vertex normals (computed for STL)\n"
     "  --manip TEXT   add TEXT as a line to every object (the common manipulation string)\n"
+    "  --y-up         exchange Y and Z: a right-handed z-up model in POV-Ray's y-up frame,\n"
+    "                 not mirrored (not with --rotate)\n"
+    "  --mesh2        write every solid as a mesh2, each distinct vertex once\n"
+    "  --declare      declare the objects (#declare Name = object { ... }) and their union,\n"
+    "                 named after OUTPUT, instead of placing them\n"
+    "  --scene FILE   also write a scene with camera, lights, floor and sky that includes OUTPUT\n"
+    "  --preview FILE.png\n"
+    "                 render the scene with povray from the PATH into a PNG picture\n"
+    "  --size WxH     the picture's size in pixels (default 640x480; the scene's camera fits it)\n"
     "  --bounds       print the final bounds, as the window's grid shows them, on standard\n"
     "                 output; on standard error when OUTPUT is standard output by any name\n"
     "  --verbose      print each status text on standard error\n"
@@ -67,12 +76,28 @@ bool ParseWhole(std::string_view text, Number& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// "W" "x" "H", both from 1 to 16384.
+bool ParseSize(std::string_view text, int& width, int& height) {
+    auto number = [](std::string_view digits, int& value) {
+        if (digits.empty() || digits.size() > 5) return false;
+        value = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        return value >= 1 && value <= 16384;
+    };
+    std::size_t x = text.find('x');
+    return x != std::string_view::npos && number(text.substr(0, x), width) && number(text.substr(x + 1), height);
+}
+
 }  // namespace
 
 Arguments ParseArguments(int argc, const char* const* argv) {
     Arguments result;
     Options& o = result.options;
     bool optionsDone = false;
+    bool sizeGiven = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -115,6 +140,23 @@ Arguments ParseArguments(int argc, const char* const* argv) {
             if (arg.starts_with("-j") && arg.size() > 2) value = arg.substr(2);
             else if (!TakeValue(arg, arg == "-j" ? "-j" : "--jobs", i, argc, argv, value)) value.clear();
             if (!ParseWhole(value, o.jobs) || o.jobs == 0) return Usage("-j needs a number of threads, 1 or more");
+        } else if (arg == "--mesh2") {
+            o.mesh2 = true;
+        } else if (arg == "--declare") {
+            o.declare = true;
+        } else if (arg == "--y-up") {
+            o.yUp = true;
+        } else if (IsOption(arg, "--scene") || IsOption(arg, "--preview")) {
+            const std::string_view name = arg.substr(0, arg.find('='));
+            std::string value;
+            if (!TakeValue(arg, name, i, argc, argv, value) || value.empty())
+                return Usage(std::string(name) + " needs a file name");
+            (name == "--scene" ? o.scene : o.preview) = value;
+        } else if (IsOption(arg, "--size")) {
+            std::string value;
+            if (!TakeValue(arg, "--size", i, argc, argv, value) || !ParseSize(value, o.width, o.height))
+                return Usage("--size needs WxH, from 1x1 to 16384x16384");
+            sizeGiven = true;
         } else if (arg == "--manip" || arg.starts_with("--manip=")) {
             o.manipulate = true;
             if (arg == "--manip") {
@@ -138,6 +180,12 @@ Arguments ParseArguments(int argc, const char* const* argv) {
     } else if (o.names.size() != 2) {
         return Usage(o.names.size() < 2 ? "INPUT and OUTPUT are needed" : "too many file names");
     }
+    // Both turn the model upright; together they would turn it twice.
+    if (o.yUp && o.rotate) return Usage("--y-up and --rotate exclude each other");
+    if (sizeGiven && o.scene.empty() && o.preview.empty()) return Usage("--size needs --scene or --preview");
+    // A scene and a picture belong to one output file.
+    if (!o.outputDir.empty() && (!o.scene.empty() || !o.preview.empty()))
+        return Usage("--scene and --preview convert one INPUT into one OUTPUT, not with -o");
     return result;
 }
 

@@ -21,6 +21,12 @@ struct Options {
     double crease = 30;                                 // STL, smooth: degrees
     std::string outputDir;                              // set: many files, names are the inputs
     unsigned jobs = 0;                                  // 0: one per processor
+    bool mesh2 = false;
+    bool declare = false;
+    bool yUp = false;
+    std::string scene;                                  // empty: no scene
+    std::string preview;                                // empty: no picture
+    int width = 640, height = 480;                      // of the picture; the scene's camera fits it
     std::vector<std::string> names;                     // INPUT OUTPUT, or the inputs with -o
 };
 

@@ -9,9 +9,11 @@ thread_local ShortLine StatusName;
 
 ShortLine StatusText() noexcept { return ShortLine("converting ") + StatusName; }
 
-std::array<BoundsRow, 2> BoundsRows(bool rotate) noexcept {
-    auto row = [rotate](const T3Pnt& p) {
-        return BoundsRow{DisplayNumber(p.X), DisplayNumber(rotate ? p.Z : p.Y), DisplayNumber(rotate ? -p.Y : p.Z)};
+std::array<BoundsRow, 2> BoundsRows(bool rotate, bool yUp) noexcept {
+    auto row = [rotate, yUp](const T3Pnt& p) {
+        Extended y = rotate || yUp ? p.Z : p.Y;
+        Extended z = rotate ? -p.Y : yUp ? p.Y : p.Z;
+        return BoundsRow{DisplayNumber(p.X), DisplayNumber(y), DisplayNumber(z)};
     };
     return {row(*MinPnt), row(*MaxPnt)};
 }

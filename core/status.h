@@ -26,8 +26,9 @@ ShortLine StatusText() noexcept;
 
 // The six bounds cells as DisplayNumber texts (the user's separator), the "Min" row and then the
 // "Max" row, X Y Z each. With rotate, each row is its own bound point turned by -90 degrees about
-// X, (x, y, z) becoming (x, z, -y), and the rows are not re-sorted.
+// X, (x, y, z) becoming (x, z, -y), and the rows are not re-sorted. With yUp the points were
+// read before their Y and Z were exchanged, so the columns are exchanged the same way.
 using BoundsRow = std::array<ShortLine, 3>;
-std::array<BoundsRow, 2> BoundsRows(bool rotate) noexcept;
+std::array<BoundsRow, 2> BoundsRows(bool rotate, bool yUp = false) noexcept;
 
 }  // namespace meshmill

@@ -1,0 +1,30 @@
+#pragma once
+// Rendering a scene into a picture with the povray found on the PATH.
+
+#include <filesystem>
+#include <string>
+
+namespace meshmill::cli {
+
+// A directory of this process's own under the system's temporary folder, removed with all it
+// holds when the object ends.
+class PrivateDir {
+public:
+    PrivateDir();  // throws std::filesystem::filesystem_error when none can be made
+    ~PrivateDir();
+    PrivateDir(const PrivateDir&) = delete;
+    PrivateDir& operator=(const PrivateDir&) = delete;
+    const std::filesystem::path& Path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Renders scene, antialiased, into picture (PNG) at width x height, POV-Ray working in the
+// scene's folder so that the scene's relative #include is found. POV-Ray's messages go to a log
+// in work. Returns an empty text on success, else what went wrong, with POV-Ray's own last error.
+// picture is only replaced by a finished rendering.
+std::string RenderPicture(const std::filesystem::path& scene, const std::filesystem::path& picture, int width,
+                          int height, const std::filesystem::path& work);
+
+}  // namespace meshmill::cli
