@@ -84,6 +84,32 @@ TEST_F(CliTest, BoundsAsTheGridShowsThem) {
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("< 4.5000, -0.2500, 0.0000 >"), std::string::npos);
 }
 
+TEST_F(CliTest, YUpBoundsAreTheExchangedOnes) {
+    EXPECT_EQ(Convert("--y-up --bounds " + In() + " " + Out()).out, "Min 0.000 0.000 -0.250\nMax 10.000 30.000 20.000\n");
+}
+
+TEST_F(CliTest, PreviewWithoutPovrayKeepsTheConvertedFile) {
+    // A PATH with the tools a shell needs but no povray.
+    const std::string bin = dir_.File("bin");
+    ASSERT_EQ(std::system(("mkdir '" + bin + "' && ln -s /usr/bin/env '" + bin + "/env'").c_str()), 0);
+    RunResult r = Convert("--preview '" + dir_.File("p.png") + "' " + In() + " " + Out(), "LC_ALL=C.UTF-8 PATH='" + bin + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("povray (POV-Ray 3.7) was not found on the PATH"), std::string::npos) << r.err;
+    EXPECT_NE(ReadFile(dir_.File("out.pov")).find("triangle"), std::string::npos);
+}
+
+TEST_F(CliTest, PovrayFailureIsReportedWithItsError) {
+    // A manipulation line POV-Ray cannot parse.
+    RunResult r = Convert("--manip 'no_such_keyword' --scene '" + dir_.File("s.pov") + "' --preview '" + dir_.File("p.png") +
+                          "' " + In() + " " + Out());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("povray failed with exit status"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Parse Error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no_such_keyword"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("p.png")));
+    EXPECT_NE(ReadFile(dir_.File("s.pov")).find("#include \"out.pov\""), std::string::npos);
+}
+
 TEST_F(CliTest, ManipulationTextReachesTheFileAsWindows1252) {
     EXPECT_EQ(Convert("--manip 'scale 2 // \xC3\xA4' " + In() + " " + Out()).status, 0);
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("\r\n  scale 2 // \xE4\r\n  scale The_Scale\r\n"), std::string::npos);
@@ -103,12 +129,18 @@ TEST_F(CliTest, FailuresPrintTheMessageWithAFullStop) {
 }
 
 TEST_F(CliTest, UsageErrors) {
-    for (const char* args : {"", "only-one", "a b c", "--frobnicate a b", "--manip"}) {
+    for (const char* args : {"", "only-one", "a b c", "--frobnicate a b", "--manip", "--y-up --rotate a b",
+                             "--scene", "--preview= a b", "--size 640x480 a b", "--scene s.pov --size 0x480 a b",
+                             "--scene s.pov --size 640 a b", "--preview p.png --size 640x480x1 a b"}) {
         SCOPED_TRACE(args);
         RunResult r = Convert(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("usage: meshmill-convert"), std::string::npos);
     }
+    // The scene or picture must not replace the input or the converted file.
+    EXPECT_EQ(Convert("--scene " + In() + " " + In() + " " + Out()).status, 2);
+    EXPECT_EQ(Convert("--preview " + Out() + " " + In() + " " + Out()).status, 2);
+    EXPECT_EQ(ReadFile(dir_.File("in.slp")), kCube);
     RunResult help = Convert("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--smooth"), std::string::npos);
