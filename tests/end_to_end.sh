@@ -56,4 +56,52 @@ done
 cp "$examples/scene.pov" "$work/scene.pov"
 render example_smooth
 render example_flat Declare=Smooth=0
-echo "end to end: 10 conversions matched, the example model matched, 9 scenes rendered"
+
+# The mesh2 form draws what the union form draws: the same scene, flat and smooth, placed and
+# declared, must give the same picture up to antialiasing noise. The torus is coarse, so that
+# flat and smooth pictures differ plainly: the comparison can see a wrong triangle or normal.
+LC_ALL=C awk -v shape=torus -v n=16 -v m=8 -f "$(dirname "$0")/tools/make_mesh.awk" > "$work/torus.slp"
+render_scene() {  # scene, picture: POV-Ray in the scene's folder; no parse warning allowed
+  (cd "$work" && HOME="$work" "$povray" "+I$1" "+O$2" +W160 +H120 +A0.3 -D +FN > "$2.log" 2>&1) ||
+    { cat "$work/$2.log"; exit 1; }
+  if grep -E "Parse Warning|Possible Parse Error" "$work/$2.log"; then exit 1; fi
+}
+pictures=0
+for shading in "" --smooth; do
+  for declare in "" --declare; do
+    for form in union mesh2; do
+      flag=$([ $form = mesh2 ] && echo --mesh2 || true)
+      "$convert" --y-up $shading $declare $flag --scene "$work/torus_scene.pov" "$work/torus.slp" "$work/torus.pov"
+      render_scene torus_scene.pov "$form.png"
+      pictures=$((pictures + 1))
+    done
+    # Pixels that differ by more than 5 % in a channel.
+    differing=$(compare -metric AE -fuzz 5% "$work/union.png" "$work/mesh2.png" null: 2>&1 || true)
+    if [ "${differing%%.*}" -gt 20 ]; then
+      echo "union and mesh2 differ in $differing of 19200 pixels (${shading:-flat} ${declare:-placed})" >&2
+      exit 1
+    fi
+  done
+  cp "$work/union.png" "$work/union${shading:---flat}.png"
+done
+differing=$(compare -metric AE -fuzz 5% "$work/union--flat.png" "$work/union--smooth.png" null: 2>&1 || true)
+[ "${differing%%.*}" -gt 200 ] || { echo "flat and smooth pictures are alike: $differing pixels differ" >&2; exit 1; }
+
+# Names that are no identifiers, declared: POV-Ray must accept every identifier made of them.
+long=$(printf 'n%.0s' $(seq 300))
+for name in "" "3D part" "wing-left" "union" "cube" "Cube" "$long" "$long" "W$(printf '\374')rfel" "The_Scale"; do
+  printf 'solid %s\r\ncolor 0.5 0.5 0.5\r\n' "$name"
+  sed -n '3,12p' "$work/torus.slp"
+  printf 'endsolid\r\n'
+done > "$work/names.slp"
+"$convert" --mesh2 --declare --scene "$work/names_scene.pov" "$work/names.slp" "$work/names.pov"
+render_scene names_scene.pov names.png
+# Every form serves STL input too, whose smooth normals are computed.
+"$convert" --mesh2 --smooth --declare --y-up --scene "$work/stl_scene.pov" "$data/pyramid.stl" "$work/pyramid.pov"
+render_scene stl_scene.pov stl.png
+pictures=$((pictures + 2))
+
+# The preview: a scene of its own in a temporary place, rendered at the size asked for.
+"$convert" --smooth --mesh2 --y-up --preview "$work/preview.png" --size 200x150 "$work/torus.slp" "$work/torus.pov"
+[ "$(identify -format %wx%h "$work/preview.png")" = 200x150 ] || { echo "preview has the wrong size"; exit 1; }
+echo "end to end: 10 conversions matched, the example model matched, $((9 + pictures + 1)) scenes rendered, 1 preview"
