@@ -1,0 +1,132 @@
+// The mesh2 writer's memory: it holds one solid at a time, so the peak heap follows the largest
+// solid, not the file. Every allocation of the process is counted; the counters report the peak
+// over a run and that peak per distinct vertex of the largest solid.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <numbers>
+#include <string>
+
+#include "core/convert.h"
+
+// GCC takes the replaced operator delete's free() for a mismatch with the operator new it inlines.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+std::atomic<std::size_t> current{0}, peak{0};
+
+void Count(void* p) {
+    if (p == nullptr) return;
+    std::size_t now = current += malloc_usable_size(p);
+    std::size_t seen = peak;
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr) throw std::bad_alloc();
+    Count(p);
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (p != nullptr) current -= malloc_usable_size(p);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+using namespace meshmill;
+
+class NullSink final : public StatusSink {
+public:
+    void ShowStatus() override {}
+};
+
+std::string TempName(const std::string& leaf) {
+    return (std::filesystem::temp_directory_path() / ("meshmill-bench-" + leaf)).string();
+}
+
+// A torus of n x n/2 quads: n * n/2 distinct corners, each shared by six triangles.
+void WriteTorus(std::ofstream& out, const std::string& name, int n) {
+    const int m = n / 2;
+    auto corner = [&](int i, int j, char* buf, const char* word) {
+        double u = 2 * std::numbers::pi * (i % n) / n, v = 2 * std::numbers::pi * (j % m) / m;
+        double x = (3 + std::cos(v)) * std::cos(u), y = (3 + std::cos(v)) * std::sin(u), z = std::sin(v);
+        return std::snprintf(buf, 96, "      %s %.6f %.6f %.6f\r\n", word, x, y, z);
+    };
+    char buf[96];
+    out << "solid " << name << "\r\n  color 0.8 0.8 0.8\r\n";
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < m; ++j) {
+            const int tri[2][3][2] = {{{i, j}, {i + 1, j}, {i + 1, j + 1}}, {{i, j}, {i + 1, j + 1}, {i, j + 1}}};
+            for (const auto& t : tri) {
+                out << "  facet\r\n";
+                for (const auto& c : t) out.write(buf, corner(c[0], c[1], buf, "normal"));
+                out << "    outer loop\r\n";
+                for (const auto& c : t) out.write(buf, corner(c[0], c[1], buf, "vertex"));
+                out << "    endloop\r\n  endfacet\r\n";
+            }
+        }
+    }
+    out << "endsolid " << name << "\r\n";
+}
+
+// solids tori of n x n/2 quads, and after them small ones of 8 x 4.
+std::string Input(int n, int solids, int small) {
+    std::string path = TempName(std::to_string(n) + "-" + std::to_string(solids) + "-" + std::to_string(small) + ".slp");
+    if (std::filesystem::exists(path)) return path;
+    std::ofstream out(path, std::ios::binary);
+    for (int s = 0; s < solids; ++s) WriteTorus(out, "Big" + std::to_string(s), n);
+    for (int s = 0; s < small; ++s) WriteTorus(out, "Small" + std::to_string(s), 8);
+    return path;
+}
+
+// Arguments: quads around the torus, number of such tori, number of small tori after them.
+void BM_Mesh2Memory(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string input = Input(n, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    const std::string output = TempName("mesh2.pov");
+    CreateBounds();
+    NullSink sink;
+    ConvertOptions options;
+    options.form = OutputForm::Mesh2;
+    options.smooth = state.range(3) != 0;
+    std::size_t worst = 0;
+    for (auto _ : state) {
+        std::size_t before = current;
+        peak = before;
+        Convert(input, output, options, sink);
+        worst = std::max(worst, peak - before);
+    }
+    const double vertices = static_cast<double>(n) * (n / 2);
+    state.counters["peak_heap_MB"] = static_cast<double>(worst) / 1e6;
+    state.counters["bytes_per_vertex"] = static_cast<double>(worst) / vertices;
+    std::filesystem::remove(output);
+    ReleaseBounds();
+}
+
+BENCHMARK(BM_Mesh2Memory)
+    ->ArgNames({"n", "solids", "small", "smooth"})
+    ->Args({200, 1, 0, 0})
+    ->Args({400, 1, 0, 0})
+    ->Args({800, 1, 0, 0})
+    ->Args({400, 4, 0, 0})
+    ->Args({400, 1, 2000, 0})
+    ->Args({400, 1, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
