@@ -10,6 +10,12 @@ _meshmill_convert()
         --rotate
         --smooth
         --manip
+        --y-up
+        --mesh2
+        --declare
+        --scene
+        --preview
+        --size
         --bounds
         --verbose
         --from
@@ -24,7 +30,7 @@ _meshmill_convert()
     )
 
     case $prev in
-        --manip | --crease | -j | --jobs)
+        --manip | --crease | -j | --jobs | --size)
             return # free text, a number
             ;;
         --from)
@@ -33,6 +39,14 @@ _meshmill_convert()
             ;;
         -o | --output-dir)
             _filedir -d
+            return
+            ;;
+        --scene)
+            _filedir pov
+            return
+            ;;
+        --preview)
+            _filedir png
             return
             ;;
     esac
@@ -45,7 +59,7 @@ _meshmill_convert()
             ((operands++))
         elif [[ ${words[i]} == -- ]]; then
             options_done=1
-        elif [[ ${words[i]} == @(--manip|--from|--crease|-j|--jobs) ]]; then
+        elif [[ ${words[i]} == @(--manip|--from|--crease|-j|--jobs|--scene|--preview|--size) ]]; then
             ((i++))
         elif [[ ${words[i]} == @(-o|--output-dir) ]]; then
             many=1

@@ -65,7 +65,7 @@ completion=$(cd examples && bash -c '
   try meshmill-convert --smooth t
   try meshmill-convert --manip t turned_part.slp t
   try meshmill-convert --manip ""' _ "$usr/share/bash-completion/completions/meshmill-convert")
-expected="[--smooth]
+expected="[--smooth --scene --size]
 [turned_part.slp]
 [turned_part_flat.pov turned_part_smooth.pov]
 []"
