@@ -67,6 +67,7 @@ Arguments Model(const std::vector<std::string>& words) {
         return a;
     };
     bool onlyNames = false;
+    bool sized = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
         const bool option = !onlyNames && w.size() >= 2 && w[0] == '-';
@@ -85,19 +86,23 @@ Arguments Model(const std::vector<std::string>& words) {
         } else if (w.rfind("--manip=", 0) == 0) {
             want.options.manipulate = true;
             want.options.manipText = w.substr(8);
-        } else if (w == "--rotate" || w == "--smooth" || w == "--bounds" || w == "--verbose" || w == "--quiet") {
-            bool& flag = w == "--rotate" ? want.options.rotate
-                         : w == "--smooth" ? want.options.smooth
-                         : w == "--bounds" ? want.options.bounds
-                         : w == "--quiet"  ? want.options.quiet
-                                           : want.options.verbose;
+        } else if (w == "--rotate" || w == "--smooth" || w == "--bounds" || w == "--verbose" || w == "--quiet" ||
+                   w == "--mesh2" || w == "--declare" || w == "--y-up") {
+            bool& flag = w == "--rotate"    ? want.options.rotate
+                         : w == "--smooth"  ? want.options.smooth
+                         : w == "--bounds"  ? want.options.bounds
+                         : w == "--quiet"   ? want.options.quiet
+                         : w == "--mesh2"   ? want.options.mesh2
+                         : w == "--declare" ? want.options.declare
+                         : w == "--y-up"    ? want.options.yUp
+                                            : want.options.verbose;
             flag = true;
         } else if (w == "--color") {
             if (words.size() - i <= 3) return refuse();
             want.options.color.assign(words.begin() + i + 1, words.begin() + i + 4);
             i += 3;
         } else if (std::optional<std::string> given;
-                   Valued(words, i, {"--from", "--crease", "--output-dir", "--jobs"}, given) ||
+                   Valued(words, i, {"--from", "--crease", "--output-dir", "--jobs", "--scene", "--preview", "--size"}, given) ||
                    Short(words, i, {"-o", "-j"}, given)) {
             const std::string name = w.rfind("--", 0) == 0 ? w.substr(0, w.find('=')) : w.substr(0, 2);
             if (!given) return refuse();  // the value is missing
@@ -114,6 +119,22 @@ Arguments Model(const std::vector<std::string>& words) {
                                    : std::strtod(value.c_str(), &end);
                 if (end != value.c_str() + value.size() || !(angle >= 0 && angle <= 180)) return refuse();
                 want.options.crease = angle;
+            } else if (name == "--size") {
+                // WxH, each 1 to 16384 in at most five digits.
+                std::size_t x = value.find('x');
+                if (x == std::string::npos) return refuse();
+                auto size = [](const std::string& digits, int& out) {
+                    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+                        return false;
+                    out = std::stoi(digits);
+                    return out >= 1 && out <= 16384;
+                };
+                if (!size(value.substr(0, x), want.options.width) || !size(value.substr(x + 1), want.options.height))
+                    return refuse();
+                sized = true;
+            } else if (name == "--scene" || name == "--preview") {
+                if (value.empty()) return refuse();
+                (name == "--scene" ? want.options.scene : want.options.preview) = value;
             } else if (name == "--output-dir" || name == "-o") {
                 if (value.empty()) return refuse();
                 want.options.outputDir = value;
@@ -132,6 +153,9 @@ Arguments Model(const std::vector<std::string>& words) {
         }
     }
     if (!want.options.outputDir.empty() ? want.options.names.empty() : want.options.names.size() != 2) return refuse();
+    if (want.options.yUp && want.options.rotate) return refuse();
+    if (sized && want.options.scene.empty() && want.options.preview.empty()) return refuse();
+    if (!want.options.outputDir.empty() && (!want.options.scene.empty() || !want.options.preview.empty())) return refuse();
     return want;
 }
 
@@ -164,6 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(g.manipulate == w.manipulate && g.manipText == w.manipText);
         Require(g.quiet == w.quiet && g.from == w.from && g.color == w.color && g.crease == w.crease);
         Require(g.outputDir == w.outputDir && g.jobs == w.jobs);
+        Require(g.mesh2 == w.mesh2 && g.declare == w.declare && g.yUp == w.yUp);
+        Require(g.scene == w.scene && g.preview == w.preview && g.width == w.width && g.height == w.height);
         break;
     }
     case Arguments::Action::Help:
