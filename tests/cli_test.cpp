@@ -131,7 +131,7 @@ TEST_F(CliTest, FailuresPrintTheMessageWithAFullStop) {
 TEST_F(CliTest, UsageErrors) {
     for (const char* args : {"", "only-one", "a b c", "--frobnicate a b", "--manip", "--y-up --rotate a b",
                              "--scene", "--preview= a b", "--size 640x480 a b", "--scene s.pov --size 0x480 a b",
-                             "--scene s.pov --size 640 a b", "--preview p.png --size 640x480x1 a b"}) {
+                             "--scene s.pov --size 640 a b", "--preview p.png --size 640x480x1 a b", "--scene s.pov -o . a"}) {
         SCOPED_TRACE(args);
         RunResult r = Convert(args);
         EXPECT_EQ(r.status, 2);
