@@ -14,9 +14,9 @@ void Mesh2Writer::BeginSolid(const TSolid&) {
 }
 
 void Mesh2Writer::Facet(const TFace& face) {
-    for (int i = 0; i < 3; ++i) faces_.push_back(vertices_.Intern(VectorText(face.Vertices[i])));
+    for (int i = 0; i < 3; ++i) faces_.push_back(vertices_.Intern(VectorText(face.Vertices[i], settings_.ReferencePath)));
     if (!settings_.Smooth) return;
-    for (int i = 0; i < 3; ++i) normalFaces_.push_back(normals_.Intern(VectorText(face.Normals[i])));
+    for (int i = 0; i < 3; ++i) normalFaces_.push_back(normals_.Intern(VectorText(face.Normals[i], settings_.ReferencePath)));
 }
 
 void Mesh2Writer::EndSolid(const TSolid& solid) {

@@ -6,18 +6,6 @@
 
 namespace meshmill {
 
-ShortLine VectorText(const T3Pnt& point) {
-    PointScope scope;
-    ShortLine text(" < ");
-    text += FormatNumberReference(point.X, "0.0000");
-    text += ", ";
-    text += FormatNumberReference(point.Y, "0.0000");
-    text += ", ";
-    text += FormatNumberReference(point.Z, "0.0000");
-    text += " >";
-    return text;
-}
-
 namespace {
 
 char* Put(char* out, std::string_view text) noexcept {
@@ -33,6 +21,22 @@ char* PutPoint(char* out, const T3Pnt& point) noexcept {
 }
 
 }  // namespace
+
+ShortLine VectorText(const T3Pnt& point, bool reference) {
+    PointScope scope;
+    if (!reference) {
+        char buf[3 * MaxCoordinateText + 16];
+        return ShortLine(std::string_view(buf, static_cast<std::size_t>(PutPoint(buf, point) - buf)));
+    }
+    ShortLine text(" < ");
+    text += FormatNumberReference(point.X, "0.0000");
+    text += ", ";
+    text += FormatNumberReference(point.Y, "0.0000");
+    text += ", ";
+    text += FormatNumberReference(point.Z, "0.0000");
+    text += " >";
+    return text;
+}
 
 char* PutTriangle(char* out, bool smooth, const TFace& face) noexcept {
     PointScope scope;
@@ -63,7 +67,7 @@ void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face) {
     output.WriteBytes(std::string_view(text, static_cast<std::size_t>(PutTriangle(text, smooth, face) - text)));
 }
 
-void WritePoint(LineFile& output, const T3Pnt& point) { output.WriteText(VectorText(point)); }
+void WritePoint(LineFile& output, const T3Pnt& point) { output.WriteText(VectorText(point, true)); }
 
 void WriteTriangle(LineFile& output, bool smooth, const TFace& face) {
     if (!smooth) {

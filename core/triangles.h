@@ -20,7 +20,8 @@ constexpr std::size_t MaxTriangleText = 640;
 // The text WriteTriangle writes, into out; returns one past its last byte.
 char* PutTriangle(char* out, bool smooth, const TFace& face) noexcept;
 
-// The text WritePoint writes, for writers that keep it before writing.
-ShortLine VectorText(const T3Pnt& point);
+// The text WritePoint writes, for writers that keep it before writing: by the direct number path,
+// or with reference by the exact one (the same bytes).
+ShortLine VectorText(const T3Pnt& point, bool reference = false);
 
 }  // namespace meshmill

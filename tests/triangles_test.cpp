@@ -57,6 +57,20 @@ TEST(WriteTriangle, DirectTextIsTheReferenceText) {
     }
 }
 
+// The vector text that writers keep (mesh2) comes by the direct path; it must be the exact one.
+TEST(WriteTriangle, DirectVectorTextIsTheReferenceText) {
+    const TFace face = [] {
+        TFace f = ExampleFace();
+        SetPoint(f.Normals[1], -1e20L, 123456789.98765L, -0.00005L);
+        SetPoint(f.Vertices[2], 1e-30L, -7.25L, 8796093022208.5L);
+        SetPoint(f.Normals[2], 0.03125L, -0.0L, 9.99995L);
+        return f;
+    }();
+    for (const T3Pnt& p : {face.Normals[0], face.Normals[1], face.Normals[2], face.Vertices[0], face.Vertices[1],
+                           face.Vertices[2]})
+        EXPECT_EQ(VectorText(p).Str(), VectorText(p, true).Str());
+}
+
 TEST(WriteTriangle, FlatExample) {
     EXPECT_EQ(Written(false, ExampleFace()),
               "    triangle { < 1.0000, 2.0000, 3.0000 >,  < 4.5000, -0.2500, 0.0000 >,  "
