@@ -162,7 +162,8 @@ EInOutError ErrorForErrno(int err) {
 }
 
 LineFile::LineFile(std::size_t bufferSize)
-    : buffer_(new char[std::max<std::size_t>(bufferSize, 1)]), capacity_(std::max<std::size_t>(bufferSize, 1)) {}
+    : buffer_(new char[std::max<std::size_t>(bufferSize, 1) + ViewSlack]()),
+      capacity_(std::max<std::size_t>(bufferSize, 1)) {}
 
 LineFile::~LineFile() {
     if (!IsOpen()) return;
@@ -404,7 +405,8 @@ std::string_view LineFile::ReadLineView() {
         }
     }
     ReadLine(spill_);
-    return spill_.View();
+    std::copy_n(spill_.Data(), spill_.Length(), spillText_);
+    return {spillText_, spill_.Length()};
 }
 
 bool LineFile::AtEnd() {

@@ -63,7 +63,9 @@ public:
     ShortLine ReadLine();
     void ReadLine(ShortLine& line);  // the same, into the caller's line
     // The same line where it lies in the buffer; copied only when it crosses a fill. Valid until
-    // the next operation on this file.
+    // the next operation on this file. ViewSlack bytes after it can be read (any values), so that
+    // a scanner may look at several bytes at once.
+    static constexpr std::size_t ViewSlack = 16;
     std::string_view ReadLineView();
     bool AtEnd();
 
@@ -121,6 +123,7 @@ private:
     bool stopped_ = false;   // reading: a Ctrl-Z was met, nothing after it is read
     ShortLine spill_;        // ReadLineView: a line that crosses a fill
     std::atomic<std::uint64_t>* readCounter_ = nullptr;
+    char spillText_[ShortLine::Capacity + ViewSlack] = {};  // and its bytes, with the slack
 };
 
 // The system calls of the file layer. Tests and fuzzing swap entries to make a call fail or
