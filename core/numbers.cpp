@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "core/codepage.h"
 #include "core/numbers_bigint.h"
+#include "core/numbers_direct.h"
 
 namespace meshmill {
 
@@ -238,54 +240,18 @@ struct PowersOfTen {
 };
 constexpr PowersOfTen kPowersOfTen;
 
-// The tokens that exporters write: a sign, digits with one DecimalMark, an exponent of at most
-// three digits, with at most 19 digits after the leading zeros and a scale within ±27. For them
-// the long path would only find the same integer and scale and take the same one rounded step.
-// Reads that shape from p on and returns where it stops; null when the text there is not of
-// that shape or beyond those limits. The caller checks what follows.
-const char* ReadCommon(const char* p, const char* const end, Extended& out) noexcept {
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    const char* const mantissa = p;
-    std::uint64_t m = 0;  // wraps beyond 19 digits, which are refused below
-    while (p < end && *p == '0') ++p;
-    const char* significant = p;
-    while (p < end && IsDigit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
-    auto count = p - significant;
-    long fraction = 0;
-    if (p < end && *p == DecimalMark) {
-        const char* const point = ++p;
-        if (count == 0)
-            while (p < end && *p == '0') ++p;
-        significant = p;
-        while (p < end && IsDigit(*p)) m = m * 10 + static_cast<std::uint64_t>(*p++ - '0');
-        count += p - significant;
-        fraction = p - point;
-    }
-    if (p == mantissa || count > 19) return nullptr;
-    long exponent = 0;
-    if (p < end && (*p == 'E' || *p == 'e')) {
-        ++p;
-        bool negativeExponent = false;
-        if (p < end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
-        // Three digits never reach the limit of 500 before the last one.
-        const char* const digits = p;
-        while (p < end && IsDigit(*p) && p - digits < 3) exponent = exponent * 10 + (*p++ - '0');
-        if (negativeExponent) exponent = -exponent;
-    }
-    long scale = exponent - fraction;
-    if (scale < -27 || scale > 27) return nullptr;
-    Extended v = static_cast<Extended>(m);
-    v = scale >= 0 ? v * kPowersOfTen.value[scale] : v / kPowersOfTen.value[-scale];
-    out = negative ? -v : v;
-    return p;
-}
-
-// The whole token of the common shape (no blank, no NUL, at most 63 characters).
+// The whole token of the common shape (no blank, no NUL, at most 63 characters), read from a
+// copy with room behind it.
 bool ParseCommon(std::string_view token, Extended& out) noexcept {
-    const char* end = token.data() + token.size();
-    // An empty view may have no data at all: its end would equal the null of a refusal.
-    return !token.empty() && token.size() <= kMaxExamined && ReadCommon(token.data(), end, out) == end;
+    // An empty view may have no data at all.
+    if (token.empty() || token.size() > kMaxExamined) return false;
+    char text[kMaxExamined + TokenSlack] = {};
+    std::copy_n(token.data(), token.size(), text);
+    const char* end = text + token.size();
+    direct::Bits bits;
+    if (direct::ReadCommon(text, end, bits) != end) return false;
+    direct::Store(out, bits);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -607,16 +573,18 @@ DigitRecord RoundDigits(Extended value, int precision, int decimals) noexcept {
 }
 
 const char* ParseToken(const char* begin, const char* end, Extended& value) {
-    Extended v;
-    const char* stop = ReadCommon(begin, end, v);
-    if (stop && (stop == end || *stop == ' ') && stop - begin <= kMaxExamined) {
-        value = v;
-        return stop;
-    }
+    return direct::ReadToken(begin, end, value);
+}
+
+const char* direct::ParseTokenLong(const char* begin, const char* end, Extended& value) {
     const char* blank = static_cast<const char*>(std::memchr(begin, ' ', static_cast<std::size_t>(end - begin)));
     const char* tokenEnd = blank ? blank : end;
     value = ParseNumber(std::string_view(begin, static_cast<std::size_t>(tokenEnd - begin)));
     return tokenEnd;
+}
+
+Extended direct::Divide(std::uint64_t m, int n) noexcept {
+    return static_cast<Extended>(m) / meshmill::kPowersOfTen.value[n];
 }
 
 ShortLine FormatNumber(Extended value, std::string_view pattern) {

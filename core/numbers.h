@@ -48,7 +48,9 @@ private:
 Extended ParseNumber(std::string_view token);
 
 // ParseNumber of the token that starts at begin and runs to the next blank or to end, as the
-// facet reader cuts its tokens; returns the token's end. Reads a common token in one pass.
+// facet reader cuts its tokens; returns the token's end. Reads a common token in one pass, eight
+// digits at a time: TokenSlack bytes after end must be readable (what they hold does not count).
+constexpr std::size_t TokenSlack = 16;
 const char* ParseToken(const char* begin, const char* end, Extended& value);
 
 // The error ParseNumber raises for token.

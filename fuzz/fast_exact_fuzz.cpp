@@ -1,9 +1,10 @@
 // The faster paths against their exact references. The first byte picks what the rest is: a
-// number token (read by both parsers, then written by both formatters), the ten bytes of an
-// extended value (written by both formatters), or a render file (converted by the direct and by
-// the reference path with the same options: the same output, error text, status and bounds).
-// Any difference aborts.
+// number token (read by both parsers and as a line's token, then written by both formatters),
+// the ten bytes of an extended value (written by both formatters), or a render file (converted
+// by the direct and by the reference path with the same options: the same output, error text,
+// status and bounds). Any difference aborts.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,6 +57,27 @@ bool ValueFrom(const std::uint8_t* bytes, Extended& v) {
     std::memcpy(raw + 8, &signExponent, 2);
     std::memcpy(&v, raw, sizeof v);
     return true;
+}
+
+// ParseToken as the facet reader calls it, with digits in the bytes it may look at past the
+// end: the same as ParseNumber of the text up to the first blank.
+void CompareTokenReading(std::string_view text) {
+    std::string buffer(text);
+    buffer.append(meshmill::TokenSlack, '7');
+    std::string_view cut = text.substr(0, std::min(text.find(' '), text.size()));
+    Extended direct = 0, exact = 0;
+    std::string directRefusal, exactRefusal;
+    const char* stop = nullptr;
+    try {
+        stop = meshmill::ParseToken(buffer.data(), buffer.data() + text.size(), direct);
+    } catch (const meshmill::EConvertError& e) {
+        directRefusal = e.Message();
+    }
+    exactRefusal = Parse(&meshmill::ParseNumberReference, cut, exact);
+    Require(directRefusal == exactRefusal);
+    if (!exactRefusal.empty()) return;
+    Require(stop == buffer.data() + cut.size());
+    Require(std::memcmp(&direct, &exact, 10) == 0);
 }
 
 class Recorder final : public meshmill::StatusSink {
@@ -127,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if ((mode & 1) == 0) {
         std::string_view token(reinterpret_cast<const char*>(data), size);
+        if (!token.empty()) CompareTokenReading(token);
         Extended fast = 0, exact = 0;
         std::string fastRefusal = Parse(&meshmill::ParseNumber, token, fast);
         std::string exactRefusal = Parse(&meshmill::ParseNumberReference, token, exact);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -41,6 +43,16 @@ void ExpectParses(std::string_view text, Extended expected) {
         Extended got = 0;
         ASSERT_NO_THROW(got = parse(text));
         EXPECT_EQ(Bits(got), Bits(expected)) << "got " << Bits(got) << " expected " << Bits(expected);
+    }
+}
+
+// The bits of an accepted text, or the message of its refusal.
+std::string OutcomeOf(Extended (*parse)(std::string_view), std::string_view text) {
+    try {
+        Extended v = parse(text);
+        return "accepted, bits " + Bits(v);
+    } catch (const EConvertError& e) {
+        return e.Message();
     }
 }
 
@@ -204,6 +216,119 @@ TEST_F(NumbersTest, FastPathsMatchReferencesAtTheirLimits) {
     }
     for (std::string text : {"1e5000"s, "1.2.3"s, "1e6000"s, "12345678901234567890x"s, "-"s, "1e+-5"s})
         ExpectRejected(text);
+}
+
+// The direct reading works on integers of up to 19 digits times 10^-27 to 10^27: walks of
+// integers around every power of two that such a value can hold, for every scale, and around the
+// limits of the digit count. Carries past the top bit, exact powers of two and ties of the
+// positive scales all lie on these walks. Both paths must give the same bits.
+TEST_F(NumbersTest, DirectReadingAgreesAroundPowersOfTwo) {
+    using U128 = unsigned __int128;
+    const std::uint64_t limit = 9999999999999999999u;
+    int tried = 0;
+    auto check = [&](std::uint64_t m, int scale) {
+        std::string token = std::to_string(m) + "e" + std::to_string(scale);
+        Extended fast = ParseNumber(token), exact = ParseNumberReference(token);
+        ++tried;
+        return Bits(fast) == Bits(exact) ? std::string() : token + ": " + Bits(fast) + " vs " + Bits(exact);
+    };
+    for (int scale = -27; scale <= 27; ++scale) {
+        // m * 10^scale near 2^j: m near 2^j / 10^scale, for each j that gives m within 19 digits.
+        for (int j = -100; j <= 160; ++j) {
+            long double center = std::ldexp(1.0L, j) / std::pow(10.0L, static_cast<long double>(scale));
+            if (center < 1 || center > static_cast<long double>(limit)) continue;
+            auto m0 = static_cast<std::uint64_t>(center);
+            for (std::uint64_t m = m0 > 8 ? m0 - 8 : 1; m <= m0 + 8 && m <= limit; ++m) {
+                std::string failure = check(m, scale);
+                ASSERT_EQ(failure, "");
+            }
+        }
+        for (std::uint64_t m = limit - 8; m <= limit && m >= limit - 8; ++m) ASSERT_EQ(check(m, scale), "");
+    }
+    // Ties of 64 bits for positive scales: m * 5^scale = (2q + 1) * 2^(d - 1) lies halfway between
+    // q and q + 1, once with q even and once odd, and one apart from the tie on either side.
+    for (int scale = 1; scale <= 3; ++scale) {
+        std::uint64_t five = 1;
+        for (int i = 0; i < scale; ++i) five *= 5;
+        for (int d = 1; d <= 3; ++d) {
+            for (std::uint64_t q = (std::uint64_t{1} << 63) + 1000003; q < (std::uint64_t{1} << 63) + 1000203; ++q) {
+                U128 tie = (U128{2} * q + 1) << (d - 1);
+                if (tie % five != 0) continue;
+                U128 m = tie / five;
+                if (m > limit) continue;
+                for (U128 k = m - 1; k <= m + 1; ++k) ASSERT_EQ(check(static_cast<std::uint64_t>(k), scale), "");
+            }
+        }
+    }
+    EXPECT_GT(tried, 20000);
+}
+
+// The values of a negative scale that come closest to a midpoint: m * 10^-n within k / 5^n of
+// (2h + 1) halves of a last place, k = ±1, ±2, ±3. The reciprocal of 5^n is cut, so these are
+// the ones its product could put on the wrong side (only for n = 27 can it come near enough).
+// m solves m * 2^g = k (mod 5^n) for the place g of each binade.
+TEST_F(NumbersTest, DirectReadingNearMidpointsOfNegativeScales) {
+    using U128 = unsigned __int128;
+    const std::uint64_t limit = 9999999999999999999u;
+    int tried = 0;
+    // From 5^24 on the classes are sparse enough to walk whole; below, no product comes close.
+    for (int n = 24; n <= 27; ++n) {
+        std::uint64_t p = 1;
+        for (int i = 0; i < n; ++i) p *= 5;
+        auto mulmod = [p](std::uint64_t a, std::uint64_t b) { return static_cast<std::uint64_t>(U128{a} * b % p); };
+        const std::uint64_t halfMod = (p + 1) / 2;  // the inverse of 2
+        for (int a = 0; a < 64; ++a) {
+            std::uint64_t low = std::uint64_t{1} << a;
+            if (low > limit) break;
+            std::uint64_t high = a == 63 ? limit : std::min(limit, (std::uint64_t{1} << (a + 1)) - 1);
+            // The leading bit of m / 10^n: near a - n * log2(10); either neighbour may hold.
+            int e0 = a - static_cast<int>(std::floor(n * 3.321928094887362));
+            for (int e = e0 - 2; e <= e0 + 1; ++e) {
+                int g = 64 - e - n;  // m * 2^g / 5^n counts halves of the last place
+                if (g < 0) continue;
+                std::uint64_t inverse = 1;
+                for (int i = 0; i < g; ++i) inverse = mulmod(inverse, halfMod);
+                for (std::int64_t k : {1, 2, 3, -1, -2, -3}) {
+                    std::uint64_t residue = mulmod(k > 0 ? static_cast<std::uint64_t>(k) : p - static_cast<std::uint64_t>(-k), inverse);
+                    U128 m = residue;
+                    if (m < low) m += (low - m + p - 1) / p * p;
+                    for (; m <= high; m += p) {
+                        std::string token = std::to_string(static_cast<std::uint64_t>(m)) + "e-" + std::to_string(n);
+                        Extended fast = ParseNumber(token), exact = ParseNumberReference(token);
+                        ASSERT_EQ(Bits(fast), Bits(exact)) << token;
+                        ++tried;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(tried, 1000);
+}
+
+// Bytes right after a run of digits, and digit runs of every length up to past 19 and 27: the
+// eight-at-a-time reading must stop and count exactly where the plain one does.
+TEST_F(NumbersTest, DirectReadingOfDigitRuns) {
+    std::string digits = "98765432109876543210987654321";
+    for (std::size_t integer = 0; integer <= 21; ++integer) {
+        for (std::size_t fraction : {0, 1, 7, 8, 9, 16, 17}) {
+            for (const char* sign : {"", "-", "+"}) {
+                std::string token = sign + digits.substr(0, integer);
+                if (fraction || integer == 0) token += "." + digits.substr(integer, fraction);
+                for (std::string text : {token, "0000" + token.substr(token[0] == '-' || token[0] == '+'), token + "e-5"}) {
+                    SCOPED_TRACE(text);
+                    std::string fast = OutcomeOf(&ParseNumber, text), exact = OutcomeOf(&ParseNumberReference, text);
+                    EXPECT_EQ(fast, exact);
+                }
+            }
+        }
+    }
+    for (char after : {'/', ':', '\0', '\x80', '\xAF', '\xB0', '\xB9', '\xBA', '\xFF', 'e', ' ', '.'}) {
+        for (std::size_t run = 1; run <= 9; ++run) {
+            std::string text = digits.substr(0, run) + after + "5";
+            SCOPED_TRACE(Shown(text));
+            EXPECT_EQ(OutcomeOf(&ParseNumber, text), OutcomeOf(&ParseNumberReference, text));
+        }
+    }
 }
 
 TEST_F(NumbersTest, DisplayNumberTableWithPointAndComma) {

@@ -1,0 +1,221 @@
+#pragma once
+// The direct reading of the number tokens that exporters write, inline for the line readers that
+// call it for every coordinate. ParseNumber and ParseToken use it too; whatever it refuses goes
+// the long way there, which is checked against ParseNumberReference.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/numbers.h"
+
+namespace meshmill::direct {
+
+using U128 = unsigned __int128;
+
+static_assert(std::endian::native == std::endian::little, "digits are read eight bytes at a time, first byte lowest");
+
+// An extended value as its two parts, sign and exponent in the upper one.
+struct Bits {
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+};
+
+// Joins the value straight in memory: two integer stores, which later integer loads of the same
+// parts take without waiting, where loading the whole value back would stall.
+inline void Store(Extended& out, Bits bits) noexcept {
+    auto* raw = reinterpret_cast<unsigned char*>(&out);
+    std::memcpy(raw, &bits.significand, 8);
+    std::memcpy(raw + 8, &bits.signExponent, 2);
+}
+
+inline Bits BitsOf(std::uint64_t significand, int exponentField, bool negative) noexcept {
+    return {significand, static_cast<std::uint16_t>(exponentField | (negative ? 0x8000 : 0))};
+}
+
+// The powers of five up to 5^27 (below 2^63), their bit lengths, and for n >= 1 the reciprocal
+// 2^(127 + bits) / 5^n cut to an integer: 128 bits with the leading one set.
+struct PowersOfFive {
+    std::uint64_t power[28];
+    int bits[28];
+    U128 reciprocal[28];
+    constexpr PowersOfFive() : power(), bits(), reciprocal() {
+        std::uint64_t p = 1;
+        for (int n = 0; n < 28; ++n, p *= 5) {
+            power[n] = p;
+            int b = 0;
+            while (b < 64 && (p >> b) != 0) ++b;
+            bits[n] = b;
+            // Long division of 2^(127 + b) by p, one bit at a time.
+            U128 remainder = 0, quotient = 0;
+            for (int bit = 127 + b; bit >= 0; --bit) {
+                remainder = (remainder << 1) | (bit == 127 + b ? 1 : 0);
+                quotient <<= 1;
+                if (remainder >= p) {
+                    remainder -= p;
+                    quotient |= 1;
+                }
+            }
+            reciprocal[n] = n == 0 ? 0 : quotient;
+        }
+    }
+};
+inline constexpr PowersOfFive kFives;
+
+inline constexpr std::uint64_t kTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// m / 10^n by one correctly rounded division: both are exact in 64 bits of significand.
+Extended Divide(std::uint64_t m, int n) noexcept;
+
+// The extended value nearest to m * 10^scale, ties to even, for m below 10^19 and |scale| <= 27,
+// where it lies well inside the normal range. Positive scales are exact in 128 bits. A negative
+// one multiplies by the reciprocal of 5^n, which is cut by less than one unit: the upper 128 bits
+// of the product are less than two units below the exact value's. Only an exact value at or just
+// above a midpoint, with those bits just below it, could round otherwise; that case divides
+// instead. No token of this shape gets there: an exact value lies at least 1/5^n of half a last
+// place from a midpoint, more than the error for n <= 26, and the tests walk every one of
+// n = 27 that comes nearer.
+inline Bits ScaledValue(std::uint64_t m, int scale, bool negative) noexcept {
+    if (m == 0) return BitsOf(0, 0, negative);
+    std::uint64_t significand;
+    int exponent;  // of the leading bit
+    if (scale >= 0) {
+        U128 x = U128{m} * kFives.power[scale];  // times 2^scale: exact below 2^127
+        auto high = static_cast<std::uint64_t>(x >> 64);
+        if (high == 0) {
+            int zeros = std::countl_zero(static_cast<std::uint64_t>(x));
+            significand = static_cast<std::uint64_t>(x) << zeros;
+            exponent = 63 - zeros + scale;
+        } else {
+            int drop = 64 - std::countl_zero(high);
+            U128 kept = x >> drop;
+            U128 rest = x & ((U128{1} << drop) - 1), half = U128{1} << (drop - 1);
+            if (rest > half || (rest == half && (kept & 1))) ++kept;
+            exponent = 63 + drop + scale;
+            if (kept >> 64) {
+                kept >>= 1;
+                ++exponent;
+            }
+            significand = static_cast<std::uint64_t>(kept);
+        }
+    } else {
+        int n = -scale;
+        int zeros = std::countl_zero(m);
+        std::uint64_t w = m << zeros;
+        U128 t = kFives.reciprocal[n];
+        U128 u = U128{w} * static_cast<std::uint64_t>(t >> 64) + ((U128{w} * static_cast<std::uint64_t>(t)) >> 64);
+        // The product's leading one to the top: then the significand is the upper half and the
+        // lower half starts with the rounding bit.
+        auto top = static_cast<int>(u >> 127);
+        u <<= 1 - top;
+        significand = static_cast<std::uint64_t>(u >> 64);
+        auto low = static_cast<std::uint64_t>(u);
+        // The rounding bit clear and every bit after it set (the last one may be the shifted-in
+        // zero): the cut-off part of the reciprocal might carry into the rounding bit.
+        if ((low | 1) == 0x7FFFFFFFFFFFFFFFu) [[unlikely]] {
+            Extended v = Divide(m, n);
+            Bits bits;
+            std::memcpy(&bits.significand, &v, 8);
+            std::memcpy(&bits.signExponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
+            bits.signExponent |= negative ? 0x8000 : 0;
+            return bits;
+        }
+        exponent = 63 + top - zeros - kFives.bits[n] - n;
+        significand += low >> 63;
+        if (significand == 0) [[unlikely]] {  // the carry ran past the top
+            significand = std::uint64_t{1} << 63;
+            ++exponent;
+        }
+    }
+    return BitsOf(significand, exponent + 16383, negative);
+}
+
+// The digits among the eight bytes at p, but no more than left: how many lead (0 to 8) and their
+// value. Bytes are tested eight at a time; a borrow or carry only runs towards later bytes, so
+// the first byte that is no digit is always found.
+inline int LeadingDigits(const char* p, std::ptrdiff_t left, std::uint64_t& value) noexcept {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p, 8);
+    std::uint64_t d = bytes - 0x3030303030303030u;
+    std::uint64_t other = (d | (bytes + 0x4646464646464646u)) & 0x8080808080808080u;
+    int n = std::countr_zero(other) >> 3;  // 8 when all are digits
+    if (left < n) n = static_cast<int>(left);
+    // The digits to the top, zeros before them; none at all is a shift the type cannot take.
+    d = n == 0 ? 0 : d << (64 - 8 * n);
+    d = d * 10 + (d >> 8);
+    d = (((d & 0x000000FF000000FFu) * (100 + (std::uint64_t{1000000} << 32))) +
+         (((d >> 16) & 0x000000FF000000FFu) * (1 + (std::uint64_t{10000} << 32)))) >> 32;
+    value = static_cast<std::uint32_t>(d);
+    return n;
+}
+
+// Appends the run of digits at p (before end) to m, which wraps beyond 19 digits; returns the end
+// of the run.
+inline const char* ReadDigits(const char* p, const char* const end, std::uint64_t& m) noexcept {
+    std::uint64_t value;
+    int n = LeadingDigits(p, end - p, value);
+    m = m * kTens[n] + value;
+    p += n;
+    while (n == 8) [[unlikely]] {
+        n = LeadingDigits(p, end - p, value);
+        m = m * kTens[n] + value;
+        p += n;
+    }
+    return p;
+}
+
+// The tokens that exporters write: a sign, digits with one DecimalMark, an exponent of at most
+// three digits, with at most 19 digits in all (leading zeros too) and a scale within ±27. For
+// them the long path would only find the same integer and scale and take the same one rounded
+// step. Reads that shape from p on and returns where it stops, at most 26 characters on; null
+// when the text there is not of that shape or beyond those limits. The caller checks what
+// follows. Reads up to TokenSlack bytes beyond end, but nothing there counts.
+inline const char* ReadCommon(const char* p, const char* const end, Bits& out) noexcept {
+    char first = p < end ? *p : '\0';
+    bool negative = first == '-';
+    p += negative || first == '+';
+    std::uint64_t m = 0;  // wraps beyond 19 digits, which are refused below
+    const char* const integerEnd = ReadDigits(p, end, m);
+    long digits = integerEnd - p;
+    long fraction = 0;
+    p = integerEnd;
+    bool point = p < end && *p == DecimalMark;
+    if (point) {
+        ++p;
+        const char* const fractionEnd = ReadDigits(p, end, m);
+        fraction = fractionEnd - p;
+        digits += fraction;
+        p = fractionEnd;
+    }
+    if ((digits == 0 && !point) || digits > 19) return nullptr;
+    long exponent = 0;
+    if (p < end && (*p == 'E' || *p == 'e')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+        // Three digits never reach the limit of 500 before the last one.
+        const char* const start = p;
+        while (p < end && p - start < 3 && *p >= '0' && *p <= '9') exponent = exponent * 10 + (*p++ - '0');
+        if (negativeExponent) exponent = -exponent;
+    }
+    long scale = exponent - fraction;
+    if (scale < -27 || scale > 27) return nullptr;
+    out = ScaledValue(m, static_cast<int>(scale), negative);
+    return p;
+}
+
+// ParseToken: the common shape here, anything else the long way.
+const char* ParseTokenLong(const char* begin, const char* end, Extended& value);
+
+inline const char* ReadToken(const char* begin, const char* end, Extended& value) {
+    Bits bits;
+    const char* stop = ReadCommon(begin, end, bits);
+    if (stop && (stop == end || *stop == ' ')) [[likely]] {
+        Store(value, bits);
+        return stop;
+    }
+    return ParseTokenLong(begin, end, value);
+}
+
+}  // namespace meshmill::direct
