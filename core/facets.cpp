@@ -1,6 +1,13 @@
 #include "core/facets.h"
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/numbers.h"
+#include "core/numbers_direct.h"
 
 namespace meshmill {
 
@@ -17,6 +24,31 @@ struct StartChars {
     }
 };
 constexpr StartChars kStart;
+
+// The first start character from p on, or end. Sixteen bytes at a time: the line view has room
+// behind it, and bits for bytes at or past end are dropped.
+const char* NextStart(const char* p, const char* const end) noexcept {
+#if defined(__SSE2__)
+    const __m128i plus = _mm_set1_epi8('+'), minus = _mm_set1_epi8('-'), point = _mm_set1_epi8('.');
+    // '0' to '9' moved to the lowest signed bytes, so that one comparison finds them.
+    const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    const __m128i digitLimit = _mm_set1_epi8(static_cast<char>(0x80 + 10));
+    while (p < end) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(block, plus), _mm_cmpeq_epi8(block, minus));
+        __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(block, shift), digitLimit);
+        __m128i hit = _mm_or_si128(_mm_or_si128(sign, digit), _mm_cmpeq_epi8(block, point));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (end - p < 16) mask &= (1u << (end - p)) - 1;
+        if (mask) return p + std::countr_zero(mask);
+        p += 16;
+    }
+    return end;
+#else
+    while (p < end && !kStart.is[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+#endif
+}
 
 }  // namespace
 
@@ -58,6 +90,8 @@ void ReadFacet(LineFile& input, TFace& face) {
         for (T3Pnt& vertex : face.Vertices) ReadPointLine(input, vertex);
 }
 
+static_assert(LineFile::ViewSlack >= TokenSlack && LineFile::ViewSlack >= 16, "line views are read with their slack");
+
 void ReadPointLineDirect(LineFile& input, T3Pnt& point) {
     PointScope scope;
     std::string_view line = input.ReadLineView();
@@ -66,9 +100,13 @@ void ReadPointLineDirect(LineFile& input, T3Pnt& point) {
 
     Extended* components[3] = {&point.X, &point.Y, &point.Z};
     for (int c = 0; c < 3; ++c) {
-        while (p < end && !kStart.is[static_cast<unsigned char>(*p)]) ++p;
+        // Tokens mostly stand one blank apart.
+        if (p + 1 < end && *p == ' ' && kStart.is[static_cast<unsigned char>(p[1])])
+            ++p;
+        else
+            p = NextStart(p, end);
         if (p == end) break;
-        p = ParseToken(p, end, *components[c]);
+        p = direct::ReadToken(p, end, *components[c]);
     }
 
     RaiseMax(*MaxPnt, point.X, point.Y, point.Z);

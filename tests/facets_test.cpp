@@ -34,6 +34,13 @@ protected:
     LineFile in_;
 };
 
+// The reference reader and the direct one must agree on every line.
+struct Reader {
+    const char* name;
+    void (*read)(LineFile&, T3Pnt&);
+};
+const Reader kReaders[] = {{"ReadPointLine", &ReadPointLine}, {"ReadPointLineDirect", &ReadPointLineDirect}};
+
 struct PointCase {
     const char* line;
     Extended x, y, z;  // expected, starting from (9, 9, 9)
@@ -60,17 +67,24 @@ TEST_F(FacetsTest, PointLineTokens) {
         {"v12 1.5 2.5 3.5", 12, 1.5L, 2.5L},
         {"x1.5 y2.5 z3.5", 1.5L, 2.5L, 3.5L},             // a letter before a number is passed over
         {"vertex +.5 -. 5.", 0.5L, -0.0L, 5},
+        // Where eight digits are read at once: runs of seven, eight and nine, and a run that
+        // ends exactly at the end of the line.
+        {"vertex 1234567 12345678 123456789", 1234567, 12345678, 123456789},
+        {"vertex 1.2345678 -0.12345678 123456.12345678", 1.2345678L, -0.12345678L, 123456.12345678L},
+        {"vertex 12345678.5 0.000000001 99999999", 12345678.5L, 0.000000001L, 99999999},
     };
-    for (const PointCase& c : cases) {
-        SCOPED_TRACE(c.line);
-        Open(std::string(c.line) + "\r\n");
-        T3Pnt point;
-        SetPoint(point, 9, 9, 9);
-        ReadPointLine(in_, point);
-        EXPECT_EQ(point.X, c.x);
-        EXPECT_EQ(point.Y, c.y);
-        EXPECT_EQ(point.Z, c.z);
-        in_.Close();
+    for (const Reader& reader : kReaders) {
+        for (const PointCase& c : cases) {
+            SCOPED_TRACE(std::string(reader.name) + ": " + c.line);
+            Open(std::string(c.line) + "\r\n");
+            T3Pnt point;
+            SetPoint(point, 9, 9, 9);
+            reader.read(in_, point);
+            EXPECT_EQ(point.X, c.x);
+            EXPECT_EQ(point.Y, c.y);
+            EXPECT_EQ(point.Z, c.z);
+            in_.Close();
+        }
     }
 }
 
@@ -88,22 +102,51 @@ TEST_F(FacetsTest, RejectedTokensEndTheLineKeepingWhatWasStored) {
         {"vertex 1.5 2.5 1,5", "1,5", 1.5L},
         {"vertex - 1.5 2.5", "-", std::nullopt},          // a lone sign is no number
         {"vertex 1.5 +", "+", 1.5L},
+        // A byte right after a run of digits that is none: every digit test must stop there.
+        {"vertex 12345678:9 1 2", "12345678:9", std::nullopt},
+        {"vertex 0.5 7\xB0 1", "7\xB0", 0.5L},
+        {"vertex 1.2345678/ 1 2", "1.2345678/", std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        Open(std::string(c.line) + "\r\n");
-        T3Pnt point;
-        SetPoint(point, 9, 9, 9);
-        DecimalMark = ',';  // the user's separator: still only the point is accepted
-        EXPECT_THROW_MSG(ReadPointLine(in_, point), EConvertError,
-                         "'" + std::string(c.token) + "' ist kein g\xFCltiger Gleitkommawert");
-        EXPECT_EQ(DecimalMark, ',');
-        DecimalMark = '.';
-        EXPECT_EQ(point.X, c.x.value_or(9));
-        // No bound update for the failed line.
-        EXPECT_EQ(MaxPnt->X, -1000);
-        EXPECT_EQ(MinPnt->X, 1000);
-        in_.Close();
+    for (const Reader& reader : kReaders) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(reader.name) + ": " + c.line);
+            Open(std::string(c.line) + "\r\n");
+            T3Pnt point;
+            SetPoint(point, 9, 9, 9);
+            DecimalMark = ',';  // the user's separator: still only the point is accepted
+            EXPECT_THROW_MSG(reader.read(in_, point), EConvertError,
+                             "'" + std::string(c.token) + "' ist kein g\xFCltiger Gleitkommawert");
+            EXPECT_EQ(DecimalMark, ',');
+            DecimalMark = '.';
+            EXPECT_EQ(point.X, c.x.value_or(9));
+            // No bound update for the failed line.
+            EXPECT_EQ(MaxPnt->X, -1000);
+            EXPECT_EQ(MinPnt->X, 1000);
+            in_.Close();
+        }
+    }
+}
+
+// Through every buffer size up to past a line: lines that cross a fill are copied, and whatever
+// an earlier, longer line left behind the copy must not be read as more digits.
+TEST_F(FacetsTest, DirectReaderAgreesAcrossFills) {
+    const std::string text = "vertex 1111111111.25 -2222222222.5 3333333333333\r\nvertex 1 2.5 3\r\n"
+                             "  vertex 12345678 0.5 -7\r\nvertex 4 5 6";
+    WriteFile(dir_.File("in.slp"), text);
+    for (std::size_t size = 1; size <= text.size() + 1; ++size) {
+        SCOPED_TRACE("buffer " + std::to_string(size));
+        LineFile reference(size), direct(size);
+        reference.OpenRead(dir_.File("in.slp"));
+        direct.OpenRead(dir_.File("in.slp"));
+        for (int line = 0; line < 4; ++line) {
+            T3Pnt a, b;
+            ReadPointLine(reference, a);
+            ReadPointLineDirect(direct, b);
+            EXPECT_EQ(a.X, b.X) << "line " << line;
+            EXPECT_EQ(a.Y, b.Y) << "line " << line;
+            EXPECT_EQ(a.Z, b.Z) << "line " << line;
+        }
+        EXPECT_TRUE(direct.AtEnd());
     }
 }
 
