@@ -586,6 +586,7 @@ DigitRecord RoundDigits(Extended value, int precision, int decimals) noexcept {
 }
 
 const char* ParseToken(const char* begin, const char* end, Extended& value) {
+    if (begin == end) return direct::ParseTokenLong(begin, end, value);
     return direct::ReadToken(begin, end, value);
 }
 

@@ -34,19 +34,21 @@ inline Bits BitsOf(std::uint64_t significand, int exponentField, bool negative) 
     return {significand, static_cast<std::uint16_t>(exponentField | (negative ? 0x8000 : 0))};
 }
 
-// The powers of five up to 5^27 (below 2^63), their bit lengths, and for n >= 1 the reciprocal
-// 2^(127 + bits) / 5^n cut to an integer: 128 bits with the leading one set.
+// The powers of five up to 5^27 (below 2^63) and for n >= 1 the reciprocal 2^(127 + b) / 5^n cut
+// to an integer, b the bit length of 5^n: 128 bits with the leading one set. With it the biased
+// exponent field of a product's leading bit, less the leading zeros of the integer.
 struct PowersOfFive {
     std::uint64_t power[28];
-    int bits[28];
-    U128 reciprocal[28];
-    constexpr PowersOfFive() : power(), bits(), reciprocal() {
+    struct Reciprocal {
+        std::uint64_t high, low;
+        int exponentField;
+    } reciprocal[28];
+    constexpr PowersOfFive() : power(), reciprocal() {
         std::uint64_t p = 1;
         for (int n = 0; n < 28; ++n, p *= 5) {
             power[n] = p;
             int b = 0;
             while (b < 64 && (p >> b) != 0) ++b;
-            bits[n] = b;
             // Long division of 2^(127 + b) by p, one bit at a time.
             U128 remainder = 0, quotient = 0;
             for (int bit = 127 + b; bit >= 0; --bit) {
@@ -57,13 +59,23 @@ struct PowersOfFive {
                     quotient |= 1;
                 }
             }
-            reciprocal[n] = n == 0 ? 0 : quotient;
+            if (n == 0) quotient = 0;
+            reciprocal[n] = {static_cast<std::uint64_t>(quotient >> 64), static_cast<std::uint64_t>(quotient),
+                             16383 + 63 - b - n};
         }
     }
 };
 inline constexpr PowersOfFive kFives;
 
-inline constexpr std::uint64_t kTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// 10^0 .. 10^19, all below 2^64.
+struct PowersOfTenInteger {
+    std::uint64_t value[20];
+    constexpr PowersOfTenInteger() : value() {
+        std::uint64_t p = 1;
+        for (int i = 0; i < 20; ++i, p *= 10) value[i] = p;
+    }
+};
+inline constexpr PowersOfTenInteger kTens;
 
 // m / 10^n by one correctly rounded division: both are exact in 64 bits of significand.
 Extended Divide(std::uint64_t m, int n) noexcept;
@@ -78,9 +90,9 @@ Extended Divide(std::uint64_t m, int n) noexcept;
 // n = 27 that comes nearer.
 inline Bits ScaledValue(std::uint64_t m, int scale, bool negative) noexcept {
     if (m == 0) return BitsOf(0, 0, negative);
-    std::uint64_t significand;
-    int exponent;  // of the leading bit
     if (scale >= 0) {
+        std::uint64_t significand;
+        int exponent;  // of the leading bit
         U128 x = U128{m} * kFives.power[scale];  // times 2^scale: exact below 2^127
         auto high = static_cast<std::uint64_t>(x >> 64);
         if (high == 0) {
@@ -99,36 +111,36 @@ inline Bits ScaledValue(std::uint64_t m, int scale, bool negative) noexcept {
             }
             significand = static_cast<std::uint64_t>(kept);
         }
-    } else {
-        int n = -scale;
-        int zeros = std::countl_zero(m);
-        std::uint64_t w = m << zeros;
-        U128 t = kFives.reciprocal[n];
-        U128 u = U128{w} * static_cast<std::uint64_t>(t >> 64) + ((U128{w} * static_cast<std::uint64_t>(t)) >> 64);
-        // The product's leading one to the top: then the significand is the upper half and the
-        // lower half starts with the rounding bit.
-        auto top = static_cast<int>(u >> 127);
-        u <<= 1 - top;
-        significand = static_cast<std::uint64_t>(u >> 64);
-        auto low = static_cast<std::uint64_t>(u);
-        // The rounding bit clear and every bit after it set (the last one may be the shifted-in
-        // zero): the cut-off part of the reciprocal might carry into the rounding bit.
-        if ((low | 1) == 0x7FFFFFFFFFFFFFFFu) [[unlikely]] {
-            Extended v = Divide(m, n);
-            Bits bits;
-            std::memcpy(&bits.significand, &v, 8);
-            std::memcpy(&bits.signExponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
-            bits.signExponent |= negative ? 0x8000 : 0;
-            return bits;
-        }
-        exponent = 63 + top - zeros - kFives.bits[n] - n;
-        significand += low >> 63;
-        if (significand == 0) [[unlikely]] {  // the carry ran past the top
-            significand = std::uint64_t{1} << 63;
-            ++exponent;
-        }
+        return BitsOf(significand, exponent + 16383, negative);
     }
-    return BitsOf(significand, exponent + 16383, negative);
+    int n = -scale;
+    int zeros = std::countl_zero(m);
+    std::uint64_t w = m << zeros;
+    const PowersOfFive::Reciprocal& t = kFives.reciprocal[n];
+    U128 u = U128{w} * t.high + ((U128{w} * t.low) >> 64);
+    // The product's leading one to the top: then the significand is the upper half and the
+    // lower half starts with the rounding bit.
+    auto high = static_cast<std::uint64_t>(u >> 64), low = static_cast<std::uint64_t>(u);
+    std::uint64_t top = high >> 63, shift = top ^ 1;
+    std::uint64_t significand = (high << shift) | ((low >> 63) & shift);
+    low <<= shift;
+    // The rounding bit clear and every bit after it set (the last one may be the shifted-in
+    // zero): the cut-off part of the reciprocal might carry into the rounding bit.
+    if ((low | 1) == 0x7FFFFFFFFFFFFFFFu) [[unlikely]] {
+        Extended v = Divide(m, n);
+        Bits bits;
+        std::memcpy(&bits.significand, &v, 8);
+        std::memcpy(&bits.signExponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
+        bits.signExponent |= negative ? 0x8000 : 0;
+        return bits;
+    }
+    int field = t.exponentField + static_cast<int>(top) - zeros;
+    significand += low >> 63;
+    if (significand == 0) [[unlikely]] {  // the carry ran past the top
+        significand = std::uint64_t{1} << 63;
+        ++field;
+    }
+    return BitsOf(significand, field, negative);
 }
 
 // The digits among the eight bytes at p, but no more than left: how many lead (0 to 8) and their
@@ -150,47 +162,46 @@ inline int LeadingDigits(const char* p, std::ptrdiff_t left, std::uint64_t& valu
     return n;
 }
 
-// Appends the run of digits at p (before end) to m, which wraps beyond 19 digits; returns the end
-// of the run.
-inline const char* ReadDigits(const char* p, const char* const end, std::uint64_t& m) noexcept {
-    std::uint64_t value;
-    int n = LeadingDigits(p, end - p, value);
-    m = m * kTens[n] + value;
+// The run of digits at p (before end) as a number, which wraps beyond 19 digits; its end is
+// returned through p.
+inline std::uint64_t ReadDigits(const char*& p, const char* const end) noexcept {
+    std::uint64_t m;
+    int n = LeadingDigits(p, end - p, m);
     p += n;
     while (n == 8) [[unlikely]] {
+        std::uint64_t value;
         n = LeadingDigits(p, end - p, value);
-        m = m * kTens[n] + value;
+        m = m * kTens.value[n] + value;
         p += n;
     }
-    return p;
+    return m;
 }
 
 // The tokens that exporters write: a sign, digits with one DecimalMark, an exponent of at most
 // three digits, with at most 19 digits in all (leading zeros too) and a scale within ±27. For
 // them the long path would only find the same integer and scale and take the same one rounded
-// step. Reads that shape from p on and returns where it stops, at most 26 characters on; null
-// when the text there is not of that shape or beyond those limits. The caller checks what
-// follows. Reads up to TokenSlack bytes beyond end, but nothing there counts.
+// step. Reads that shape from p (before end) on and returns where it stops, at most 26
+// characters on; null when the text there is not of that shape or beyond those limits. The
+// caller checks what follows. Reads up to TokenSlack bytes beyond end, but nothing there counts.
 inline const char* ReadCommon(const char* p, const char* const end, Bits& out) noexcept {
-    char first = p < end ? *p : '\0';
-    bool negative = first == '-';
+    const char first = *p;
+    const bool negative = first == '-';
     p += negative || first == '+';
-    std::uint64_t m = 0;  // wraps beyond 19 digits, which are refused below
-    const char* const integerEnd = ReadDigits(p, end, m);
-    long digits = integerEnd - p;
+    const char* const mantissa = p;
+    std::uint64_t m = ReadDigits(p, end);  // wraps beyond 19 digits, which are refused below
+    long digits = p - mantissa;
     long fraction = 0;
-    p = integerEnd;
-    bool point = p < end && *p == DecimalMark;
+    const bool point = p < end && *p == DecimalMark;
     if (point) {
-        ++p;
-        const char* const fractionEnd = ReadDigits(p, end, m);
-        fraction = fractionEnd - p;
+        const char* const start = ++p;
+        std::uint64_t low = ReadDigits(p, end);
+        fraction = p - start;
+        m = fraction < 20 ? m * kTens.value[fraction] + low : 0;  // longer ones are refused below
         digits += fraction;
-        p = fractionEnd;
     }
     if ((digits == 0 && !point) || digits > 19) return nullptr;
     long exponent = 0;
-    if (p < end && (*p == 'E' || *p == 'e')) {
+    if (p < end && (*p | 0x20) == 'e') {
         ++p;
         bool negativeExponent = false;
         if (p < end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
@@ -205,7 +216,7 @@ inline const char* ReadCommon(const char* p, const char* const end, Bits& out) n
     return p;
 }
 
-// ParseToken: the common shape here, anything else the long way.
+// ParseToken for begin before end: the common shape here, anything else the long way.
 const char* ParseTokenLong(const char* begin, const char* end, Extended& value);
 
 inline const char* ReadToken(const char* begin, const char* end, Extended& value) {
