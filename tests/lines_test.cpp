@@ -337,6 +337,18 @@ TEST(Lines, FindText) {
         {"ab", "aab", 2},
         {"z", "x\0z"s, 3},
         {"x", Repeat('.', 254) + "x", 255},
+        // Candidates compared word by word: a difference in the middle, at either end, and
+        // keywords of every width from 3 to 17.
+        {"outer loop", "  outerXloop outer loop", 14},
+        {"endsolid", "endsoli", 0},
+        {"endsolid", "endsolix endsolid", 10},
+        {"endsolid", "xndsolid", 0},
+        {"solid", "solod salid solid", 13},
+        {"loop", "  loo loop", 7},
+        {"abc", "ababc", 3},
+        {"abcdefg", "abcdefX abcdefg", 9},
+        {"abcdefghijklmnop", "abcdefghijklmnoX abcdefghijklmnop", 18},
+        {"abcdefghijklmnopq", "abcdefghXjklmnopq abcdefghijklmnopq", 19},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.keyword) + " in " + row.line);
