@@ -109,8 +109,15 @@ void ReadPointLineDirect(LineFile& input, T3Pnt& point) {
         p = direct::ReadToken(p, end, *components[c]);
     }
 
-    RaiseMax(*MaxPnt, point.X, point.Y, point.Z);
-    LowerMin(*MinPnt, point.X, point.Y, point.Z);
+    // RaiseMax and LowerMin, without copying the values for the call.
+    T3Pnt& max = *MaxPnt;
+    T3Pnt& min = *MinPnt;
+    if (max.X < point.X) max.X = point.X;
+    if (max.Y < point.Y) max.Y = point.Y;
+    if (max.Z < point.Z) max.Z = point.Z;
+    if (min.X > point.X) min.X = point.X;
+    if (min.Y > point.Y) min.Y = point.Y;
+    if (min.Z > point.Z) min.Z = point.Z;
 }
 
 void ReadFacetDirect(LineFile& input, TFace& face) {
