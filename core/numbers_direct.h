@@ -188,7 +188,15 @@ inline const char* ReadCommon(const char* p, const char* const end, Bits& out) n
     const bool negative = first == '-';
     p += negative || first == '+';
     const char* const mantissa = p;
-    std::uint64_t m = ReadDigits(p, end);  // wraps beyond 19 digits, which are refused below
+    std::uint64_t m;  // wraps beyond 19 digits, which are refused below
+    // One digit before the point is the most common integer part of all. (A point just past
+    // end does not matter: only the digit is taken here.)
+    if (p[1] == DecimalMark && static_cast<unsigned char>(*p - '0') < 10) {
+        m = static_cast<unsigned char>(*p - '0');
+        ++p;
+    } else {
+        m = ReadDigits(p, end);
+    }
     long digits = p - mantissa;
     long fraction = 0;
     const bool point = p < end && *p == DecimalMark;

@@ -131,14 +131,14 @@ TEST_F(FacetsTest, RejectedTokensEndTheLineKeepingWhatWasStored) {
 // an earlier, longer line left behind the copy must not be read as more digits.
 TEST_F(FacetsTest, DirectReaderAgreesAcrossFills) {
     const std::string text = "vertex 1111111111.25 -2222222222.5 3333333333333\r\nvertex 1 2.5 3\r\n"
-                             "  vertex 12345678 0.5 -7\r\nvertex 4 5 6";
+                             "  vertex 12345678 0.5 -7\r\nvertex 1.5 2.5 3.5555\r\nvertex 4 5 6";
     WriteFile(dir_.File("in.slp"), text);
     for (std::size_t size = 1; size <= text.size() + 1; ++size) {
         SCOPED_TRACE("buffer " + std::to_string(size));
         LineFile reference(size), direct(size);
         reference.OpenRead(dir_.File("in.slp"));
         direct.OpenRead(dir_.File("in.slp"));
-        for (int line = 0; line < 4; ++line) {
+        for (int line = 0; line < 5; ++line) {
             T3Pnt a, b;
             ReadPointLine(reference, a);
             ReadPointLineDirect(direct, b);

@@ -102,7 +102,7 @@ TEST_F(NumbersTest, RejectedTexts) {
     for (std::string text : {""s, "+"s, "-"s, "e5"s, "1,5"s, "1,000"s, "1.5d3"s, "1.5f"s, "1.2.3"s, "--1"s,
                              "+-1"s, "0x10"s, "1 e5"s, "1e 5"s, "1.0\t"s, "\t1.0"s, "1e5000"s, "1e-5000"s,
                              "1e4999"s, "2e4932"s, "1e++5"s, "1ee5"s, " "s, "\0"s "1"s, "1e5 x"s, "inf"s, "nan"s,
-                             std::string(63, ' ') + "1"})
+                             "--.5"s, "+-.5"s, "x.5"s, std::string(63, ' ') + "1"})
         ExpectRejected(text);
     ExpectRejected(std::string_view());  // no data pointer at all
 }
