@@ -436,6 +436,8 @@ struct HalfUnits {
 };
 constexpr HalfUnits kHalfUnitsTable;
 constexpr const std::uint64_t* kHalfUnitOf18th = kHalfUnitsTable.value;
+static_assert(kFastLimitBit == direct::kCoordinateLimitBit && kHalfUnitOf18th[kFastDecades - 1] == direct::kLargestHalfUnit,
+              "the inline path hands over where this one starts to look closer");
 
 // The number of decimal digits of n less one, 0 for n = 0; n below 10^17.
 int DecadeOf(std::uint64_t n) noexcept {
@@ -472,18 +474,6 @@ char* PutUnsigned(char* p, std::uint64_t v) noexcept {
     auto n = static_cast<std::size_t>(buf + sizeof buf - q);
     std::memcpy(p, q, n);
     return p + n;
-}
-
-// The digits of two numbers below 10^4 as eight bytes of values 0 to 9, the first number's
-// first digit lowest: each step splits every lane of the word by a constant at once.
-std::uint64_t FourDigitPairs(std::uint32_t first, std::uint32_t second) noexcept {
-    std::uint64_t v = first | (std::uint64_t{second} << 32);
-    // Hundreds: v / 100 is (v * 5243) >> 19 for v below 10^4.
-    std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007F0000007Fu;
-    v = hundreds | ((v - hundreds * 100) << 16);
-    // Tens: v / 10 is (v * 103) >> 10 for v below 100.
-    std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Fu;
-    return tens | ((v - tens * 10) << 8);
 }
 
 char* PutZeroCoordinate(char* p) noexcept {
@@ -621,43 +611,25 @@ char* PutCoordinate(Extended value, char* out) noexcept {
     int lead = parts.exponentField - 16383;
     // Below 2^-20 even ten thousand times the value stays under 0.01: zero, without a sign.
     // Zero and the subnormals are among them.
-    if (lead < -20) return PutZeroCoordinate(out);
+    if (lead < direct::kCoordinateLowBit) return PutZeroCoordinate(out);
     if (lead >= kFastLimitBit || (parts.significand >> 63) == 0) return PutCoordinateReference(value, out);
 
-    // x = |value| * 10^4 = n + f exactly, n an integer below 2^57, 0 <= f < 1: as 64.64 fixed
-    // point m * 10^4 * 2^(lead + 1), shifted left by 43 first so that one right shift does it.
-    // A right shift drops only bits below 2^-64 of x, which f would cut off anyway.
-    U128 x = (U128{parts.significand} * 10000) << (kFastLimitBit - 1 + 1);
-    x >>= kFastLimitBit - 1 - lead;
-    auto n = static_cast<std::uint64_t>(x >> 64);
-    auto f = static_cast<std::uint64_t>(x);  // the fraction's first 64 bits
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-    if (f >= kHalf) {
-        ++n;  // at or above one half: up, whatever the 18-digit step does
-    } else if (kHalf - f < kHalfUnitOf18th[kFastDecades - 1] && kHalf - f < kHalfUnitOf18th[DecadeOf(n)]) [[unlikely]] {
+    direct::Scaled x = direct::TimesTenThousand(parts.significand, lead);
+    if (x.f >= direct::kHalf) {
+        ++x.n;  // at or above one half: up, whatever the 18-digit step does
+    } else if (direct::kHalf - x.f < kHalfUnitOf18th[kFastDecades - 1] &&
+               direct::kHalf - x.f < kHalfUnitOf18th[DecadeOf(x.n)]) {
         // Within half a unit of the 18th digit below one half: the 18-digit step may reach the
         // half and so round up where the binary value would not.
         return PutCoordinateReference(value, out);
     }
-    if (parts.negative && n != 0) *out++ = '-';
-    std::uint64_t integer = n / 10000;
-    auto decimals = static_cast<std::uint32_t>(n - integer * 10000);
-    if (integer >= 10000) [[unlikely]] {
-        out = PutUnsigned(out, integer);
-        *out++ = DecimalMark;
-        return PutFourDigits(out, decimals);
-    }
-    // Both four-digit groups at once, the integer's leading zeros then dropped.
-    std::uint64_t digits = FourDigitPairs(static_cast<std::uint32_t>(integer), decimals);
-    int zeros = std::min(std::countr_zero(digits) >> 3, 3);
-    std::uint64_t text = digits + 0x3030303030303030u;
-    auto whole = static_cast<std::uint32_t>(text) >> (8 * zeros);
-    auto fraction = static_cast<std::uint32_t>(text >> 32);
-    std::memcpy(out, &whole, 4);
-    out += 4 - zeros;
+    if (parts.negative && x.n != 0) *out++ = '-';
+    std::uint64_t integer = x.n / 10000;
+    auto decimals = static_cast<std::uint32_t>(x.n - integer * 10000);
+    if (integer < 10000) return direct::PutShortFixed(out, static_cast<std::uint32_t>(integer), decimals);
+    out = PutUnsigned(out, integer);
     *out++ = DecimalMark;
-    std::memcpy(out, &fraction, 4);
-    return out + 4;
+    return PutFourDigits(out, decimals);
 }
 
 ShortLine DisplayNumber(Extended value) noexcept {

@@ -237,4 +237,76 @@ inline const char* ReadToken(const char* begin, const char* end, Extended& value
     return ParseTokenLong(begin, end, value);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The "0.0000" text of the common values, for the writers that call it for every coordinate.
+
+// The values PutCoordinate writes directly have their leading bit at 2^-20 to 2^42.
+inline constexpr int kCoordinateLowBit = -20;
+inline constexpr int kCoordinateLimitBit = 43;
+inline constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+// Half a unit of the 18th significant digit of x = 10^4 |value| for x of 17 integer digits, in
+// units of 2^-64 and with room for the cut bits: the largest such half unit of these values.
+inline constexpr std::uint64_t kLargestHalfUnit = static_cast<std::uint64_t>(((U128{5} << 64) + 99) / 100) + 2;
+
+// x = |value| * 10^4 for a value m * 2^(lead - 63) of those: x = n + f / 2^64, n below 2^57, f
+// its fraction's first 64 bits. As 64.64 fixed point m * 10^4 * 2^(lead + 1), shifted left by
+// 43 first so that one right shift does it; that shift drops only bits that f cuts off anyway.
+struct Scaled {
+    std::uint64_t n, f;
+};
+inline Scaled TimesTenThousand(std::uint64_t significand, int lead) noexcept {
+    U128 x = (U128{significand} * 10000) << kCoordinateLimitBit;
+    x >>= kCoordinateLimitBit - 1 - lead;
+    return {static_cast<std::uint64_t>(x >> 64), static_cast<std::uint64_t>(x)};
+}
+
+// The digits of two numbers below 10^4 as eight bytes of values 0 to 9, the first number's
+// first digit lowest: each step splits every lane of the word by a constant at once.
+inline std::uint64_t FourDigitPairs(std::uint32_t first, std::uint32_t second) noexcept {
+    std::uint64_t v = first | (std::uint64_t{second} << 32);
+    // Hundreds: v / 100 is (v * 5243) >> 19 for v below 10^4.
+    std::uint64_t hundreds = ((v * 5243) >> 19) & 0x0000007F0000007Fu;
+    v = hundreds | ((v - hundreds * 100) << 16);
+    // Tens: v / 10 is (v * 103) >> 10 for v below 100.
+    std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Fu;
+    return tens | ((v - tens * 10) << 8);
+}
+
+// The text of integer + decimals / 10^4 with integer below 10^4: both four-digit groups at
+// once, the integer's leading zeros then dropped. Writes up to 4 bytes more than it keeps.
+inline char* PutShortFixed(char* out, std::uint32_t integer, std::uint32_t decimals) noexcept {
+    std::uint64_t digits = FourDigitPairs(integer, decimals);
+    int zeros = std::countr_zero(digits) >> 3;
+    zeros = zeros < 3 ? zeros : 3;
+    std::uint64_t text = digits + 0x3030303030303030u;
+    auto whole = static_cast<std::uint32_t>(text) >> (8 * zeros);
+    auto fraction = static_cast<std::uint32_t>(text >> 32);
+    std::memcpy(out, &whole, 4);
+    out += 4 - zeros;
+    *out++ = DecimalMark;
+    std::memcpy(out, &fraction, 4);
+    return out + 4;
+}
+
+// PutCoordinate for the common values, the rest handed to it.
+inline char* PutCoordinateDirect(const Extended& value, char* out) noexcept {
+    const auto* raw = reinterpret_cast<const unsigned char*>(&value);
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+    std::memcpy(&significand, raw, 8);
+    std::memcpy(&signExponent, raw + 8, 2);
+    int lead = (signExponent & 0x7FFF) - 16383;
+    if (lead < kCoordinateLowBit || lead >= kCoordinateLimitBit || (significand >> 63) == 0) [[unlikely]]
+        return PutCoordinate(value, out);
+    Scaled x = TimesTenThousand(significand, lead);
+    if (x.f >= kHalf)
+        ++x.n;
+    else if (kHalf - x.f < kLargestHalfUnit) [[unlikely]]
+        return PutCoordinate(value, out);  // perhaps within half a unit of the 18th digit
+    std::uint64_t integer = x.n / 10000;
+    if (integer >= 10000) [[unlikely]] return PutCoordinate(value, out);
+    if ((signExponent & 0x8000) && x.n != 0) *out++ = '-';
+    return PutShortFixed(out, static_cast<std::uint32_t>(integer), static_cast<std::uint32_t>(x.n - integer * 10000));
+}
+
 }  // namespace meshmill::direct

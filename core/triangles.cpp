@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/numbers.h"
+#include "core/numbers_direct.h"
 
 namespace meshmill {
 
@@ -14,9 +15,9 @@ char* Put(char* out, std::string_view text) noexcept {
 }
 
 char* PutPoint(char* out, const T3Pnt& point) noexcept {
-    out = PutCoordinate(point.X, Put(out, " < "));
-    out = PutCoordinate(point.Y, Put(out, ", "));
-    out = PutCoordinate(point.Z, Put(out, ", "));
+    out = direct::PutCoordinateDirect(point.X, Put(out, " < "));
+    out = direct::PutCoordinateDirect(point.Y, Put(out, ", "));
+    out = direct::PutCoordinateDirect(point.Z, Put(out, ", "));
     return Put(out, " >");
 }
 

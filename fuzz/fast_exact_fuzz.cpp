@@ -19,6 +19,7 @@
 
 #include "core/convert.h"
 #include "core/numbers.h"
+#include "core/numbers_direct.h"
 
 namespace {
 
@@ -39,7 +40,11 @@ std::string Parse(Extended (*parse)(std::string_view), std::string_view text, Ex
 }
 
 void CompareTexts(Extended v) {
-    Require(meshmill::FormatNumber(v, "0.0000") == meshmill::FormatNumberReference(v, "0.0000").View());
+    meshmill::ShortLine reference = meshmill::FormatNumberReference(v, "0.0000");
+    Require(meshmill::FormatNumber(v, "0.0000") == reference.View());
+    char direct[meshmill::MaxCoordinateText];
+    Require(std::string_view(direct, static_cast<std::size_t>(meshmill::direct::PutCoordinateDirect(v, direct) - direct)) ==
+            reference.View());
 }
 
 // A finite value in the encoding that arithmetic produces: the leading bit set exactly when the

@@ -2,6 +2,7 @@
 // which shares no code with the core. MESHMILL_ORACLE_ROUNDS=<n> runs n times as many cases.
 
 #include "core/numbers.h"
+#include "core/numbers_direct.h"
 #include "support/bits.h"
 #include "support/number_oracle.h"
 
@@ -85,6 +86,8 @@ void CheckOutputs(Extended v) {
     Exact x = Expand(v);
     CheckDigits(v, x, 18, 9999);
     std::string expected = ExpectedFormat(x);
+    char direct[MaxCoordinateText];
+    ASSERT_EQ(std::string(direct, direct::PutCoordinateDirect(v, direct)), expected) << "PutCoordinateDirect of " << Bits(v);
     std::string got = FormatNumber(v, "0.0000").Str();
     ASSERT_EQ(got, expected) << "FormatNumber of " << Bits(v) << " = 0." << x.digits.substr(0, 40) << "e"
                              << x.exponent;
@@ -332,6 +335,8 @@ TEST_F(OracleTest, FormatAgreesAcrossTheHalfUnitBelowTies) {
         for (int k = 0; k < 250; ++k) {
             last = FormatNumberReference(v, "0.0000").Str();
             ASSERT_EQ(FormatNumber(v, "0.0000").Str(), last) << tie << " less " << k << " ulps: " << Bits(v);
+            char direct[MaxCoordinateText];
+            ASSERT_EQ(std::string(direct, direct::PutCoordinateDirect(v, direct)), last) << tie << " less " << k;
             v = std::nextafter(v, 0.0L);
         }
         EXPECT_NE(first, last) << tie;

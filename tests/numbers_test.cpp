@@ -1,4 +1,5 @@
 #include "core/numbers.h"
+#include "core/numbers_direct.h"
 #include "support/bits.h"
 #include "support/expect_message.h"
 
@@ -44,6 +45,12 @@ void ExpectParses(std::string_view text, Extended expected) {
         ASSERT_NO_THROW(got = parse(text));
         EXPECT_EQ(Bits(got), Bits(expected)) << "got " << Bits(got) << " expected " << Bits(expected);
     }
+}
+
+// The text the writers' inline path gives.
+std::string DirectText(Extended v) {
+    char buf[MaxCoordinateText];
+    return std::string(buf, direct::PutCoordinateDirect(v, buf));
 }
 
 // The bits of an accepted text, or the message of its refusal.
@@ -213,6 +220,7 @@ TEST_F(NumbersTest, FastPathsMatchReferencesAtTheirLimits) {
         for (Extended v : {fast, std::nextafter(fast, 0.0L), std::nextafter(fast, 2 * fast)}) {
             std::string text = FormatNumber(v, "0.0000").Str();
             EXPECT_EQ(text, FormatNumberReference(v, "0.0000").Str()) << Bits(v);
+            EXPECT_EQ(DirectText(v), text) << Bits(v);
             if (row.text && v == fast) {
                 EXPECT_EQ(text, row.text) << Bits(v);
             }
