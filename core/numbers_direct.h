@@ -299,13 +299,14 @@ inline char* PutCoordinateDirect(const Extended& value, char* out) noexcept {
     if (lead < kCoordinateLowBit || lead >= kCoordinateLimitBit || (significand >> 63) == 0) [[unlikely]]
         return PutCoordinate(value, out);
     Scaled x = TimesTenThousand(significand, lead);
-    if (x.f >= kHalf)
-        ++x.n;
-    else if (kHalf - x.f < kLargestHalfUnit) [[unlikely]]
-        return PutCoordinate(value, out);  // perhaps within half a unit of the 18th digit
+    // Below one half by less than that half unit (the 18th digit might reach the half): handed
+    // over. Otherwise up from one half on; the fraction is random, so no branch decides it.
+    if (kHalf - x.f - 1 < kLargestHalfUnit - 1) [[unlikely]] return PutCoordinate(value, out);
+    x.n += x.f >> 63;
     std::uint64_t integer = x.n / 10000;
     if (integer >= 10000) [[unlikely]] return PutCoordinate(value, out);
-    if ((signExponent & 0x8000) && x.n != 0) *out++ = '-';
+    *out = '-';  // kept only for a negative value that is not written as zero
+    out += (signExponent >> 15) & (x.n != 0);
     return PutShortFixed(out, static_cast<std::uint32_t>(integer), static_cast<std::uint32_t>(x.n - integer * 10000));
 }
 
