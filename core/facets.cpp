@@ -92,8 +92,11 @@ void ReadFacet(LineFile& input, TFace& face) {
 
 static_assert(LineFile::ViewSlack >= TokenSlack && LineFile::ViewSlack >= 16, "line views are read with their slack");
 
-void ReadPointLineDirect(LineFile& input, T3Pnt& point) {
-    PointScope scope;
+namespace {
+
+// ReadPointLineDirect within a PointScope and with the bounds at hand: both live per thread, and
+// each look at them costs a call.
+void ReadPoint(LineFile& input, T3Pnt& point, T3Pnt& max, T3Pnt& min) {
     std::string_view line = input.ReadLineView();
     const char* p = line.data();
     const char* const end = p + line.size();
@@ -106,12 +109,10 @@ void ReadPointLineDirect(LineFile& input, T3Pnt& point) {
         else
             p = NextStart(p, end);
         if (p == end) break;
-        p = direct::ReadToken(p, end, *components[c]);
+        p = direct::ReadToken(p, end, *components[c], '.');
     }
 
     // RaiseMax and LowerMin, without copying the values for the call.
-    T3Pnt& max = *MaxPnt;
-    T3Pnt& min = *MinPnt;
     if (max.X < point.X) max.X = point.X;
     if (max.Y < point.Y) max.Y = point.Y;
     if (max.Z < point.Z) max.Z = point.Z;
@@ -120,15 +121,25 @@ void ReadPointLineDirect(LineFile& input, T3Pnt& point) {
     if (min.Z > point.Z) min.Z = point.Z;
 }
 
+}  // namespace
+
+void ReadPointLineDirect(LineFile& input, T3Pnt& point) {
+    PointScope scope;
+    ReadPoint(input, point, *MaxPnt, *MinPnt);
+}
+
 void ReadFacetDirect(LineFile& input, TFace& face) {
+    PointScope scope;
+    T3Pnt& max = *MaxPnt;
+    T3Pnt& min = *MinPnt;
     if (!input.AtEnd())
-        for (T3Pnt& normal : face.Normals) ReadPointLineDirect(input, normal);
+        for (T3Pnt& normal : face.Normals) ReadPoint(input, normal, max, min);
 
     // Consumes anything, "facet", "endfacet" and "endsolid" lines included.
     while (FindText("outer loop", input.ReadLineView()) == 0 && !input.AtEnd()) continue;
 
     if (!input.AtEnd())
-        for (T3Pnt& vertex : face.Vertices) ReadPointLineDirect(input, vertex);
+        for (T3Pnt& vertex : face.Vertices) ReadPoint(input, vertex, max, min);
 }
 
 }  // namespace meshmill

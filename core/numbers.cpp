@@ -250,7 +250,7 @@ bool ParseCommon(std::string_view token, Extended& out) noexcept {
     std::copy_n(token.data(), token.size(), text);
     const char* end = text + token.size();
     direct::Bits bits;
-    if (direct::ReadCommon(text, end, bits) != end) return false;
+    if (direct::ReadCommon(text, end, bits, DecimalMark) != end) return false;
     direct::Store(out, bits);
     return true;
 }
@@ -577,7 +577,7 @@ DigitRecord RoundDigits(Extended value, int precision, int decimals) noexcept {
 
 const char* ParseToken(const char* begin, const char* end, Extended& value) {
     if (begin == end) return direct::ParseTokenLong(begin, end, value);
-    return direct::ReadToken(begin, end, value);
+    return direct::ReadToken(begin, end, value, DecimalMark);
 }
 
 const char* direct::ParseTokenLong(const char* begin, const char* end, Extended& value) {
@@ -626,7 +626,7 @@ char* PutCoordinate(Extended value, char* out) noexcept {
     if (parts.negative && x.n != 0) *out++ = '-';
     std::uint64_t integer = x.n / 10000;
     auto decimals = static_cast<std::uint32_t>(x.n - integer * 10000);
-    if (integer < 10000) return direct::PutShortFixed(out, static_cast<std::uint32_t>(integer), decimals);
+    if (integer < 10000) return direct::PutShortFixed(out, static_cast<std::uint32_t>(integer), decimals, DecimalMark);
     out = PutUnsigned(out, integer);
     *out++ = DecimalMark;
     return PutFourDigits(out, decimals);

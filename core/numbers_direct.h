@@ -177,13 +177,14 @@ inline std::uint64_t ReadDigits(const char*& p, const char* const end) noexcept 
     return m;
 }
 
-// The tokens that exporters write: a sign, digits with one DecimalMark, an exponent of at most
+// The tokens that exporters write: a sign, digits with one decimal mark, an exponent of at most
 // three digits, with at most 19 digits in all (leading zeros too) and a scale within ±27. For
 // them the long path would only find the same integer and scale and take the same one rounded
 // step. Reads that shape from p (before end) on and returns where it stops, at most 26
 // characters on; null when the text there is not of that shape or beyond those limits. The
 // caller checks what follows. Reads up to TokenSlack bytes beyond end, but nothing there counts.
-inline const char* ReadCommon(const char* p, const char* const end, Bits& out) noexcept {
+// The mark is DecimalMark, read once by the caller: it lives per thread, and each look costs.
+inline const char* ReadCommon(const char* p, const char* const end, Bits& out, const char mark) noexcept {
     const char first = *p;
     const bool negative = first == '-';
     p += negative || first == '+';
@@ -191,7 +192,7 @@ inline const char* ReadCommon(const char* p, const char* const end, Bits& out) n
     std::uint64_t m;  // wraps beyond 19 digits, which are refused below
     // One digit before the point is the most common integer part of all. (A point just past
     // end does not matter: only the digit is taken here.)
-    if (p[1] == DecimalMark && static_cast<unsigned char>(*p - '0') < 10) {
+    if (p[1] == mark && static_cast<unsigned char>(*p - '0') < 10) {
         m = static_cast<unsigned char>(*p - '0');
         ++p;
     } else {
@@ -199,7 +200,7 @@ inline const char* ReadCommon(const char* p, const char* const end, Bits& out) n
     }
     long digits = p - mantissa;
     long fraction = 0;
-    const bool point = p < end && *p == DecimalMark;
+    const bool point = p < end && *p == mark;
     if (point) {
         const char* const start = ++p;
         std::uint64_t low = ReadDigits(p, end);
@@ -227,9 +228,9 @@ inline const char* ReadCommon(const char* p, const char* const end, Bits& out) n
 // ParseToken for begin before end: the common shape here, anything else the long way.
 const char* ParseTokenLong(const char* begin, const char* end, Extended& value);
 
-inline const char* ReadToken(const char* begin, const char* end, Extended& value) {
+inline const char* ReadToken(const char* begin, const char* end, Extended& value, const char mark) {
     Bits bits;
-    const char* stop = ReadCommon(begin, end, bits);
+    const char* stop = ReadCommon(begin, end, bits, mark);
     if (stop && (stop == end || *stop == ' ')) [[likely]] {
         Store(value, bits);
         return stop;
@@ -274,7 +275,7 @@ inline std::uint64_t FourDigitPairs(std::uint32_t first, std::uint32_t second) n
 
 // The text of integer + decimals / 10^4 with integer below 10^4: both four-digit groups at
 // once, the integer's leading zeros then dropped. Writes up to 4 bytes more than it keeps.
-inline char* PutShortFixed(char* out, std::uint32_t integer, std::uint32_t decimals) noexcept {
+inline char* PutShortFixed(char* out, std::uint32_t integer, std::uint32_t decimals, const char mark) noexcept {
     std::uint64_t digits = FourDigitPairs(integer, decimals);
     int zeros = std::countr_zero(digits) >> 3;
     zeros = zeros < 3 ? zeros : 3;
@@ -283,13 +284,14 @@ inline char* PutShortFixed(char* out, std::uint32_t integer, std::uint32_t decim
     auto fraction = static_cast<std::uint32_t>(text >> 32);
     std::memcpy(out, &whole, 4);
     out += 4 - zeros;
-    *out++ = DecimalMark;
+    *out++ = mark;
     std::memcpy(out, &fraction, 4);
     return out + 4;
 }
 
-// PutCoordinate for the common values, the rest handed to it.
-inline char* PutCoordinateDirect(const Extended& value, char* out) noexcept {
+// PutCoordinate for the common values, the rest handed to it. The mark is DecimalMark, read once
+// by the caller.
+inline char* PutCoordinateDirect(const Extended& value, char* out, const char mark) noexcept {
     const auto* raw = reinterpret_cast<const unsigned char*>(&value);
     std::uint64_t significand;
     std::uint16_t signExponent;
@@ -307,7 +309,7 @@ inline char* PutCoordinateDirect(const Extended& value, char* out) noexcept {
     if (integer >= 10000) [[unlikely]] return PutCoordinate(value, out);
     *out = '-';  // kept only for a negative value that is not written as zero
     out += (signExponent >> 15) & (x.n != 0);
-    return PutShortFixed(out, static_cast<std::uint32_t>(integer), static_cast<std::uint32_t>(x.n - integer * 10000));
+    return PutShortFixed(out, static_cast<std::uint32_t>(integer), static_cast<std::uint32_t>(x.n - integer * 10000), mark);
 }
 
 }  // namespace meshmill::direct

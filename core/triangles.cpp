@@ -14,10 +14,11 @@ char* Put(char* out, std::string_view text) noexcept {
     return out + text.size();
 }
 
+// Called within a PointScope only: the mark is the point.
 char* PutPoint(char* out, const T3Pnt& point) noexcept {
-    out = direct::PutCoordinateDirect(point.X, Put(out, " < "));
-    out = direct::PutCoordinateDirect(point.Y, Put(out, ", "));
-    out = direct::PutCoordinateDirect(point.Z, Put(out, ", "));
+    out = direct::PutCoordinateDirect(point.X, Put(out, " < "), '.');
+    out = direct::PutCoordinateDirect(point.Y, Put(out, ", "), '.');
+    out = direct::PutCoordinateDirect(point.Z, Put(out, ", "), '.');
     return Put(out, " >");
 }
 
