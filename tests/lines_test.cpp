@@ -729,15 +729,15 @@ namespace {
 using test::Call;
 using test::FaultInjector;
 
-const std::string kSession = "solid Cube\r\ncolor 1 2 3\r\n\r\nfacet normal 0 0 1\r\nendsolid Cube\r\n";
+const std::string kCopied = "solid Cube\r\ncolor 1 2 3\r\n\r\nfacet normal 0 0 1\r\nendsolid Cube\r\n";
 
-// How far a session came: the bytes handed to WriteLine, and those of the calls that returned.
+// How far a copy came: the bytes handed to WriteLine, and those of the calls that returned.
 struct Progress {
     std::size_t offered = 0, accepted = 0;
 };
 
 // Copies the input's lines to the output the way a run uses its files.
-void CopySession(const std::string& in, const std::string& out, Progress& progress) {
+void CopyLines(const std::string& in, const std::string& out, Progress& progress) {
     LineFile input(4), output(4);
     input.OpenRead(in);
     output.OpenWrite(out, input);
@@ -756,13 +756,13 @@ std::string ReadIfThere(const std::string& name) { return std::filesystem::exist
 TEST(LineFileFaults, EveryCallFailsOnceInTurnAndNothingFollowsTheFailure) {
     TempDir dir;
     const std::string in = dir.File("in.slp"), out = dir.File("out.pov");
-    WriteFile(in, kSession);
+    WriteFile(in, kCopied);
     int clean[test::kCallKinds];
     {
         FaultInjector counting;
         Progress progress;
-        CopySession(in, out, progress);
-        ASSERT_EQ(ReadFile(out), kSession);
+        CopyLines(in, out, progress);
+        ASSERT_EQ(ReadFile(out), kCopied);
         for (int k = 0; k < test::kCallKinds; ++k) clean[k] = counting.Calls(static_cast<Call>(k));
     }
     ASSERT_EQ(clean[static_cast<int>(Call::Open)], 2);
@@ -789,7 +789,7 @@ TEST(LineFileFaults, EveryCallFailsOnceInTurnAndNothingFollowsTheFailure) {
             {
                 FaultInjector inject;
                 inject.FailAt(kind.call, i, kind.err);
-                EXPECT_THROW_MSG(CopySession(in, out, progress), EInOutError, Ansi(kind.utf8));
+                EXPECT_THROW_MSG(CopyLines(in, out, progress), EInOutError, Ansi(kind.utf8));
                 EXPECT_TRUE(inject.Failed());
                 // A failed hand-over is not repeated and nothing is written after it.
                 if (kind.call == Call::Write) {
@@ -797,14 +797,14 @@ TEST(LineFileFaults, EveryCallFailsOnceInTurnAndNothingFollowsTheFailure) {
                 }
             }
             const std::string written = ReadIfThere(out);
-            EXPECT_EQ(written, kSession.substr(0, written.size())) << "only bytes taken before the failure";
+            EXPECT_EQ(written, kCopied.substr(0, written.size())) << "only bytes taken before the failure";
             if (kind.call == Call::Write) {
                 // The lost buffer holds the end of what was taken; the failing line may have begun.
                 EXPECT_LT(written.size(), progress.offered);
             } else {
                 EXPECT_EQ(written.size(), progress.accepted) << "what was taken before the failure is kept";
             }
-            EXPECT_EQ(ReadFile(in), kSession);
+            EXPECT_EQ(ReadFile(in), kCopied);
         }
     }
 }
@@ -812,13 +812,13 @@ TEST(LineFileFaults, EveryCallFailsOnceInTurnAndNothingFollowsTheFailure) {
 TEST(LineFileFaults, ReadsAndWritesOfOneByteLoseNothing) {
     TempDir dir;
     const std::string in = dir.File("in.slp"), out = dir.File("out.pov");
-    WriteFile(in, kSession);
+    WriteFile(in, kCopied);
     FaultInjector inject;
     inject.LimitTransfer(1);
     Progress progress;
-    CopySession(in, out, progress);
-    EXPECT_EQ(ReadFile(out), kSession);
-    EXPECT_EQ(inject.Calls(Call::Write), static_cast<int>(kSession.size()));
+    CopyLines(in, out, progress);
+    EXPECT_EQ(ReadFile(out), kCopied);
+    EXPECT_EQ(inject.Calls(Call::Write), static_cast<int>(kCopied.size()));
 }
 
 TEST(LineFileFaults, FileSizeLimitIsAFullDisk) {
