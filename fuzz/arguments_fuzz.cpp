@@ -23,34 +23,22 @@ using meshmill::cli::From;
 #define Require(condition) \
     ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
-// A long option with its value as the next word or after "=": true when words[i] is one of names;
-// value is then empty when the value is missing.
-bool Valued(const std::vector<std::string>& words, std::size_t& i, std::initializer_list<const char*> names,
+// An option with a value: true when words[i] is one of names. The value is the next word (none
+// when it is missing), what follows "=" after a long name, or what follows "-j" in the same word.
+bool Valued(const std::vector<std::string>& words, std::size_t& i, std::initializer_list<std::string_view> names,
             std::optional<std::string>& value) {
+    const std::string& w = words[i];
     for (std::string_view name : names) {
-        const std::string& w = words[i];
         if (w == name) {
             if (i + 1 < words.size()) value = words[++i];
             return true;
         }
-        if (w.size() > name.size() && w.compare(0, name.size(), name) == 0 && w[name.size()] == '=') {
+        const bool joined = w.size() > name.size() && w.compare(0, name.size(), name) == 0;
+        if (joined && name.size() > 2 && w[name.size()] == '=') {
             value = w.substr(name.size() + 1);
             return true;
         }
-    }
-    return false;
-}
-
-// -o DIR, -j N and -jN.
-bool Short(const std::vector<std::string>& words, std::size_t& i, std::initializer_list<const char*> names,
-           std::optional<std::string>& value) {
-    for (std::string_view name : names) {
-        const std::string& w = words[i];
-        if (w == name) {
-            if (i + 1 < words.size()) value = words[++i];
-            return true;
-        }
-        if (name == "-j" && w.size() > 2 && w.compare(0, 2, "-j") == 0) {
+        if (joined && name == "-j") {
             value = w.substr(2);
             return true;
         }
@@ -102,8 +90,9 @@ Arguments Model(const std::vector<std::string>& words) {
             want.options.color.assign(words.begin() + i + 1, words.begin() + i + 4);
             i += 3;
         } else if (std::optional<std::string> given;
-                   Valued(words, i, {"--from", "--crease", "--output-dir", "--jobs", "--scene", "--preview", "--size"}, given) ||
-                   Short(words, i, {"-o", "-j"}, given)) {
+                   Valued(words, i,
+                          {"--from", "--crease", "--output-dir", "--jobs", "--scene", "--preview", "--size", "-o", "-j"},
+                          given)) {
             const std::string name = w.rfind("--", 0) == 0 ? w.substr(0, w.find('=')) : w.substr(0, 2);
             if (!given) return refuse();  // the value is missing
             const std::string& value = *given;
