@@ -17,10 +17,9 @@ done
 bash tests/installed.sh build/test/tests/wm_delete
 
 # The batch tool runs conversions on several threads: its tests once more under ThreadSanitizer.
-cmake -S . -B build/thread -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMESHMILL_WERROR=ON -DMESHMILL_BUILD_UI=OFF \
-  -DMESHMILL_SANITIZE=thread
-cmake --build build/thread --target meshmill-convert cli_test progress_test
-ctest --test-dir build/thread --output-on-failure -j "$jobs" -R '^(CliTest|ProgressTest|Progress)\.'
+cmake --preset thread
+cmake --build --preset thread
+ctest --preset thread -j "$jobs"
 
 if [ -f fuzz/CMakeLists.txt ]; then
   cmake --preset fuzz
