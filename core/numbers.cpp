@@ -587,6 +587,13 @@ const char* direct::ParseTokenLong(const char* begin, const char* end, Extended&
     return tokenEnd;
 }
 
+const direct::ShortTokens direct::kShortTokens = [] {
+    ShortTokens t{};
+    for (int d = 0; d < 10; ++d) t.bits[d] = ScaledValue(static_cast<std::uint64_t>(d), 0, false);
+    for (int m = 0; m < 100; ++m) t.bits[10 + m] = ScaledValue(static_cast<std::uint64_t>(m), -1, false);
+    return t;
+}();
+
 Extended direct::Divide(std::uint64_t m, int n) noexcept {
     return static_cast<Extended>(m) / meshmill::kPowersOfTen.value[n];
 }

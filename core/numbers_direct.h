@@ -177,6 +177,13 @@ inline std::uint64_t ReadDigits(const char*& p, const char* const end) noexcept 
     return m;
 }
 
+// The bits of "d" (index d) and of "d.d" (index 10 + 10 * d + d'), without the sign: the
+// shortest tokens, which ScaledValue gives no differently, taken by one look-up.
+struct ShortTokens {
+    Bits bits[110];
+};
+extern const ShortTokens kShortTokens;
+
 // The tokens that exporters write: a sign, digits with one decimal mark, an exponent of at most
 // three digits, with at most 19 digits in all (leading zeros too) and a scale within ±27. For
 // them the long path would only find the same integer and scale and take the same one rounded
@@ -188,6 +195,18 @@ inline const char* ReadCommon(const char* p, const char* const end, Bits& out, c
     const char first = *p;
     const bool negative = first == '-';
     p += negative || first == '+';
+    // "d" or "d.d" up to a blank or the end. Bytes from end on are slack, so only left decides
+    // whether the shape lies before it; what follows it is the caller's to check, and is looked
+    // at here only so that longer tokens keep the steps below.
+    const std::ptrdiff_t left = end - p;
+    const auto d0 = static_cast<unsigned char>(p[0] - '0'), d2 = static_cast<unsigned char>(p[2] - '0');
+    const bool one = left >= 1 && d0 < 10 && (left == 1 || p[1] == ' ');
+    const bool three = left >= 3 && d0 < 10 && p[1] == mark && d2 < 10 && (left == 3 || p[3] == ' ');
+    if (one || three) {
+        out = kShortTokens.bits[one ? d0 : 10 + 10 * d0 + d2];
+        out.signExponent = static_cast<std::uint16_t>(out.signExponent | (negative ? 0x8000 : 0));
+        return p + (one ? 1 : 3);
+    }
     const char* const mantissa = p;
     std::uint64_t m;  // wraps beyond 19 digits, which are refused below
     // One digit before the point is the most common integer part of all. (A point just past

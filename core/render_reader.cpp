@@ -1,5 +1,8 @@
 #include "core/render_reader.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/colors.h"
 #include "core/facets.h"
 #include "core/numbers.h"
@@ -17,6 +20,34 @@ std::size_t SearchLine(LineFile& input, std::string_view keyword, ShortLine& lin
         if (p > 0) break;
     } while (!input.AtEnd());
     return p;
+}
+
+// The loop's two questions about a line where it lies, in one pass: whether it holds "endsolid",
+// and whether it holds "facet" but no "endfacet". Every "endfacet" holds a "facet" three bytes
+// on, so the bytes before each "facet" decide the second. The view has room behind it.
+struct LineKind {
+    bool ended, facet;
+};
+LineKind KindOf(std::string_view line) noexcept {
+    const char* const text = line.data();
+    const std::size_t n = line.size();
+    auto word = [](const char* p, std::size_t k) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, k);
+        return w;
+    };
+    static constexpr char kFacet[] = "facet", kEndsolid[] = "endsolid";
+    const std::uint64_t facet = word(kFacet, 5), endsolid = word(kEndsolid, 8), end = word(kEndsolid, 3);
+    bool ended = false, anyFacet = false, endFacet = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] == 'f' && i + 5 <= n && word(text + i, 5) == facet) {
+            anyFacet = true;
+            endFacet |= i >= 3 && word(text + i - 3, 3) == end;
+        } else if (text[i] == 'e' && i + 8 <= n && word(text + i, 8) == endsolid) {
+            ended = true;
+        }
+    }
+    return {ended, anyFacet && !endFacet};
 }
 
 }  // namespace
@@ -51,9 +82,9 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& st
         // moves on.
         bool ended = FindText("endsolid", line) > 0;
         while (!ended && !input.AtEnd()) {
-            std::string_view current = input.ReadLineView();
-            ended = FindText("endsolid", current) > 0;
-            if (FindText("endfacet", current) == 0 && FindText("facet", current) > 0) {
+            LineKind kind = KindOf(input.ReadLineView());
+            ended = kind.ended;
+            if (kind.facet) {
                 ReadFacetDirect(input, face);
                 sink.Facet(face);
             }

@@ -64,10 +64,11 @@ bool ValueFrom(const std::uint8_t* bytes, Extended& v) {
     return true;
 }
 
-// ParseToken as the facet reader calls it, with digits in the bytes it may look at past the
-// end: the same as ParseNumber of the text up to the first blank.
-void CompareTokenReading(std::string_view text) {
+// ParseToken as the facet reader calls it, with digits, blanks or a point and digits in the
+// bytes it may look at past the end: the same as ParseNumber of the text up to the first blank.
+void CompareTokenReading(std::string_view text, const char* slack) {
     std::string buffer(text);
+    buffer += slack;
     buffer.append(meshmill::TokenSlack, '7');
     std::string_view cut = text.substr(0, std::min(text.find(' '), text.size()));
     Extended direct = 0, exact = 0;
@@ -154,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if ((mode & 1) == 0) {
         std::string_view token(reinterpret_cast<const char*>(data), size);
-        if (!token.empty()) CompareTokenReading(token);
+        if (!token.empty())
+            for (const char* slack : {"", "    ", ".5 5"}) CompareTokenReading(token, slack);
         Extended fast = 0, exact = 0;
         std::string fastRefusal = Parse(&meshmill::ParseNumber, token, fast);
         std::string exactRefusal = Parse(&meshmill::ParseNumberReference, token, exact);

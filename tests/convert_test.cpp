@@ -414,6 +414,30 @@ TEST_F(ConvertTest, DirectAndReferencePathsRunAlike) {
     }
 }
 
+// The keywords the block loop looks for, in every place a line can hold them: both paths must
+// take the same lines as facets and as the block's end.
+TEST_F(ConvertTest, BlockKeywordsAnywhereInALine) {
+    const char* const lines[] = {"facet", "xfacet", "facetx", "endfacet", "xendfacet", "endfacet facet", "facet endfacet",
+                                 "facetendfacet", "endfacetfacet", "endfacefacet", "ndfacet", "dfacet", "fac", "facefacet",
+                                 "endsolid", "xendsolid", "endsoli", "endsolidfacet", "facetendsolid", "e", "f", ""};
+    const std::string facet = "normal 1 0 0\r\nnormal 0 1 0\r\nnormal 0 0 1\r\nouter loop\r\n"
+                              "vertex 1 2 3\r\nvertex 4 5 6\r\nvertex 7 8 9\r\nendloop\r\n";
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        std::string input = "solid A\r\ncolor 1 1 1\r\n" + std::string(line) + "\r\n" + facet + "  facet\r\n" + facet +
+                            "solid B\r\ncolor 0 0 0\r\n" + "endsolid\r\n";
+        std::string outputs[2];
+        for (bool reference : {false, true}) {
+            ConvertOptions options;
+            options.referencePath = reference;
+            WriteFile(In(), input);
+            meshmill::Convert(In(), Out(), options, sink_);
+            outputs[reference] = ReadFile(Out());
+        }
+        EXPECT_EQ(outputs[0], outputs[1]);
+    }
+}
+
 TEST_F(ConvertTest, SmoothFacetsAndStaleCoordinates) {
     // The second facet's lines supply only X: Y and Z keep the first facet's values.
     std::string input = std::string("solid S\r\ncolor 1 2 3\r\n") +
