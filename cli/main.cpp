@@ -171,6 +171,7 @@ int main(int argc, char** argv) {
     options.form = o.mesh2 ? OutputForm::Mesh2 : OutputForm::Union;
     options.declare = o.declare;
     options.yUp = o.yUp;
+    options.corners = !o.scene.empty() || !o.preview.empty();
     std::string problem;
     options.color.Clear();
     if (!ColorOption(o.color, options.color, problem)) return Usage(problem);

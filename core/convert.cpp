@@ -22,14 +22,17 @@ std::string BaseNameOf(std::string_view path) {
 
 namespace {
 
-// The reader's facets pass the axis exchange, if any, and the extent on their way to the writer.
+// The reader's facets pass the axis exchange and the extent, when asked for, on their way to the
+// writer.
 template <class Writer>
 void Run(LineFile& input, LineFile& output, std::string_view inputName, std::string_view outputName,
          const ConvertOptions& options, TSolid& solid, StatusSink& sink, ConvertResult& result) {
     Writer writer(output, solid, options.declare, BaseNameOf(outputName));
+    // The extent costs a pass over every corner; only a scene needs it.
     ExtentSink extent(writer);
-    YUpSink yUp(extent);
-    MeshSink& first = options.yUp ? static_cast<MeshSink&>(yUp) : extent;
+    MeshSink& measured = options.corners ? static_cast<MeshSink&>(extent) : writer;
+    YUpSink yUp(measured);
+    MeshSink& first = options.yUp ? static_cast<MeshSink&>(yUp) : measured;
     switch (options.format) {
     case InputFormat::Render:
         ReadRenderFile(input, first, solid, sink);

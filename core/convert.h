@@ -42,11 +42,12 @@ struct ConvertOptions {
     std::atomic<std::uint64_t>* bytesRead = nullptr;
     bool declare = false;   // declare the objects and their union instead of placing them
     bool yUp = false;       // exchange Y and Z of every corner and normal
+    bool corners = false;   // measure the corners' extent into ConvertResult, for a scene
 };
 
 // What a scene needs to know of the file written.
 struct ConvertResult {
-    Extent corners;           // every corner written, before the objects' own rotation
+    Extent corners;           // with corners: every corner written, before the objects' own rotation
     std::string unitedName;   // with declare: the union of all objects; empty when none was declared
 };
 

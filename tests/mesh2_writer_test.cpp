@@ -235,6 +235,7 @@ TEST_F(Mesh2Test, YUpExchangesYAndZOfCornersAndNormals) {
     ConvertOptions options;
     options.yUp = true;
     options.smooth = true;
+    options.corners = true;
     const std::string file = Convert(input, options);
     EXPECT_NE(file.find("    smooth_triangle {\r\n"
                         "       < 1.0000, 3.0000, 2.0000 >,  < 0.1000, 0.9000, 0.2000 >,\r\n"
