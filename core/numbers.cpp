@@ -591,6 +591,7 @@ const direct::ShortTokens direct::kShortTokens = [] {
     ShortTokens t{};
     for (int d = 0; d < 10; ++d) t.bits[d] = ScaledValue(static_cast<std::uint64_t>(d), 0, false);
     for (int m = 0; m < 100; ++m) t.bits[10 + m] = ScaledValue(static_cast<std::uint64_t>(m), -1, false);
+    for (int m = 0; m < 100; ++m) t.bits[110 + m] = ScaledValue(static_cast<std::uint64_t>(m), 0, false);
     return t;
 }();
 

@@ -177,10 +177,11 @@ inline std::uint64_t ReadDigits(const char*& p, const char* const end) noexcept 
     return m;
 }
 
-// The bits of "d" (index d) and of "d.d" (index 10 + 10 * d + d'), without the sign: the
-// shortest tokens, which ScaledValue gives no differently, taken by one look-up.
+// The bits of "d" (index d), of "d.d" (index 10 + 10 * d + d') and of "dd" (index 110 + 10 * d +
+// d'), without the sign: the shortest tokens, which ScaledValue gives no differently, taken by
+// one look-up.
 struct ShortTokens {
-    Bits bits[110];
+    Bits bits[210];
 };
 extern const ShortTokens kShortTokens;
 
@@ -195,17 +196,19 @@ inline const char* ReadCommon(const char* p, const char* const end, Bits& out, c
     const char first = *p;
     const bool negative = first == '-';
     p += negative || first == '+';
-    // "d" or "d.d" up to a blank or the end. Bytes from end on are slack, so only left decides
-    // whether the shape lies before it; what follows it is the caller's to check, and is looked
-    // at here only so that longer tokens keep the steps below.
+    // "d", "dd" or "d.d" up to a blank or the end. Bytes from end on are slack, so only left
+    // decides whether the shape lies before it; what follows it is the caller's to check, and is
+    // looked at here only so that longer tokens keep the steps below.
     const std::ptrdiff_t left = end - p;
-    const auto d0 = static_cast<unsigned char>(p[0] - '0'), d2 = static_cast<unsigned char>(p[2] - '0');
+    const auto d0 = static_cast<unsigned char>(p[0] - '0'), d1 = static_cast<unsigned char>(p[1] - '0'),
+               d2 = static_cast<unsigned char>(p[2] - '0');
     const bool one = left >= 1 && d0 < 10 && (left == 1 || p[1] == ' ');
+    const bool two = left >= 2 && d0 < 10 && d1 < 10 && (left == 2 || p[2] == ' ');
     const bool three = left >= 3 && d0 < 10 && p[1] == mark && d2 < 10 && (left == 3 || p[3] == ' ');
-    if (one || three) {
-        out = kShortTokens.bits[one ? d0 : 10 + 10 * d0 + d2];
+    if (one || two || three) {
+        out = kShortTokens.bits[one ? d0 : (two ? 110 + d1 : 10 + d2) + 10 * d0];
         out.signExponent = static_cast<std::uint16_t>(out.signExponent | (negative ? 0x8000 : 0));
-        return p + (one ? 1 : 3);
+        return p + (one ? 1 : two ? 2 : 3);
     }
     const char* const mantissa = p;
     std::uint64_t m;  // wraps beyond 19 digits, which are refused below

@@ -343,13 +343,16 @@ TEST_F(NumbersTest, DirectReadingOfDigitRuns) {
     }
 }
 
-// "d" and "d.d" are taken by a look-up: every such token with either mark, signs, what may follow
+// "d", "dd" and "d.d" are taken by a look-up: every such token with either mark, signs, what may follow
 // it and the bytes past the end that the reader may look at (which must not count).
 TEST_F(NumbersTest, ShortestTokensAgreeWithTheReference) {
     std::vector<std::string> shapes{""};  // a sign alone, the shape's digits in the slack
     for (char a = '0'; a <= '9'; ++a) {
         shapes.push_back(std::string(1, a));
-        for (char b = '0'; b <= '9'; ++b) shapes.push_back(std::string{a, '.', b});
+        for (char b = '0'; b <= '9'; ++b) {
+            shapes.push_back(std::string{a, '.', b});
+            shapes.push_back(std::string{a, b});
+        }
     }
     for (char mark : {'.', ','}) {
         DecimalMark = mark;
@@ -360,7 +363,7 @@ TEST_F(NumbersTest, ShortestTokensAgreeWithTheReference) {
                     if (mark == ',') std::replace(text.begin(), text.end(), '.', ',');
                     std::string token = text.substr(0, text.find(' '));
                     std::string expected = OutcomeOf(&ParseNumberReference, token);
-                    for (const char* slack : {"7777", "    ", "5 5 ", ".5 5"}) {
+                    for (const char* slack : {"7777", "    ", "5 5 ", "55 5", ".5 5"}) {
                         SCOPED_TRACE("\"" + text + "\" then \"" + slack + "\"");
                         std::string buffer = text + slack + std::string(TokenSlack, '7');
                         const char* begin = buffer.data();
