@@ -31,12 +31,14 @@ struct LineKind {
 LineKind KindOf(std::string_view line) noexcept {
     const char* const text = line.data();
     const std::size_t n = line.size();
+    // The first k bytes of the eight at p: one whole load, masked. Copying k bytes into a zeroed
+    // word and reading it back would wait for the copy.
     auto word = [](const char* p, std::size_t k) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, k);
-        return w;
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return k == 8 ? w : w & ((std::uint64_t{1} << (8 * k)) - 1);
     };
-    static constexpr char kFacet[] = "facet", kEndsolid[] = "endsolid";
+    static constexpr char kFacet[8] = "facet", kEndsolid[] = "endsolid";
     const std::uint64_t facet = word(kFacet, 5), endsolid = word(kEndsolid, 8), end = word(kEndsolid, 3);
     bool ended = false, anyFacet = false, endFacet = false;
     for (std::size_t i = 0; i < n; ++i) {
