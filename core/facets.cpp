@@ -94,9 +94,18 @@ static_assert(LineFile::ViewSlack >= TokenSlack && LineFile::ViewSlack >= 16, "l
 
 namespace {
 
-// ReadPointLineDirect within a PointScope and with the bounds at hand: both live per thread, and
-// each look at them costs a call.
-void ReadPoint(LineFile& input, T3Pnt& point, T3Pnt& max, T3Pnt& min) {
+// RaiseMax and LowerMin, without copying the values for the call.
+void Widen(const T3Pnt& point, T3Pnt& max, T3Pnt& min) noexcept {
+    if (max.X < point.X) max.X = point.X;
+    if (max.Y < point.Y) max.Y = point.Y;
+    if (max.Z < point.Z) max.Z = point.Z;
+    if (min.X > point.X) min.X = point.X;
+    if (min.Y > point.Y) min.Y = point.Y;
+    if (min.Z > point.Z) min.Z = point.Z;
+}
+
+// The values of a point that was just read; no bounds.
+void ReadValues(LineFile& input, T3Pnt& point) {
     std::string_view line = input.ReadLineView();
     const char* p = line.data();
     const char* const end = p + line.size();
@@ -111,35 +120,50 @@ void ReadPoint(LineFile& input, T3Pnt& point, T3Pnt& max, T3Pnt& min) {
         if (p == end) break;
         p = direct::ReadToken(p, end, *components[c], '.');
     }
-
-    // RaiseMax and LowerMin, without copying the values for the call.
-    if (max.X < point.X) max.X = point.X;
-    if (max.Y < point.Y) max.Y = point.Y;
-    if (max.Z < point.Z) max.Z = point.Z;
-    if (min.X > point.X) min.X = point.X;
-    if (min.Y > point.Y) min.Y = point.Y;
-    if (min.Z > point.Z) min.Z = point.Z;
 }
+
+// The bounds of a facet's points, widened in the order they were read, one point late: the
+// values were just stored in two parts, which loading them whole at once would wait for. The
+// last one at the end, also when a later line is refused.
+class LateBounds {
+public:
+    LateBounds() : max_(*MaxPnt), min_(*MinPnt) {}
+    LateBounds(const LateBounds&) = delete;
+    LateBounds& operator=(const LateBounds&) = delete;
+    ~LateBounds() {
+        if (last_) Widen(*last_, max_, min_);
+    }
+    void Read(LineFile& input, T3Pnt& point) {
+        ReadValues(input, point);
+        if (last_) Widen(*last_, max_, min_);
+        last_ = &point;
+    }
+
+private:
+    T3Pnt& max_;
+    T3Pnt& min_;
+    const T3Pnt* last_ = nullptr;
+};
 
 }  // namespace
 
 void ReadPointLineDirect(LineFile& input, T3Pnt& point) {
     PointScope scope;
-    ReadPoint(input, point, *MaxPnt, *MinPnt);
+    ReadValues(input, point);
+    Widen(point, *MaxPnt, *MinPnt);
 }
 
 void ReadFacetDirect(LineFile& input, TFace& face) {
     PointScope scope;
-    T3Pnt& max = *MaxPnt;
-    T3Pnt& min = *MinPnt;
+    LateBounds bounds;
     if (!input.AtEnd())
-        for (T3Pnt& normal : face.Normals) ReadPoint(input, normal, max, min);
+        for (T3Pnt& normal : face.Normals) bounds.Read(input, normal);
 
     // Consumes anything, "facet", "endfacet" and "endsolid" lines included.
     while (FindText("outer loop", input.ReadLineView()) == 0 && !input.AtEnd()) continue;
 
     if (!input.AtEnd())
-        for (T3Pnt& vertex : face.Vertices) ReadPoint(input, vertex, max, min);
+        for (T3Pnt& vertex : face.Vertices) bounds.Read(input, vertex);
 }
 
 }  // namespace meshmill

@@ -210,5 +210,35 @@ TEST_F(FacetsTest, FacetsCutShortByTheEndOfInput) {
     EXPECT_EQ(face.Vertices[1].X, 8);
 }
 
+// Each point of a facet widens the bounds, in order; a refused line stops the facet after the
+// points before it, in both readers. Point i sets a new largest X and smallest Y.
+TEST_F(FacetsTest, FacetReadersWidenByEveryPointBeforeARefusedLine) {
+    using FacetReader = void (*)(LineFile&, TFace&);
+    for (FacetReader read : {FacetReader{&ReadFacet}, FacetReader{&ReadFacetDirect}}) {
+        for (int refused = 0; refused <= 6; ++refused) {
+            SCOPED_TRACE(std::string(read == &ReadFacet ? "ReadFacet" : "ReadFacetDirect") + ", refused line " +
+                         std::to_string(refused));
+            std::string text;
+            for (int i = 0; i < 6; ++i) {
+                if (i == 3) text += "outer loop\r\n";
+                std::string v = std::to_string(i + 1) + ".5";
+                text += (i < 3 ? "normal " : "vertex ") + v + " -" + v + (i == refused ? " 0x" : " 0") + "\r\n";
+            }
+            Open(text);
+            ResetBounds();
+            TFace face;
+            if (refused < 6) {
+                EXPECT_THROW(read(in_, face), EConvertError);
+            } else {
+                read(in_, face);
+            }
+            const int widened = refused;  // the points before the refused line
+            EXPECT_EQ(MaxPnt->X, widened == 0 ? -1000 : widened + 0.5L);
+            EXPECT_EQ(MinPnt->Y, widened == 0 ? 1000 : -(widened + 0.5L));
+            in_.Close();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace meshmill
