@@ -4,10 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -21,28 +17,10 @@ namespace meshmill {
 
 namespace {
 
-constexpr char CR = 13;
-constexpr char LF = 10;
-constexpr char CtrlZ = 26;
-
-// A line ends at CR, at LF and at the Ctrl-Z that ends the input.
-constexpr bool EndsTake(char c) noexcept { return c == CR || c == LF || c == CtrlZ; }
-
-// The index of the first CR, LF or Ctrl-Z among the n bytes at from, n when there is none.
-std::size_t FindLineEnd(const char* from, std::size_t n) noexcept {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8(CR), lf = _mm_set1_epi8(LF), ctrlZ = _mm_set1_epi8(CtrlZ);
-    for (; i + 16 <= n; i += 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
-                                   _mm_cmpeq_epi8(block, ctrlZ));
-        if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#endif
-    while (i < n && !EndsTake(from[i])) ++i;
-    return i;
-}
+using line_ends::CR;
+using line_ends::CtrlZ;
+using line_ends::EndsTake;
+using line_ends::LF;
 
 std::string GeneralMessage(int code) {
     char digits[16];
@@ -387,31 +365,14 @@ void LineFile::ReadLine(ShortLine& line) {
     }
 }
 
-std::string_view LineFile::ReadLineView() {
+std::string_view LineFile::ReadLineViewSlow() {
     RequireReading();
-    if (!stopped_ && pos_ < count_) {
-        const char* from = buffer_.get() + pos_;
-        std::size_t n = std::min(count_ - pos_, ShortLine::Capacity);
-        std::size_t i = FindLineEnd(from, n);
-        // Ended inside this fill, within 255 characters, and a CR not the fill's last byte: the
-        // line and its end are all here. Anything else needs a refill and so a copy.
-        if (i < n && (from[i] != CR || pos_ + i + 1 < count_)) {
-            pos_ += i;
-            if (from[i] == CtrlZ) {
-                stopped_ = true;
-            } else {
-                ++pos_;
-                if (from[i] == CR && buffer_[pos_] == LF) ++pos_;
-            }
-            return {from, i};
-        }
-    }
     ReadLine(spill_);
     std::copy_n(spill_.Data(), spill_.Length(), spillText_);
     return {spillText_, spill_.Length()};
 }
 
-bool LineFile::AtEnd() {
+bool LineFile::AtEndSlow() {
     RequireReading();
     if (!Fill()) return true;
     if (buffer_[pos_] == CtrlZ) stopped_ = true;

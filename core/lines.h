@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/line_ends.h"
 #include "core/shortline.h"
 
 namespace meshmill {
@@ -66,8 +67,8 @@ public:
     // the next operation on this file. ViewSlack bytes after it can be read (any values), so that
     // a scanner may look at several bytes at once.
     static constexpr std::size_t ViewSlack = 16;
-    std::string_view ReadLineView();
-    bool AtEnd();
+    inline std::string_view ReadLineView();
+    inline bool AtEnd();
 
     // Raw bytes for binary formats: no line ends, and a Ctrl-Z is an ordinary byte. ReadBytes
     // copies up to n bytes and returns how many there were (fewer only at the end of the file);
@@ -103,6 +104,8 @@ private:
 
     // Reading: refills an exhausted buffer; false when no byte remains or a Ctrl-Z was met.
     bool Fill();
+    std::string_view ReadLineViewSlow();  // ReadLineView for a line not all in this fill
+    bool AtEndSlow();                      // AtEnd with the fill used up, stopped or not reading
     void Flush();   // writing: hands the buffer to the file; it starts empty again even on failure
     void OpenForWriting(std::string_view name, const LineFile* input);
     void Adopt(int standard, Mode mode, const LineFile* input);
@@ -157,5 +160,36 @@ std::size_t FindText(std::string_view keyword, std::string_view line) noexcept;
 
 // The characters of line from pos (1-based; 0 or below counts as 1) to its end; empty past the end.
 ShortLine TailFrom(std::string_view line, long pos) noexcept;
+
+// Inline, as the readers call them for every line: here only a line that lies whole in the
+// buffer, everything else in the slow halves.
+std::string_view LineFile::ReadLineView() {
+    if (mode_ == Mode::Reading && !stopped_ && pos_ < count_) {
+        const char* from = buffer_.get() + pos_;
+        const std::size_t n = count_ - pos_ < ShortLine::Capacity ? count_ - pos_ : ShortLine::Capacity;
+        const std::size_t i = line_ends::Find(from, n);
+        // Ended inside this fill, within 255 characters, and a CR not the fill's last byte: the
+        // line and its end are all here. Anything else needs a refill and so a copy.
+        if (i < n && (from[i] != line_ends::CR || pos_ + i + 1 < count_)) {
+            pos_ += i;
+            if (from[i] == line_ends::CtrlZ) {
+                stopped_ = true;
+            } else {
+                ++pos_;
+                if (from[i] == line_ends::CR && buffer_[pos_] == line_ends::LF) ++pos_;
+            }
+            return {from, i};
+        }
+    }
+    return ReadLineViewSlow();
+}
+
+bool LineFile::AtEnd() {
+    if (mode_ == Mode::Reading && pos_ < count_ && !stopped_) {
+        if (buffer_[pos_] == line_ends::CtrlZ) stopped_ = true;
+        return stopped_;
+    }
+    return AtEndSlow();
+}
 
 }  // namespace meshmill
