@@ -1,7 +1,12 @@
 #include "core/render_reader.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/colors.h"
 #include "core/facets.h"
@@ -24,7 +29,8 @@ std::size_t SearchLine(LineFile& input, std::string_view keyword, ShortLine& lin
 
 // The loop's two questions about a line where it lies, in one pass: whether it holds "endsolid",
 // and whether it holds "facet" but no "endfacet". Every "endfacet" holds a "facet" three bytes
-// on, so the bytes before each "facet" decide the second. The view has room behind it.
+// on, so the bytes before each "facet" decide the second. The view has room behind it, so
+// blocks of sixteen bytes may reach past its end.
 struct LineKind {
     bool ended, facet;
 };
@@ -41,14 +47,26 @@ LineKind KindOf(std::string_view line) noexcept {
     static constexpr char kFacet[8] = "facet", kEndsolid[] = "endsolid";
     const std::uint64_t facet = word(kFacet, 5), endsolid = word(kEndsolid, 8), end = word(kEndsolid, 3);
     bool ended = false, anyFacet = false, endFacet = false;
-    for (std::size_t i = 0; i < n; ++i) {
+    auto look = [&](std::size_t i) {
         if (text[i] == 'f' && i + 5 <= n && word(text + i, 5) == facet) {
             anyFacet = true;
             endFacet |= i >= 3 && word(text + i - 3, 3) == end;
         } else if (text[i] == 'e' && i + 8 <= n && word(text + i, 8) == endsolid) {
             ended = true;
         }
+    };
+#if defined(__SSE2__)
+    // Only the places of an 'f' or an 'e' are looked at, found sixteen bytes at a time.
+    const __m128i f = _mm_set1_epi8('f'), e = _mm_set1_epi8('e');
+    for (std::size_t base = 0; base < n; base += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, f), _mm_cmpeq_epi8(block, e))));
+        if (n - base < 16) mask &= (1u << (n - base)) - 1;
+        for (; mask != 0; mask &= mask - 1) look(base + static_cast<std::size_t>(std::countr_zero(mask)));
     }
+#else
+    for (std::size_t i = 0; i < n; ++i) look(i);
+#endif
     return {ended, anyFacet && !endFacet};
 }
 

@@ -415,16 +415,20 @@ TEST_F(ConvertTest, DirectAndReferencePathsRunAlike) {
 }
 
 // The keywords the block loop looks for, in every place a line can hold them: both paths must
-// take the same lines as facets and as the block's end.
+// take the same lines as facets and as the block's end. The lead moves them across the blocks
+// of sixteen bytes the direct path looks at, up to the line's last byte.
 TEST_F(ConvertTest, BlockKeywordsAnywhereInALine) {
     const char* const lines[] = {"facet", "xfacet", "facetx", "endfacet", "xendfacet", "endfacet facet", "facet endfacet",
                                  "facetendfacet", "endfacetfacet", "endfacefacet", "ndfacet", "dfacet", "fac", "facefacet",
                                  "endsolid", "xendsolid", "endsoli", "endsolidfacet", "facetendsolid", "e", "f", ""};
     const std::string facet = "normal 1 0 0\r\nnormal 0 1 0\r\nnormal 0 0 1\r\nouter loop\r\n"
                               "vertex 1 2 3\r\nvertex 4 5 6\r\nvertex 7 8 9\r\nendloop\r\n";
-    for (const char* line : lines) {
-        SCOPED_TRACE(line);
-        std::string input = "solid A\r\ncolor 1 1 1\r\n" + std::string(line) + "\r\n" + facet + "  facet\r\n" + facet +
+    for (const char* keywords : lines)
+    for (std::size_t lead : {0, 1, 3, 8, 11, 12, 13, 15, 16, 17, 24, 29, 31, 32, 40})
+    for (char fill : {' ', 'e', 'f'}) {
+        const std::string line = std::string(lead, fill) + keywords;
+        SCOPED_TRACE("'" + line + "'");
+        std::string input = "solid A\r\ncolor 1 1 1\r\n" + line + "\r\n" + facet + "  facet\r\n" + facet +
                             "solid B\r\ncolor 0 0 0\r\n" + "endsolid\r\n";
         std::string outputs[2];
         for (bool reference : {false, true}) {
