@@ -8,6 +8,7 @@
 
 #include "core/numbers.h"
 #include "core/numbers_direct.h"
+#include "core/token_cache.h"
 
 namespace meshmill {
 
@@ -104,6 +105,9 @@ void Widen(const T3Pnt& point, T3Pnt& max, T3Pnt& min) noexcept {
     if (min.Z > point.Z) min.Z = point.Z;
 }
 
+// One per thread, as the bounds: texts and values hold for every run.
+thread_local TokenCache tokens;
+
 // The values of a point that was just read; no bounds.
 void ReadValues(LineFile& input, T3Pnt& point) {
     std::string_view line = input.ReadLineView();
@@ -118,7 +122,7 @@ void ReadValues(LineFile& input, T3Pnt& point) {
         else
             p = NextStart(p, end);
         if (p == end) break;
-        p = direct::ReadToken(p, end, *components[c], '.');
+        p = tokens.Read(p, end, *components[c]);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/numbers.h"
 #include "core/numbers_direct.h"
+#include "core/text_cache.h"
 
 namespace meshmill {
 
@@ -14,11 +15,14 @@ char* Put(char* out, std::string_view text) noexcept {
     return out + text.size();
 }
 
+// One per thread: the texts hold for every run.
+thread_local TextCache texts;
+
 // Called within a PointScope only: the mark is the point.
 char* PutPoint(char* out, const T3Pnt& point) noexcept {
-    out = direct::PutCoordinateDirect(point.X, Put(out, " < "), '.');
-    out = direct::PutCoordinateDirect(point.Y, Put(out, ", "), '.');
-    out = direct::PutCoordinateDirect(point.Z, Put(out, ", "), '.');
+    out = texts.Put(point.X, Put(out, " < "));
+    out = texts.Put(point.Y, Put(out, ", "));
+    out = texts.Put(point.Z, Put(out, ", "));
     return Put(out, " >");
 }
 

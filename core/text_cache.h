@@ -1,0 +1,59 @@
+#pragma once
+// The "0.0000" texts of the coordinates written last, by their values' bits: where coordinates
+// repeat, copying a text is cheaper than forming its digits. For the writers whose mark is the
+// point.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/numbers.h"
+#include "core/numbers_direct.h"
+#include "core/repeat_sampler.h"
+
+namespace meshmill {
+
+class TextCache {
+public:
+    // direct::PutCoordinateDirect(value, out, '.'): the same text. Writes up to sixteen bytes at
+    // out whatever the text's length, within the MaxCoordinateText bytes a coordinate has room for.
+    char* Put(const Extended& value, char* out) noexcept {
+        if (!sampler_.Looking()) return direct::PutCoordinateDirect(value, out, '.');
+        const auto* raw = reinterpret_cast<const unsigned char*>(&value);
+        std::uint64_t significand;
+        std::uint16_t signExponent;
+        std::memcpy(&significand, raw, 8);
+        std::memcpy(&signExponent, raw + 8, 2);
+        Entry& entry = entries_[((significand ^ signExponent) * 0x9E3779B97F4A7C15u) >> (64 - kIndexBits)];
+        if (entry.length != 0 && entry.significand == significand && entry.signExponent == signExponent) {
+            sampler_.Found();
+            std::memcpy(out, entry.text, sizeof entry.text);
+            return out + entry.length;
+        }
+        char* end = direct::PutCoordinateDirect(value, out, '.');
+        const auto length = static_cast<std::size_t>(end - out);
+        if (length <= sizeof entry.text) {
+            entry.significand = significand;
+            entry.signExponent = signExponent;
+            entry.length = static_cast<std::uint8_t>(length);
+            std::memcpy(entry.text, out, sizeof entry.text);
+        }
+        return end;
+    }
+
+private:
+    static constexpr int kIndexBits = 9;
+    static_assert(MaxCoordinateText >= 16, "a text is copied sixteen bytes at once");
+    // Length 0 (no text is empty) marks an empty entry.
+    struct Entry {
+        std::uint64_t significand;
+        std::uint16_t signExponent;
+        std::uint8_t length;
+        char text[16];
+    };
+
+    Entry entries_[std::size_t{1} << kIndexBits] = {};
+    RepeatSampler sampler_;
+};
+
+}  // namespace meshmill
