@@ -1,5 +1,6 @@
 // Conversion speed against a plain copy of the same file through the same buffer size, in one
-// run: flat, smooth, and rotated with a manipulation line. Without arguments it generates two
+// run: flat, smooth, rotated with a manipulation line, and flat and smooth with the reads and
+// writes overlapped on threads of their own. Without arguments it generates two
 // render files in a private temporary directory (coordinates with six decimals as exporters
 // write them, and short tokens such as "1 0 0" and "0.5") and removes them afterwards; files
 // named on the command line are measured as well.
@@ -111,16 +112,22 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
         const char* name;
         ConvertOptions options;
     };
-    ConvertOptions flat, smooth, rotated;
+    ConvertOptions flat, smooth, rotated, flatOverlapped, smoothOverlapped;
     std::string extension = std::filesystem::path(input).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == ".stl") flat.format = smooth.format = rotated.format = InputFormat::Stl;
     smooth.smooth = true;
     rotated.rotate = true;
     rotated.manipString = "texture { T_Stone1 }";
+    // Reads and writes on threads of their own: these need processors besides the run's.
+    flatOverlapped = flat;
+    flatOverlapped.overlap = true;
+    smoothOverlapped = smooth;
+    smoothOverlapped.overlap = true;
     NullSink sink;
     CreateBounds();
-    for (const Case& c : {Case{"flat", flat}, Case{"smooth", smooth}, Case{"rotate + manipulation", rotated}}) {
+    for (const Case& c : {Case{"flat", flat}, Case{"smooth", smooth}, Case{"rotate + manipulation", rotated},
+                          Case{"flat, overlapped", flatOverlapped}, Case{"smooth, overlapped", smoothOverlapped}}) {
         double seconds = BestSeconds(rounds, [&] {
             try {
                 Convert(input, output, c.options, sink);

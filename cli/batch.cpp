@@ -111,8 +111,12 @@ std::size_t RunJobs(std::vector<Job>& jobs, unsigned threads, StderrLines& lines
             }
             ReleaseBounds();
         };
+        const unsigned count = std::max(1u, std::min<unsigned>(threads, jobs.size()));
+        // One conversion at a time leaves the other processors free for its reads and writes.
+        if (count == 1)
+            for (Job& job : jobs) job.options.overlap = true;
         std::vector<std::thread> workers;
-        for (unsigned t = 0; t < std::max(1u, std::min<unsigned>(threads, jobs.size())); ++t) workers.emplace_back(work);
+        for (unsigned t = 0; t < count; ++t) workers.emplace_back(work);
         for (std::thread& worker : workers) worker.join();
     }
     std::size_t failed = 0;

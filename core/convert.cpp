@@ -55,6 +55,22 @@ void Run(LineFile& input, LineFile& output, std::string_view inputName, std::str
     result.unitedName = writer.Blocks().UnitedName();
 }
 
+// With overlapped writes a failure is learnt after the fact. Whatever the run would have done
+// after the failed write must not be seen: no status is shown while a write is in flight whose
+// failure has not been raised, and any later error gives way to it.
+class SettledStatus final : public StatusSink {
+public:
+    SettledStatus(LineFile& output, StatusSink& sink) : output_(output), sink_(sink) {}
+    void ShowStatus() override {
+        output_.Settle();
+        sink_.ShowStatus();
+    }
+
+private:
+    LineFile& output_;
+    StatusSink& sink_;
+};
+
 }  // namespace
 
 ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
@@ -79,11 +95,24 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
     if (options.standardOutput) output.OpenStandardOutput(input);
     else output.OpenWrite(outputName, input);
 
+    // Binary STL is read in records, which the overlapped reading does not serve.
+    if (options.overlap) {
+        if (options.format == InputFormat::Render) input.Overlap();
+        output.Overlap();
+    }
+    SettledStatus settled(output, sink);
+    StatusSink& status = options.overlap ? static_cast<StatusSink&>(settled) : sink;
+
     ConvertResult result;
-    if (options.form == OutputForm::Mesh2)
-        Run<Mesh2Writer>(input, output, inputName, outputName, options, solid, sink, result);
-    else
-        Run<UnionWriter>(input, output, inputName, outputName, options, solid, sink, result);
+    try {
+        if (options.form == OutputForm::Mesh2)
+            Run<Mesh2Writer>(input, output, inputName, outputName, options, solid, status, result);
+        else
+            Run<UnionWriter>(input, output, inputName, outputName, options, solid, status, result);
+    } catch (...) {
+        output.Settle();
+        throw;
+    }
 
     input.Close();
     output.Close();

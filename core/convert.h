@@ -43,6 +43,9 @@ struct ConvertOptions {
     bool declare = false;   // declare the objects and their union instead of placing them
     bool yUp = false;       // exchange Y and Z of every corner and normal
     bool corners = false;   // measure the corners' extent into ConvertResult, for a scene
+    // Reads (of a render file) and writes on threads of their own, overlapping the conversion;
+    // the same bytes, errors, status calls and, after a success, bounds.
+    bool overlap = false;
 };
 
 // What a scene needs to know of the file written.

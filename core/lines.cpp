@@ -10,7 +10,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace meshmill {
@@ -141,6 +146,111 @@ EInOutError ErrorForErrno(int err) {
     return EInOutError(err, GeneralMessage(err));
 }
 
+// The thread of an overlapped file: one system call job at a time, its outcome kept until the
+// file asks for it. The file hands a job over only when none is in flight.
+class LineFile::Transfer {
+public:
+    Transfer() : thread_([this] { Run(); }) {}
+    ~Transfer() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // One read of up to n bytes into to, as ReadSystem does it.
+    void Read(int fd, char* to, std::size_t n) { Start({fd, to, n, false}); }
+    // All n bytes at from, as Flush writes them.
+    void Write(int fd, const char* from, std::size_t n) { Start({fd, const_cast<char*>(from), n, true}); }
+    bool Busy() const noexcept { return busy_; }
+    // Waits for the job handed over last: the bytes read or written, or its error raised.
+    std::size_t Wait() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return finished_; });
+        finished_ = false;
+        busy_ = false;
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+        return result_;
+    }
+
+private:
+    struct Job {
+        int fd;
+        char* data;
+        std::size_t n;
+        bool write;
+    };
+
+    void Start(const Job& job) {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = job;
+        }
+        busy_ = true;
+        wake_.notify_one();
+    }
+
+    static std::size_t ReadOnce(const Job& job) {
+        ssize_t got;
+        do got = Table().Read(job.fd, job.data, job.n);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) throw ErrorForErrno(errno);
+        return static_cast<std::size_t>(got);
+    }
+
+    static std::size_t WriteAll(const Job& job) {
+        const char* from = job.data;
+        std::size_t left = job.n;
+        while (left > 0) {
+            ssize_t n = Table().Write(job.fd, from, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw ErrorForErrno(errno);
+            }
+            if (n == 0) throw EInOutError(DiskFull);
+            from += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        return job.n;
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return job_ || quit_; });
+            if (!job_) return;
+            const Job job = *job_;
+            job_.reset();
+            lock.unlock();
+            std::size_t result = 0;
+            std::exception_ptr error;
+            try {
+                result = job.write ? WriteAll(job) : ReadOnce(job);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            result_ = result;
+            error_ = error;
+            finished_ = true;
+            done_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::optional<Job> job_;  // handed over, not yet taken by the thread
+    bool finished_ = false, quit_ = false;
+    std::size_t result_ = 0;
+    std::exception_ptr error_;
+    bool busy_ = false;   // the file's own view: a job handed over and not waited for
+    std::thread thread_;  // last, so that it starts with everything above in place
+};
+
 LineFile::LineFile(std::size_t bufferSize)
     : buffer_(new char[std::max<std::size_t>(bufferSize, 1) + ViewSlack]()),
       capacity_(std::max<std::size_t>(bufferSize, 1)) {}
@@ -240,6 +350,7 @@ void LineFile::Start(int fd, std::string&& name, Mode mode) noexcept {
     pos_ = 0;
     count_ = 0;
     stopped_ = false;
+    writeFailed_ = false;
 }
 
 void LineFile::Release() noexcept {
@@ -256,8 +367,52 @@ bool LineFile::Fill() {
     if (pos_ < count_) return true;
     pos_ = 0;
     count_ = 0;
-    count_ = ReadSystem(buffer_.get(), capacity_);
+    count_ = transfer_ ? ReadAhead() : ReadSystem(buffer_.get(), capacity_);
     return count_ > 0;
+}
+
+std::size_t LineFile::ReadAhead() {
+    std::size_t got;
+    if (transfer_->Busy()) {
+        got = transfer_->Wait();
+        std::swap(buffer_, spare_);
+        if (readCounter_) readCounter_->fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
+    } else {
+        got = ReadSystem(buffer_.get(), capacity_);
+    }
+    // The next buffer is read while this one is taken apart; after the end, no further read.
+    if (got > 0) transfer_->Read(fd_, spare_.get(), capacity_);
+    return got;
+}
+
+void LineFile::Overlap() {
+    if (!IsOpen()) throw EInOutError(FileNotOpen);
+    if (transfer_) return;
+    spare_.reset(new char[capacity_ + ViewSlack]());
+    transfer_ = std::make_unique<Transfer>();
+}
+
+void LineFile::Settle() {
+    if (!transfer_ || mode_ != Mode::Writing || !transfer_->Busy()) return;
+    try {
+        transfer_->Wait();
+    } catch (...) {
+        writeFailed_ = true;
+        throw;
+    }
+}
+
+void LineFile::EndTransfers() noexcept {
+    if (!transfer_) return;
+    if (transfer_->Busy()) {
+        try {
+            transfer_->Wait();
+        } catch (...) {
+            // A read ahead that nobody asked for, or a write whose failure Close has raised.
+        }
+    }
+    transfer_.reset();
+    spare_.reset();
 }
 
 std::size_t LineFile::ReadSystem(char* to, std::size_t n) {
@@ -271,6 +426,7 @@ std::size_t LineFile::ReadSystem(char* to, std::size_t n) {
 
 std::size_t LineFile::ReadBytes(char* to, std::size_t n) {
     RequireReading();
+    if (transfer_) throw std::logic_error("ReadBytes on an overlapped file");
     std::size_t done = 0;
     while (done < n) {
         if (pos_ == count_) {
@@ -288,6 +444,7 @@ std::size_t LineFile::ReadBytes(char* to, std::size_t n) {
 
 std::string_view LineFile::Peek(std::size_t n) {
     RequireReading();
+    if (transfer_) throw std::logic_error("Peek on an overlapped file");
     n = std::min(n, capacity_);
     if (count_ - pos_ < n) {
         // Keep the unread bytes and read behind them until n are there or the file ends.
@@ -415,6 +572,14 @@ void LineFile::Flush() {
     std::size_t left = pos_;
     // Whatever happens below, these bytes are handed over once only.
     pos_ = 0;
+    if (transfer_) {
+        // The buffer before this one first: after a failed write nothing more goes out.
+        Settle();
+        if (left == 0 || writeFailed_) return;
+        std::swap(buffer_, spare_);
+        transfer_->Write(fd_, spare_.get(), left);
+        return;
+    }
     const char* from = buffer_.get();
     while (left > 0) {
         ssize_t n = Table().Write(fd_, from, left);
@@ -434,10 +599,13 @@ void LineFile::Close() {
     if (mode_ == Mode::Writing) {
         try {
             Flush();
+            Settle();
         } catch (...) {
             failure = std::current_exception();
         }
     }
+    // The thread is done with the descriptor before it is closed.
+    EndTransfers();
     int fd = fd_;
     Release();
     // On Linux the descriptor is gone even when close reports EINTR; never close it twice.

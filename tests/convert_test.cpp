@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "core/convert.h"
 #include "core/numbers.h"
 #include "support/expect_message.h"
+#include "support/fault_injection.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
@@ -469,6 +471,81 @@ TEST_F(ConvertTest, LongLinesAreCutAt255) {
     // The line itself is cut to 255, leaving 249 characters of name; each joined line is cut again.
     EXPECT_NE(out.find("\r\n// OBJECT " + std::string(245, 'n') + "\r\n"), std::string::npos);
     EXPECT_NE(out.find("\r\n}  // end of " + std::string(242, 'n') + "\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace meshmill
+
+// ---- Transfers on threads of their own ----
+
+namespace meshmill {
+namespace {
+
+// Overlapped, the run gives what the plain run gives: the same bytes, error, status calls and
+// bounds at each, also when a write fails at any of the run's writes (learnt later there) and
+// when the input holds a bad token after that.
+TEST_F(ConvertTest, OverlappedRunsAsThePlainOne) {
+    std::string input;
+    for (int solid = 0; solid < 3; ++solid) {
+        input += "solid S" + std::to_string(solid) + "\r\ncolor 1 0.5 0\r\n";
+        for (int f = 0; f < 1500; ++f) {
+            input += "  facet\r\n";
+            for (const char* kind : {"normal", "normal", "normal", "outer loop", "vertex", "vertex", "vertex"}) {
+                input += std::string("    ") + kind;
+                if (kind[0] != 'o')
+                    for (int i = 0; i < 3; ++i) input += " " + std::to_string((f * 7 + i * 3 + solid) % 1000) + ".125";
+                input += "\r\n";
+            }
+            input += "    endloop\r\n  endfacet\r\n";
+        }
+        input += "endsolid\r\n";
+    }
+    // Inside a solid, where no status call comes between a write and the bad token.
+    const std::size_t middle = input.find("  facet\r\n", input.size() / 2);
+    const std::string bad = input.substr(0, middle) + "  facet\r\n    normal 1 2 3x\r\n" + input.substr(middle);
+
+    struct Run {
+        std::string output, error;
+        std::vector<Moment> moments;
+        int writes = 0;
+        bool operator==(const Run&) const = default;
+    };
+    auto run = [&](const std::string& text, bool overlap, bool smooth, int failingWrite) {
+        Run r;
+        WriteFile(In(), text);
+        sink_.moments.clear();
+        StatusName = "";
+        ConvertOptions options;
+        options.overlap = overlap;
+        options.smooth = smooth;
+        {
+            test::FaultInjector inject;
+            if (failingWrite >= 0) inject.FailAt(test::Call::Write, failingWrite, ENOSPC);
+            try {
+                meshmill::Convert(In(), Out(), options, sink_);
+            } catch (const Exception& e) {
+                r.error = e.Message();
+            }
+            r.writes = inject.Calls(test::Call::Write);
+        }
+        r.output = ReadFile(Out());
+        r.moments = sink_.moments;
+        return r;
+    };
+    for (const std::string* text : {static_cast<const std::string*>(&input), &bad})
+    for (bool smooth : {false, true}) {
+        const int writes = run(*text, false, smooth, -1).writes;
+        ASSERT_GT(writes, 3) << "the output spans several buffers";
+        for (int failing = -1; failing < writes; ++failing) {
+            SCOPED_TRACE(std::string(text == &bad ? "bad token" : "good input") + (smooth ? ", smooth" : ", flat") +
+                         ", failing write " + std::to_string(failing));
+            const Run plain = run(*text, false, smooth, failing), overlapped = run(*text, true, smooth, failing);
+            EXPECT_EQ(overlapped.error, plain.error);
+            EXPECT_TRUE(overlapped.output == plain.output) << "sizes " << overlapped.output.size() << " and " << plain.output.size();
+            EXPECT_EQ(overlapped.moments, plain.moments);
+            EXPECT_EQ(overlapped.writes, plain.writes);
+        }
+    }
 }
 
 }  // namespace
