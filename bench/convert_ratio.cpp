@@ -122,8 +122,10 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
     // Reads and writes on threads of their own: these need processors besides the run's.
     flatOverlapped = flat;
     flatOverlapped.overlap = true;
+    flatOverlapped.overlapFrom = 0;  // the figures show what the threads do also to a small file
     smoothOverlapped = smooth;
     smoothOverlapped.overlap = true;
+    smoothOverlapped.overlapFrom = 0;
     NullSink sink;
     CreateBounds();
     for (const Case& c : {Case{"flat", flat}, Case{"smooth", smooth}, Case{"rotate + manipulation", rotated},

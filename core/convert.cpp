@@ -1,5 +1,6 @@
 #include "core/convert.h"
 
+#include <optional>
 #include <string>
 
 #include "core/extent.h"
@@ -95,13 +96,15 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
     if (options.standardOutput) output.OpenStandardOutput(input);
     else output.OpenWrite(outputName, input);
 
+    const std::optional<std::uint64_t> size = input.SizeAtOpen();
+    const bool overlap = options.overlap && (!size || *size >= options.overlapFrom);
     // Binary STL is read in records, which the overlapped reading does not serve.
-    if (options.overlap) {
+    if (overlap) {
         if (options.format == InputFormat::Render) input.Overlap();
         output.Overlap();
     }
     SettledStatus settled(output, sink);
-    StatusSink& status = options.overlap ? static_cast<StatusSink&>(settled) : sink;
+    StatusSink& status = overlap ? static_cast<StatusSink&>(settled) : sink;
 
     ConvertResult result;
     try {

@@ -43,9 +43,12 @@ struct ConvertOptions {
     bool declare = false;   // declare the objects and their union instead of placing them
     bool yUp = false;       // exchange Y and Z of every corner and normal
     bool corners = false;   // measure the corners' extent into ConvertResult, for a scene
-    // Reads (of a render file) and writes on threads of their own, overlapping the conversion;
-    // the same bytes, errors, status calls and, after a success, bounds.
+    // Reads (of a render file) and writes on threads of their own, overlapping the conversion,
+    // for an input of at least overlapFrom bytes or of unknown size (starting the threads costs
+    // more than a small file gains); the same bytes, errors, status calls and, after a success,
+    // bounds.
     bool overlap = false;
+    std::uint64_t overlapFrom = 4 << 20;
 };
 
 // What a scene needs to know of the file written.

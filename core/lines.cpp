@@ -274,8 +274,9 @@ void LineFile::OpenRead(std::string_view name) {
         if (err == ENOENT) throw EInOutError(DirectoryOfExists(path) ? FileNotFound : InvalidName);
         throw ErrorForErrno(err);
     }
-    StatusOf(fd);
+    const struct stat st = StatusOf(fd);
     Start(fd, std::move(path), Mode::Reading);
+    if (S_ISREG(st.st_mode)) sizeAtOpen_ = static_cast<std::uint64_t>(st.st_size);
 }
 
 void LineFile::OpenWrite(std::string_view name) { OpenForWriting(name, nullptr); }
@@ -334,6 +335,7 @@ void LineFile::Adopt(int standard, Mode mode, const LineFile* input) {
     const struct stat st = StatusOf(fd);
     if (S_ISREG(st.st_mode)) RefuseInput(fd, st, input);
     Start(fd, "-", mode);
+    if (mode == Mode::Reading && S_ISREG(st.st_mode)) sizeAtOpen_ = static_cast<std::uint64_t>(st.st_size);
 }
 
 bool IsStandardOutput(std::string_view name) noexcept {
@@ -351,6 +353,7 @@ void LineFile::Start(int fd, std::string&& name, Mode mode) noexcept {
     count_ = 0;
     stopped_ = false;
     writeFailed_ = false;
+    sizeAtOpen_.reset();
 }
 
 void LineFile::Release() noexcept {

@@ -77,6 +77,8 @@ public:
     std::string_view Peek(std::size_t n);
     // The size of a regular file; nothing for a pipe or a terminal.
     std::optional<std::uint64_t> Size() const;
+    // The same, as the file was when it was opened for reading, without a system call.
+    std::optional<std::uint64_t> SizeAtOpen() const noexcept { return sizeAtOpen_; }
     // Every byte read from the system from now on is added to counter (null: none), so that
     // another thread can show how far a run has come.
     void CountReadsInto(std::atomic<std::uint64_t>* counter) noexcept { readCounter_ = counter; }
@@ -141,6 +143,7 @@ private:
     std::unique_ptr<Transfer> transfer_;  // with Overlap: the thread
     std::unique_ptr<char[]> spare_;       // and the buffer it transfers, of the same size
     bool writeFailed_ = false;            // a failed write was raised: nothing more is written
+    std::optional<std::uint64_t> sizeAtOpen_;
     char spillText_[ShortLine::Capacity + ViewSlack] = {};  // and its bytes, with the slack
 };
 

@@ -165,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & 16) {
         ConvertOptions overlapped = options;
         overlapped.overlap = true;
+        overlapped.overlapFrom = 0;
         test::FaultInjector inject;
         inject.LimitTransfer(transfer);
         if (kind < test::kCallKinds) inject.FailAt(static_cast<test::Call>(kind), index, errs[kind]);

@@ -517,6 +517,7 @@ TEST_F(ConvertTest, OverlappedRunsAsThePlainOne) {
         StatusName = "";
         ConvertOptions options;
         options.overlap = overlap;
+        options.overlapFrom = 0;  // also this small file
         options.smooth = smooth;
         {
             test::FaultInjector inject;

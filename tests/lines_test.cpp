@@ -281,6 +281,7 @@ TEST(LineFileRaw, BytesAcrossFillsAndPeekConsumesNothing) {
     in.OpenRead(name);
     in.CountReadsInto(&counted);
     EXPECT_EQ(in.Size(), bytes.size());
+    EXPECT_EQ(in.SizeAtOpen(), bytes.size());
     EXPECT_EQ(in.Peek(3), "ab\x1A");
     EXPECT_EQ(in.Peek(6), "ab\x1A\r") << "no more than the buffer holds";
     char got[64] = {};
@@ -312,6 +313,7 @@ TEST(LineFileRaw, NoSizeForAPipe) {
     LineFile in;
     in.OpenRead("/dev/fd/" + std::to_string(fds[0]));
     EXPECT_EQ(in.Size(), std::nullopt);
+    EXPECT_EQ(in.SizeAtOpen(), std::nullopt);
     in.Close();
     ::close(fds[0]);
 }
