@@ -146,6 +146,33 @@ EInOutError ErrorForErrno(int err) {
     return EInOutError(err, GeneralMessage(err));
 }
 
+namespace {
+
+// One read of up to n bytes, again when a signal broke it off; 0 at the end.
+std::size_t ReadOnce(int fd, char* to, std::size_t n) {
+    ssize_t got;
+    do got = Table().Read(fd, to, n);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) throw ErrorForErrno(errno);
+    return static_cast<std::size_t>(got);
+}
+
+// All n bytes at from, in as many writes as the system takes.
+void WriteWhole(int fd, const char* from, std::size_t left) {
+    while (left > 0) {
+        ssize_t n = Table().Write(fd, from, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ErrorForErrno(errno);
+        }
+        if (n == 0) throw EInOutError(DiskFull);
+        from += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
 // The thread of an overlapped file: one system call job at a time, its outcome kept until the
 // file asks for it. The file hands a job over only when none is in flight.
 class LineFile::Transfer {
@@ -194,30 +221,6 @@ private:
         wake_.notify_one();
     }
 
-    static std::size_t ReadOnce(const Job& job) {
-        ssize_t got;
-        do got = Table().Read(job.fd, job.data, job.n);
-        while (got < 0 && errno == EINTR);
-        if (got < 0) throw ErrorForErrno(errno);
-        return static_cast<std::size_t>(got);
-    }
-
-    static std::size_t WriteAll(const Job& job) {
-        const char* from = job.data;
-        std::size_t left = job.n;
-        while (left > 0) {
-            ssize_t n = Table().Write(job.fd, from, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw ErrorForErrno(errno);
-            }
-            if (n == 0) throw EInOutError(DiskFull);
-            from += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        return job.n;
-    }
-
     void Run() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -229,7 +232,12 @@ private:
             std::size_t result = 0;
             std::exception_ptr error;
             try {
-                result = job.write ? WriteAll(job) : ReadOnce(job);
+                if (job.write) {
+                    WriteWhole(job.fd, job.data, job.n);
+                    result = job.n;
+                } else {
+                    result = ReadOnce(job.fd, job.data, job.n);
+                }
             } catch (...) {
                 error = std::current_exception();
             }
@@ -419,12 +427,9 @@ void LineFile::EndTransfers() noexcept {
 }
 
 std::size_t LineFile::ReadSystem(char* to, std::size_t n) {
-    ssize_t got;
-    do got = Table().Read(fd_, to, n);
-    while (got < 0 && errno == EINTR);
-    if (got < 0) throw ErrorForErrno(errno);
+    const std::size_t got = ReadOnce(fd_, to, n);
     if (readCounter_) readCounter_->fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
-    return static_cast<std::size_t>(got);
+    return got;
 }
 
 std::size_t LineFile::ReadBytes(char* to, std::size_t n) {
@@ -583,17 +588,7 @@ void LineFile::Flush() {
         transfer_->Write(fd_, spare_.get(), left);
         return;
     }
-    const char* from = buffer_.get();
-    while (left > 0) {
-        ssize_t n = Table().Write(fd_, from, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw ErrorForErrno(errno);
-        }
-        if (n == 0) throw EInOutError(DiskFull);
-        from += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    WriteWhole(fd_, buffer_.get(), left);
 }
 
 void LineFile::Close() {
