@@ -32,7 +32,7 @@ bool PrintBounds(std::FILE* to, const std::string& prefix, const std::array<Boun
     bool written = true;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::string line = prefix + labels[r];
-        for (const ShortLine& cell : rows[r]) line += " " + Utf8FromAnsi(cell);
+        for (const ShortLine& cell : rows[r]) line.append(" ").append(Utf8FromAnsi(cell));
         written = cli::PrintLine(to, line) && written;
     }
     return written;
