@@ -98,9 +98,11 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
 
     const std::optional<std::uint64_t> size = input.SizeAtOpen();
     const bool overlap = options.overlap && (!size || *size >= options.overlapFrom);
-    // Binary STL is read in records, which the overlapped reading does not serve.
     if (overlap) {
-        if (options.format == InputFormat::Render) input.Overlap();
+        // Only a file's reads end by themselves: a read ahead from a pipe could wait for a writer
+        // that never closes it, after the run has stopped reading. Binary STL is read in records,
+        // which the overlapped reading does not serve.
+        if (size && options.format == InputFormat::Render) input.Overlap();
         output.Overlap();
     }
     SettledStatus settled(output, sink);

@@ -43,10 +43,10 @@ struct ConvertOptions {
     bool declare = false;   // declare the objects and their union instead of placing them
     bool yUp = false;       // exchange Y and Z of every corner and normal
     bool corners = false;   // measure the corners' extent into ConvertResult, for a scene
-    // Reads (of a render file) and writes on threads of their own, overlapping the conversion,
-    // for an input of at least overlapFrom bytes or of unknown size (starting the threads costs
-    // more than a small file gains); the same bytes, errors, status calls and, after a success,
-    // bounds.
+    // Writes, and the reads of a render file, on threads of their own, overlapping the
+    // conversion, for an input of at least overlapFrom bytes (starting the threads costs more
+    // than a small file gains); for an input of unknown size (a pipe) the writes only. The same
+    // bytes, errors, status calls and, after a success, bounds.
     bool overlap = false;
     std::uint64_t overlapFrom = 4 << 20;
 };

@@ -551,3 +551,40 @@ TEST_F(ConvertTest, OverlappedRunsAsThePlainOne) {
 
 }  // namespace
 }  // namespace meshmill
+
+namespace meshmill {
+namespace {
+
+// From a pipe whose writer stays open, a run that stops reading at a bad token ends with its
+// error: no read ahead is left waiting for bytes that never come.
+TEST_F(ConvertTest, OverlappedRunFromAnOpenPipeEnds) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string text = "solid A\r\ncolor 1 1 1\r\n  facet\r\n    normal 1 2 3x\r\n";
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ConvertOptions options;
+    options.overlap = true;
+    options.overlapFrom = 0;
+    std::atomic<bool> ended{false};
+    std::string error;
+    std::thread run([&] {
+        CreateBounds();
+        try {
+            meshmill::Convert("/dev/fd/" + std::to_string(fds[0]), Out(), options, sink_);
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        ReleaseBounds();
+        ended = true;
+    });
+    for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool endedInTime = ended;
+    ::close(fds[1]);  // lets a waiting read end, so that a failing run does not hang the test
+    run.join();
+    ::close(fds[0]);
+    EXPECT_TRUE(endedInTime);
+    EXPECT_EQ(error, "'3x' ist kein g\xFCltiger Gleitkommawert");
+}
+
+}  // namespace
+}  // namespace meshmill
