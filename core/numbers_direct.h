@@ -30,6 +30,15 @@ inline void Store(Extended& out, Bits bits) noexcept {
     std::memcpy(raw + 8, &bits.signExponent, 2);
 }
 
+// The value's two parts, read the same way.
+inline Bits Load(const Extended& value) noexcept {
+    const auto* raw = reinterpret_cast<const unsigned char*>(&value);
+    Bits bits;
+    std::memcpy(&bits.significand, raw, 8);
+    std::memcpy(&bits.signExponent, raw + 8, 2);
+    return bits;
+}
+
 inline Bits BitsOf(std::uint64_t significand, int exponentField, bool negative) noexcept {
     return {significand, static_cast<std::uint16_t>(exponentField | (negative ? 0x8000 : 0))};
 }
@@ -127,10 +136,7 @@ inline Bits ScaledValue(std::uint64_t m, int scale, bool negative) noexcept {
     // The rounding bit clear and every bit after it set (the last one may be the shifted-in
     // zero): the cut-off part of the reciprocal might carry into the rounding bit.
     if ((low | 1) == 0x7FFFFFFFFFFFFFFFu) [[unlikely]] {
-        Extended v = Divide(m, n);
-        Bits bits;
-        std::memcpy(&bits.significand, &v, 8);
-        std::memcpy(&bits.signExponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
+        Bits bits = Load(Divide(m, n));
         bits.signExponent |= negative ? 0x8000 : 0;
         return bits;
     }
@@ -314,11 +320,7 @@ inline char* PutShortFixed(char* out, std::uint32_t integer, std::uint32_t decim
 // PutCoordinate for the common values, the rest handed to it. The mark is DecimalMark, read once
 // by the caller.
 inline char* PutCoordinateDirect(const Extended& value, char* out, const char mark) noexcept {
-    const auto* raw = reinterpret_cast<const unsigned char*>(&value);
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    std::memcpy(&significand, raw, 8);
-    std::memcpy(&signExponent, raw + 8, 2);
+    const auto [significand, signExponent] = Load(value);
     int lead = (signExponent & 0x7FFF) - 16383;
     if (lead < kCoordinateLowBit || lead >= kCoordinateLimitBit || (significand >> 63) == 0) [[unlikely]]
         return PutCoordinate(value, out);

@@ -19,11 +19,7 @@ public:
     // out whatever the text's length, within the MaxCoordinateText bytes a coordinate has room for.
     char* Put(const Extended& value, char* out) noexcept {
         if (!sampler_.Looking()) return direct::PutCoordinateDirect(value, out, '.');
-        const auto* raw = reinterpret_cast<const unsigned char*>(&value);
-        std::uint64_t significand;
-        std::uint16_t signExponent;
-        std::memcpy(&significand, raw, 8);
-        std::memcpy(&signExponent, raw + 8, 2);
+        const auto [significand, signExponent] = direct::Load(value);
         Entry& entry = entries_[((significand ^ signExponent) * 0x9E3779B97F4A7C15u) >> (64 - kIndexBits)];
         if (entry.length != 0 && entry.significand == significand && entry.signExponent == signExponent) {
             sampler_.Found();

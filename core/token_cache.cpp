@@ -8,9 +8,7 @@ namespace meshmill {
                                                           std::uint64_t key, std::ptrdiff_t length) {
     const char* stop = direct::ReadToken(p, end, value, '.');
     if (stop == p + length) {
-        const auto* raw = reinterpret_cast<const unsigned char*>(&value);
-        std::memcpy(&entry.bits.significand, raw, 8);
-        std::memcpy(&entry.bits.signExponent, raw + 8, 2);
+        entry.bits = direct::Load(value);
         entry.key = key;
     }
     return stop;
