@@ -14,11 +14,15 @@ namespace meshmill::cli {
 
 namespace {
 
-class JobStatus final : public StatusSink {
+class JobStatus final : public StatusSink, public WarningSink {
 public:
     JobStatus(const Job& job, StderrLines& lines) : job_(job), lines_(lines) {}
     void ShowStatus() override {
         if (job_.verbose) lines_.Message(job_.prefix + Utf8FromAnsi(StatusText()));
+    }
+    // Always with the file's name, also for a single file: a warning stands among other output.
+    void Warn(std::string_view text) override {
+        lines_.Message("meshmill-convert: " + job_.input + ": warning: " + Utf8FromAnsi(text));
     }
 
 private:
@@ -30,6 +34,7 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
     JobStatus status(job, lines);
     ConvertOptions options = job.options;
     options.bytesRead = &bytesRead;
+    options.warnings = &status;
     try {
         job.result = Convert(job.input, job.output, options, status);
         // In this thread, with its bounds and the user's separator.

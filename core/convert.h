@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "core/shortline.h"
 #include "core/status.h"
+#include "core/warnings.h"
 
 namespace meshmill {
 
@@ -49,6 +50,8 @@ struct ConvertOptions {
     // bytes, errors, status calls and, after a success, bounds.
     bool overlap = false;
     std::uint64_t overlapFrom = 4 << 20;
+    // Where the run's warnings go; null: nowhere.
+    WarningSink* warnings = nullptr;
 };
 
 // What a scene needs to know of the file written.
