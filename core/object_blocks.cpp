@@ -1,5 +1,7 @@
 #include "core/object_blocks.h"
 
+#include "core/comment_text.h"
+
 namespace meshmill {
 
 ObjectBlocks::ObjectBlocks(LineFile& output, const TSolid& settings, bool declare, std::string_view unitedName)
@@ -12,7 +14,7 @@ ObjectBlocks::ObjectBlocks(LineFile& output, const TSolid& settings, bool declar
 }
 
 void ObjectBlocks::Header(std::string_view source) {
-    output_.WriteLine(ShortLine("// converted from ") + source + " data by Meshmill");
+    output_.WriteLine(ShortLine("// converted from ") + CommentText(source) + " data by Meshmill");
     output_.WriteLine("// written by T. Vandrel");
     output_.WriteLine("");
     output_.WriteLine("#ifndef (The_Scale)");
@@ -26,7 +28,7 @@ void ObjectBlocks::Header(std::string_view source) {
 
 void ObjectBlocks::Open(const TSolid& solid) {
     output_.WriteLine("");
-    output_.WriteLine(ShortLine("// OBJECT ") + solid.Name);
+    output_.WriteLine(ShortLine("// OBJECT ") + CommentText(solid.Name));
     if (!declare_) {
         output_.WriteLine("object { ");
         return;
@@ -43,13 +45,13 @@ void ObjectBlocks::Close(const TSolid& solid) {
     if (!settings_.ManipString.Empty()) output_.WriteLine(ShortLine("  ") + settings_.ManipString);
     output_.WriteLine("  scale The_Scale");
     output_.WriteLine("  translate The_Vector");
-    output_.WriteLine(ShortLine("}  // end of ") + solid.Name);
+    output_.WriteLine(ShortLine("}  // end of ") + CommentText(solid.Name));
 }
 
 void ObjectBlocks::Omit(const TSolid& solid, std::string_view why) {
     output_.WriteLine("");
-    output_.WriteLine(ShortLine("// OBJECT ") + solid.Name);
-    output_.WriteLine(ShortLine("// ") + why);
+    output_.WriteLine(ShortLine("// OBJECT ") + CommentText(solid.Name));
+    output_.WriteLine(ShortLine("// ") + CommentText(why));
 }
 
 void ObjectBlocks::End() {
@@ -60,7 +62,7 @@ void ObjectBlocks::End() {
         return;
     }
     output_.WriteLine("// declared objects and their solids:");
-    for (const auto& [id, name] : declared_) output_.WriteLine("//   " + id + "  " + name);
+    for (const auto& [id, name] : declared_) output_.WriteLine("//   " + id + "  " + CommentText(name));
     output_.WriteLine("//   " + unitedName_ + "  all of them");
     // A union of one object would draw a warning from POV-Ray.
     if (declared_.size() == 1) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/comment_text.h"
 #include "core/triangles.h"
 
 namespace meshmill {
@@ -66,7 +67,7 @@ void WriteScene(LineFile& output, const Extent& box, const SceneSettings& settin
     // Floor tiles of a round size near the model's, so the floor shows its scale.
     const Extended tile = std::pow(Extended(10), std::floor(std::log10(r)));
 
-    WriteLong(output, "// A scene around " + settings.includeName + ", written by Meshmill");
+    WriteLong(output, "// A scene around " + CommentText(settings.includeName) + ", written by Meshmill");
     output.WriteLine("#version 3.7;");
     output.WriteLine("global_settings { assumed_gamma 1.0 }");
     output.WriteLine("");

@@ -146,7 +146,8 @@ TEST_F(ConvertTest, NamesAndColours) {
         {"solid\r\ncolor\r\nendsolid\r\n", "", ""},
         {"solid\r\ncolor   \t \r\nendsolid\r\n", "", ""},
         {"header\r\nendsolid Foo\r\ncolor 1 2 3\r\nendsolid\r\n", "Foo", "1,2,3"},
-        {"solid A\tB \r\ncolor\t1 2\r\nendsolid\r\n", "A\tB ", "1,2"},
+        // A control byte of a name is shown as '?' in the comments.
+        {"solid A\tB \r\ncolor\t1 2\r\nendsolid\r\n", "A?B ", "1,2"},
         // A file that ends at its "solid" line: the colour search finds nothing.
         {"solid Last", "Last", ""},
         {"solid Last\r\n", "Last", ""},
