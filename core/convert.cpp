@@ -5,6 +5,7 @@
 
 #include "core/extent.h"
 #include "core/mesh2_writer.h"
+#include "core/range_check.h"
 #include "core/render_reader.h"
 #include "core/stl_reader.h"
 #include "core/union_writer.h"
@@ -29,9 +30,13 @@ template <class Writer>
 void Run(LineFile& input, LineFile& output, std::string_view inputName, std::string_view outputName,
          const ConvertOptions& options, TSolid& solid, StatusSink& sink, ConvertResult& result) {
     Writer writer(output, solid, options.declare, BaseNameOf(outputName));
+    // Looking at every coordinate written is for runs that show warnings; the window's passes by.
+    std::optional<RangeSink> range;
+    if (options.warnings) range.emplace(writer, *options.warnings, options.smooth);
+    MeshSink& written = range ? static_cast<MeshSink&>(*range) : writer;
     // The extent costs a pass over every corner; only a scene needs it.
-    ExtentSink extent(writer);
-    MeshSink& measured = options.corners ? static_cast<MeshSink&>(extent) : writer;
+    ExtentSink extent(written);
+    MeshSink& measured = options.corners ? static_cast<MeshSink&>(extent) : written;
     YUpSink yUp(measured);
     MeshSink& first = options.yUp ? static_cast<MeshSink&>(yUp) : measured;
     switch (options.format) {

@@ -67,6 +67,18 @@ TEST_F(CliTest, SuccessIsSilent) {
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("    triangle { < 1.0000, 2.0000, 3.0000 >"), std::string::npos);
 }
 
+// A coordinate POV-Ray would read as infinite is converted, with one warning line for its solid.
+TEST_F(CliTest, CoordinateBeyondPovRaysRangeIsAWarning) {
+    std::string input = kCube;
+    input.replace(input.find("vertex 1.0"), 10, "vertex -1E400");
+    WriteFile(dir_.File("in.slp"), input);
+    RunResult r = Convert(In() + " " + Out());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "meshmill-convert: " + dir_.File("in.slp") +
+                         ": warning: Solid 'Cube': eine Koordinate liegt au\xC3\x9F" "erhalb des Zahlenbereichs von POV-Ray\n");
+    EXPECT_NE(ReadFile(dir_.File("out.pov")).find("triangle { < -1E400, 2.0000"), std::string::npos);
+}
+
 TEST_F(CliTest, VerboseShowsEveryStatus) {
     RunResult r = Convert("--verbose " + In() + " " + Out());
     EXPECT_EQ(r.status, 0);

@@ -1,0 +1,54 @@
+#include "core/range_check.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/numbers.h"
+
+namespace meshmill {
+
+namespace {
+
+// Below this every text is a finite double; above it only the text itself can tell.
+constexpr Extended kSurelyFinite = 1e308L;
+// DBL_MAX is (2^53 - 1) * 2^971; the midpoint to 2^1024 rounds to 2^1024, which is infinite.
+const Extended kInfiniteFrom = std::ldexp(Extended((1ull << 54) - 1), 970);
+
+bool Beyond(const T3Pnt& p) noexcept {
+    // One comparison per coordinate in the common case; NaN goes the slow way too.
+    if (std::fabs(p.X) < kSurelyFinite && std::fabs(p.Y) < kSurelyFinite && std::fabs(p.Z) < kSurelyFinite)
+        return false;
+    return BeyondPovRayRange(p.X) || BeyondPovRayRange(p.Y) || BeyondPovRayRange(p.Z);
+}
+
+}  // namespace
+
+bool BeyondPovRayRange(Extended value) noexcept {
+    if (std::fabs(value) < kSurelyFinite) return false;
+    if (!std::isfinite(value) || std::fabs(value) >= std::ldexp(Extended(1), 1024)) return true;
+    // The value of the text as written, which POV-Ray rounds once more to a double.
+    PointScope scope;
+    char text[MaxCoordinateText];
+    const char* end = PutCoordinate(value, text);
+    return std::fabs(ParseNumber(std::string_view(text, static_cast<std::size_t>(end - text)))) >= kInfiniteFrom;
+}
+
+void RangeSink::BeginSolid(const TSolid& solid) {
+    warned_ = false;
+    name_ = solid.Name;
+    next_.BeginSolid(solid);
+}
+
+void RangeSink::Facet(const TFace& face) {
+    if (!warned_) {
+        bool beyond = false;
+        for (int i = 0; i < 3; ++i) beyond = beyond || Beyond(face.Vertices[i]) || (normals_ && Beyond(face.Normals[i]));
+        if (beyond) {
+            warned_ = true;
+            warnings_.Warn("Solid '" + name_.Str() + "': eine Koordinate liegt au\xDF" "erhalb des Zahlenbereichs von POV-Ray");
+        }
+    }
+    next_.Facet(face);
+}
+
+}  // namespace meshmill
