@@ -1,0 +1,111 @@
+// Smooth vertex normals by shape of mesh, the sink alone with nothing after it: an ordinary
+// closed torus as the yardstick, then points where very many facets meet (zero-area facets at
+// one point, a flat fan, a cone's tip, normals spread over the sphere at one point). Facets are
+// made once per shape and fed from memory; the argument is the number of facets.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "core/vertex_normals.h"
+
+namespace {
+
+using namespace meshmill;
+
+class Null final : public MeshSink {
+public:
+    void BeginFile(std::string_view) override {}
+    void BeginSolid(const TSolid&) override {}
+    void Facet(const TFace& face) override { benchmark::DoNotOptimize(face.Normals[0].X); }
+    void EndSolid(const TSolid&) override {}
+    void EndFile() override {}
+};
+
+struct P {
+    double x, y, z;
+};
+
+TFace Face(P a, P b, P c) {
+    TFace face;
+    SetPoint(face.Vertices[0], a.x, a.y, a.z);
+    SetPoint(face.Vertices[1], b.x, b.y, b.z);
+    SetPoint(face.Vertices[2], c.x, c.y, c.z);
+    return face;
+}
+
+P Around(int i, int n, double r, double z) {
+    double u = 2 * std::numbers::pi * (i % n) / n;
+    return {r * std::cos(u), r * std::sin(u), z};
+}
+
+enum Shape { Torus, Degenerate, FlatFan, ConeTip, Spread };
+
+std::vector<TFace> Make(Shape shape, int facets) {
+    std::vector<TFace> faces;
+    faces.reserve(static_cast<std::size_t>(facets));
+    std::mt19937_64 rng(1);
+    std::normal_distribution<double> gauss;
+    switch (shape) {
+    case Torus: {  // n x n/2 quads, two facets each, six at every point
+        const int n = static_cast<int>(std::sqrt(facets)), m = facets / (2 * n);
+        auto at = [&](int i, int j) {
+            double u = 2 * std::numbers::pi * (i % n) / n, v = 2 * std::numbers::pi * (j % m) / m;
+            return P{(3 + std::cos(v)) * std::cos(u), (3 + std::cos(v)) * std::sin(u), std::sin(v)};
+        };
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < m; ++j) {
+                faces.push_back(Face(at(i, j), at(i + 1, j), at(i + 1, j + 1)));
+                faces.push_back(Face(at(i, j), at(i + 1, j + 1), at(i, j + 1)));
+            }
+        break;
+    }
+    case Degenerate:  // every facet a point
+        for (int i = 0; i < facets; ++i) faces.push_back(Face({1, 2, 3}, {1, 2, 3}, {1, 2, 3}));
+        break;
+    case FlatFan:
+        for (int i = 0; i < facets; ++i) faces.push_back(Face({0, 0, 0}, Around(i, facets, 1, 0), Around(i + 1, facets, 1, 0)));
+        break;
+    case ConeTip:  // sides 45 degrees from the axis: a corner at the tip takes a sixth of them
+        for (int i = 0; i < facets; ++i) faces.push_back(Face({0, 0, 0}, Around(i, facets, 1, -1), Around(i + 1, facets, 1, -1)));
+        break;
+    case Spread:  // facets around one point in every direction
+        for (int i = 0; i < facets; ++i)
+            faces.push_back(Face({0, 0, 0}, {gauss(rng), gauss(rng), gauss(rng)}, {gauss(rng), gauss(rng), gauss(rng)}));
+        break;
+    }
+    return faces;
+}
+
+void BM_Normals(benchmark::State& state, Shape shape, bool reference) {
+    static std::map<std::pair<int, int>, std::vector<TFace>> made;
+    const int facets = static_cast<int>(state.range(0));
+    auto& faces = made[{shape, facets}];
+    if (faces.empty()) faces = Make(shape, facets);
+    Null null;
+    TSolid solid;
+    solid.ReferencePath = reference;
+    for (auto _ : state) {
+        VertexNormals normals(null, 30);
+        normals.BeginSolid(solid);
+        for (const TFace& face : faces) normals.Facet(face);
+        normals.EndSolid(solid);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(faces.size()));
+}
+
+BENCHMARK_CAPTURE(BM_Normals, torus, Torus, false)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Normals, torus_reference, Torus, true)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Normals, degenerate, Degenerate, false)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Normals, flat_fan, FlatFan, false)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Normals, cone_tip, ConeTip, false)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Normals, spread, Spread, false)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Corner by corner, for the record: the square of the facets at the point.
+BENCHMARK_CAPTURE(BM_Normals, degenerate_reference, Degenerate, true)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Normals, cone_tip_reference, ConeTip, true)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,270 @@
+// Vertex normals at ordinary and at crowded points: the grouped sums against corner by corner
+// (a solid's reference path), and the normals that crowded shapes must get.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "core/vertex_normals.h"
+
+namespace meshmill {
+namespace {
+
+using P = std::array<double, 3>;
+using Tri = std::array<P, 3>;
+
+class Collect final : public MeshSink {
+public:
+    void BeginFile(std::string_view) override {}
+    void BeginSolid(const TSolid&) override {}
+    void Facet(const TFace& face) override {
+        for (const T3Pnt& n : face.Normals)
+            normals.push_back({static_cast<double>(n.X), static_cast<double>(n.Y), static_cast<double>(n.Z)});
+    }
+    void EndSolid(const TSolid&) override {}
+    void EndFile() override {}
+    std::vector<P> normals;  // three per facet, in file order
+};
+
+std::vector<P> Normals(const std::vector<Tri>& mesh, double crease, bool reference) {
+    Collect out;
+    VertexNormals normals(out, crease);
+    TSolid solid;
+    solid.ReferencePath = reference;
+    normals.BeginFile("STL");
+    normals.BeginSolid(solid);
+    TFace face;
+    for (const Tri& t : mesh) {
+        for (int c = 0; c < 3; ++c) SetPoint(face.Vertices[c], t[c][0], t[c][1], t[c][2]);
+        normals.Facet(face);
+    }
+    normals.EndSolid(solid);
+    normals.EndFile();
+    return out.normals;
+}
+
+// A grid of rows x columns quads closed into a torus, each quad cut along a random diagonal, the
+// corners moved at random: up to six facets and distinct normals at each point.
+std::vector<Tri> JitteredTorus(int rows, int columns, std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+    std::vector<P> at(static_cast<std::size_t>(rows * columns));
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+            double u = 2 * std::numbers::pi * i / rows, v = 2 * std::numbers::pi * j / columns;
+            at[i * columns + j] = {(3 + std::cos(v)) * std::cos(u) + jitter(rng), (3 + std::cos(v)) * std::sin(u) + jitter(rng),
+                                   std::sin(v) + jitter(rng)};
+        }
+    std::vector<Tri> mesh;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+            const P& a = at[i * columns + j];
+            const P& b = at[(i + 1) % rows * columns + j];
+            const P& c = at[(i + 1) % rows * columns + (j + 1) % columns];
+            const P& d = at[i * columns + (j + 1) % columns];
+            if (rng() % 2) {
+                mesh.push_back({a, b, c}), mesh.push_back({a, c, d});
+            } else {
+                mesh.push_back({a, b, d}), mesh.push_back({b, c, d});
+            }
+        }
+    return mesh;
+}
+
+// A sphere of `segments` around and `rings` down; each pole is a fan of `segments` facets.
+std::vector<Tri> Sphere(int segments, int rings) {
+    auto at = [&](int i, int r) -> P {
+        if (r == 0) return {0, 0, 1};
+        if (r == rings) return {0, 0, -1};
+        double u = 2 * std::numbers::pi * (i % segments) / segments, v = std::numbers::pi * r / rings;
+        return {std::sin(v) * std::cos(u), std::sin(v) * std::sin(u), std::cos(v)};
+    };
+    std::vector<Tri> mesh;
+    for (int i = 0; i < segments; ++i)
+        for (int r = 0; r < rings; ++r) {
+            if (r > 0) mesh.push_back({at(i, r), at(i, r + 1), at(i + 1, r)});
+            if (r + 1 < rings) mesh.push_back({at(i + 1, r), at(i, r + 1), at(i + 1, r + 1)});
+        }
+    return mesh;
+}
+
+// The mantle of a cone around z with its tip at the origin, the side at `half` degrees from the axis.
+std::vector<Tri> Cone(int segments, double half) {
+    const double r = std::tan(half * std::numbers::pi / 180);
+    auto rim = [&](int i) -> P {
+        double u = 2 * std::numbers::pi * (i % segments) / segments;
+        return {r * std::cos(u), r * std::sin(u), -1};
+    };
+    std::vector<Tri> mesh;
+    for (int i = 0; i < segments; ++i) mesh.push_back({P{0, 0, 0}, rim(i), rim(i + 1)});
+    return mesh;
+}
+
+// A fan around `centre` in the plane through it with the given normal.
+std::vector<Tri> Fan(int count, P centre, P normal) {
+    P e1 = std::abs(normal[0]) < 0.9 ? P{0, -normal[2], normal[1]} : P{-normal[2], 0, normal[0]};
+    double l = std::hypot(e1[0], e1[1], e1[2]);
+    for (double& v : e1) v /= l;
+    const P e2 = {normal[1] * e1[2] - normal[2] * e1[1], normal[2] * e1[0] - normal[0] * e1[2], normal[0] * e1[1] - normal[1] * e1[0]};
+    auto rim = [&](int i) -> P {
+        double u = 2 * std::numbers::pi * (i % count) / count;
+        P p;
+        for (int k = 0; k < 3; ++k) p[k] = centre[k] + std::cos(u) * e1[k] + std::sin(u) * e2[k];
+        return p;
+    };
+    std::vector<Tri> mesh;
+    for (int i = 0; i < count; ++i) mesh.push_back({centre, rim(i), rim(i + 1)});
+    return mesh;
+}
+
+std::vector<std::size_t> CornersAt(const std::vector<Tri>& mesh, P point) {
+    std::vector<std::size_t> found;
+    for (std::size_t f = 0; f < mesh.size(); ++f)
+        for (int c = 0; c < 3; ++c)
+            if (mesh[f][c] == point) found.push_back(3 * f + c);
+    return found;
+}
+
+void ExpectNear(const P& got, const P& want, double tolerance) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], tolerance) << "axis " << k;
+}
+
+// Grouping changes the order of a crowded point's sum and nothing else: a few units in the 16th place.
+constexpr double kTolerance = 1e-11;
+
+void ExpectLikeReference(const std::vector<Tri>& mesh, double crease) {
+    const std::vector<P> fast = Normals(mesh, crease, false), exact = Normals(mesh, crease, true);
+    ASSERT_EQ(fast.size(), exact.size());
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectNear(fast[i], exact[i], kTolerance);
+    }
+}
+
+TEST(VertexNormals, OrdinaryMeshesGiveTheReferenceBitForBit) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> crease(0, 180);
+    for (int round = 0; round < 24; ++round) {
+        std::vector<Tri> mesh = round % 2 ? JitteredTorus(6 + round, 5 + round / 2, rng)
+                                          : Sphere(3 + static_cast<int>(rng() % 24), 2 + round / 3);
+        // Two zero-area facets at a pole, which stays within kCrowded corners (at most 26 + 5).
+        mesh.push_back({mesh[0][0], mesh[0][0], mesh[0][1]});
+        mesh.push_back({mesh[0][0], mesh[0][0], mesh[0][0]});
+        const double angle = round % 8 == 0 ? 0 : round % 8 == 1 ? 180 : crease(rng);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", crease " << angle);
+        const std::vector<P> fast = Normals(mesh, angle, false), exact = Normals(mesh, angle, true);
+        ASSERT_EQ(fast.size(), 3 * mesh.size());
+        for (std::size_t i = 0; i < fast.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(fast[i][k]), std::bit_cast<std::uint64_t>(exact[i][k])) << i;
+    }
+}
+
+TEST(VertexNormals, ZeroAreaFacetsAtACrowdedPointTakeTheSumOverThePointExactly) {
+    const P at{1, 2, 3};
+    std::vector<Tri> mesh;
+    for (int i = 0; i < 2000; ++i) mesh.push_back({at, at, P{1, 2, 3.0 + i}});
+    {
+        std::vector<P> normals = Normals(mesh, 30, false);
+        for (std::size_t i = 0; i < normals.size(); ++i) ASSERT_EQ(normals[i], (P{0, 0, 0})) << i;
+    }
+    // Real facets among them: two at right angles, sharp to each other at 30 degrees, one facing
+    // up and one facing y.
+    mesh.insert(mesh.begin() + 700, Tri{at, P{2, 2, 3}, P{1, 3, 3}});
+    mesh.push_back({at, P{1, 2, 4}, P{2, 2, 3}});
+    for (double crease : {30.0, 120.0}) {
+        SCOPED_TRACE(crease);
+        const std::vector<P> fast = Normals(mesh, crease, false), exact = Normals(mesh, crease, true);
+        const double s = 1 / std::sqrt(2.0);
+        for (std::size_t corner : CornersAt(mesh, at)) {
+            SCOPED_TRACE(corner);
+            EXPECT_EQ(fast[corner], exact[corner]);
+            const std::size_t f = corner / 3;
+            if (f == 700) {
+                ExpectNear(fast[corner], crease == 30 ? P{0, 0, 1} : P{0, s, s}, 1e-15);
+            } else if (f == mesh.size() - 1) {
+                ExpectNear(fast[corner], crease == 30 ? P{0, 1, 0} : P{0, s, s}, 1e-15);
+            } else {
+                ExpectNear(fast[corner], P{0, s, s}, 1e-15);
+            }
+        }
+    }
+    // More facets of many directions, where the order of the sum shows in its last bits.
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> coordinate(-2, 2);
+    for (int i = 0; i < 40; ++i)
+        mesh.insert(mesh.begin() + 50 * i, Tri{at, P{coordinate(rng), coordinate(rng), coordinate(rng)}, P{coordinate(rng), 1, 2}});
+    const std::vector<P> fast = Normals(mesh, 30, false), exact = Normals(mesh, 30, true);
+    for (std::size_t corner : CornersAt(mesh, at)) {
+        if (mesh[corner / 3][0] == mesh[corner / 3][1]) {
+            EXPECT_EQ(fast[corner], exact[corner]) << corner;
+        }
+    }
+}
+
+TEST(VertexNormals, FlatFansTakeThePlanesNormal) {
+    struct Case {
+        int count;
+        P normal;
+    };
+    const double s = 1 / std::sqrt(3.0);
+    for (const Case& c : {Case{VertexNormals::kCrowded, {0, 0, 1}}, Case{VertexNormals::kCrowded + 1, {0, 0, 1}},
+                          Case{5000, {0, 0, 1}}, Case{3000, {s, -s, s}}}) {
+        for (double crease : {0.0, 1.0, 30.0}) {
+            SCOPED_TRACE(testing::Message() << c.count << " facets, crease " << crease);
+            const std::vector<Tri> fan = Fan(c.count, {0.5, -2, 7}, c.normal);
+            const std::vector<P> normals = Normals(fan, crease, false);
+            for (std::size_t corner : CornersAt(fan, {0.5, -2, 7})) ExpectNear(normals[corner], c.normal, 1e-9);
+            ExpectLikeReference(fan, crease);
+        }
+    }
+}
+
+TEST(VertexNormals, ConeTipsAndSpherePolesAgreeWithTheReference) {
+    // A flat cone whose sides lie within 20 degrees of each other: the tip takes the axis. A steep
+    // one whose sides turn by 140 degrees: each corner at the tip takes the sides within 30 degrees.
+    for (double half : {80.0, 20.0}) {
+        SCOPED_TRACE(half);
+        const std::vector<Tri> cone = Cone(3000, half);
+        if (half == 80) {
+            const std::vector<P> normals = Normals(cone, 30, false);
+            for (std::size_t corner : CornersAt(cone, {0, 0, 0})) ExpectNear(normals[corner], {0, 0, 1}, 1e-9);
+        }
+        ExpectLikeReference(cone, 30);
+    }
+    const std::vector<Tri> sphere = Sphere(1000, 12);
+    for (double crease : {30.0, 60.0}) {
+        SCOPED_TRACE(crease);
+        const std::vector<P> normals = Normals(sphere, crease, false);
+        for (std::size_t corner : CornersAt(sphere, {0, 0, 1})) ExpectNear(normals[corner], {0, 0, 1}, 1e-9);
+        for (std::size_t corner : CornersAt(sphere, {0, 0, -1})) ExpectNear(normals[corner], {0, 0, -1}, 1e-9);
+        ExpectLikeReference(sphere, crease);
+    }
+}
+
+TEST(VertexNormals, NormalsSpreadOverTheSphereAtOnePointAgreeWithTheReference) {
+    // Facets with their own corner at one point and random others, some of them twice over (equal
+    // normals), some of zero area: every crease test near the edge of a tree's box.
+    std::mt19937_64 rng(5);
+    std::normal_distribution<double> gauss;
+    const P at{0.25, 0.5, -1};
+    std::vector<Tri> mesh;
+    for (int i = 0; i < 1500; ++i) {
+        P a, b;
+        for (int k = 0; k < 3; ++k) a[k] = at[k] + gauss(rng), b[k] = at[k] + gauss(rng);
+        mesh.push_back({at, a, b});
+        if (i % 7 == 0) mesh.push_back({b, at, a});
+        if (i % 11 == 0) mesh.push_back({a, at, a});
+    }
+    for (double crease : {0.0, 10.0, 45.0, 90.0, 135.0, 180.0}) {
+        SCOPED_TRACE(crease);
+        ExpectLikeReference(mesh, crease);
+    }
+}
+
+}  // namespace
+}  // namespace meshmill
