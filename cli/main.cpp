@@ -100,43 +100,67 @@ std::string Clash(const cli::Options& o) {
     return {};
 }
 
-// The scene around the converted file, which its #include names relative to the scene's folder.
-void WriteSceneFile(const cli::Options& o, const fs::path& scene, const ConvertResult& result) {
-    std::error_code error;
-    fs::path include = fs::weakly_canonical(fs::absolute(o.names[1]), error);
-    fs::path folder = fs::weakly_canonical(fs::absolute(scene).parent_path(), error);
-    fs::path relative = include.lexically_relative(folder);
+// The scene around the converted file, which its #include names relative to the scene's folder
+// unless include is given. Returns an empty text, or why the scene could not be written.
+std::string WriteSceneFile(const cli::Options& o, const fs::path& scene, const ConvertResult& result,
+                           const std::string& include = {}) {
     SceneSettings settings;
-    settings.includeName = (relative.empty() ? include : relative).string();
+    settings.includeName = include;
+    if (include.empty()) {
+        std::error_code error;
+        fs::path output = fs::weakly_canonical(fs::absolute(o.names[1]), error);
+        fs::path folder = fs::weakly_canonical(fs::absolute(scene).parent_path(), error);
+        fs::path relative = output.lexically_relative(folder);
+        settings.includeName = (relative.empty() ? output : relative).string();
+    }
+    const std::string prefix = "cannot write the scene " + scene.string() + ": ";
+    if (IncludeLiteral(settings.includeName).empty())
+        return prefix + "POV-Ray 3.7 cannot read the path " + settings.includeName +
+               " back from an #include (it allows no control or non-ASCII bytes, no backslash before a quote "
+               "or at the end, and 255 characters at most)";
     settings.objectName = result.unitedName;
     settings.aspect = static_cast<Extended>(o.width) / o.height;
     // The objects carry their rotation themselves; the camera must see the model turned.
     const Extent box = o.rotate ? RotatedAboutX(result.corners) : result.corners;
-    LineFile file;
-    file.OpenWrite(scene.string());
-    WriteScene(file, box, settings);
-    file.Close();
+    try {
+        LineFile file;
+        file.OpenWrite(scene.string());
+        WriteScene(file, box, settings);
+        file.Close();
+    } catch (const Exception& error) {
+        return prefix + Utf8FromAnsi(error.Message());
+    }
+    return {};
 }
 
 // The scene and the picture asked for; the picture's scene goes to a private folder when no
 // scene was asked for. Returns false after reporting a failure.
 bool SceneAndPreview(const cli::Options& o, const ConvertResult& result) {
+    const std::string written = " (" + o.names[1] + " is written)";
     try {
-        if (!o.scene.empty()) WriteSceneFile(o, o.scene, result);
+        if (!o.scene.empty())
+            if (std::string problem = WriteSceneFile(o, o.scene, result); !problem.empty()) {
+                Failure(problem + written);
+                return false;
+            }
         if (o.preview.empty()) return true;
         cli::PrivateDir work;
         fs::path scene = o.scene;
         if (scene.empty()) {
+            // The private scene includes the converted file through a link of a plain name, which
+            // POV-Ray reads back whatever the file's own path holds.
             scene = work.Path() / "preview.pov";
-            WriteSceneFile(o, scene, result);
+            fs::create_symlink(fs::absolute(o.names[1]), work.Path() / "model.pov");
+            if (std::string problem = WriteSceneFile(o, scene, result, "model.pov"); !problem.empty()) {
+                Failure("no preview: " + problem + written);
+                return false;
+            }
         }
         std::string problem = cli::RenderPicture(scene, o.preview, o.width, o.height, work.Path());
         if (problem.empty()) return true;
-        Failure("no preview: " + problem + " (" + o.names[1] + " is written)");
-    } catch (const Exception& error) {
-        cli::PrintLine(stderr, Utf8FromAnsi(error.Message()) + ".");
+        Failure("no preview: " + problem + written);
     } catch (const fs::filesystem_error& error) {
-        Failure(std::string("no preview: ") + error.what());
+        Failure(std::string("no preview: ") + error.what() + written);
     }
     return false;
 }

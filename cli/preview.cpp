@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -27,6 +30,25 @@ PrivateDir::PrivateDir() {
 PrivateDir::~PrivateDir() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
+}
+
+fs::path FindOnPath(const std::string& program) {
+    // posix_spawnp's own default when PATH is not set.
+    const char* variable = std::getenv("PATH");
+    const std::string_view path = variable != nullptr ? variable : "/bin:/usr/bin";
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t end = std::min(path.find(':', at), path.size());
+        // An empty or relative entry means the folder the tool was started in, never the
+        // scene's folder that POV-Ray later runs in.
+        fs::path folder = path.substr(at, end - at);
+        at = end + 1;
+        std::error_code error;
+        fs::path candidate = fs::absolute(folder.empty() ? fs::path(".") : folder, error) / program;
+        if (error) continue;
+        if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate.lexically_normal();
+    }
+    return {};
 }
 
 namespace {
@@ -49,43 +71,179 @@ std::string LastErrorLine(const fs::path& log) {
     return lines.empty() ? "no message" : lines.back();
 }
 
-// POV-Ray reads its command line as words: a name is quoted so blanks and a leading + or - stay
-// part of it. A quote inside it could not be written.
-bool Quoted(const fs::path& name, std::string& word) {
-    std::string text = name.string();
-    if (text.find('"') != std::string::npos) return false;
-    word += '"' + text + '"';
-    return true;
+// POV-Ray's command line keeps a name of printable ASCII without a double quote or a backslash
+// (it reads escapes there), quoted for blanks and a leading + or -; anything else it reads
+// differently.
+bool CommandLineName(const std::string& name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+    return !name.empty();
 }
+
+// An INI of the tool's own, so that no povray.ini of the scene's folder, the user's or the
+// system's is read: only the library of the POV-Ray that runs, for the standard includes.
+std::string WriteIni(const fs::path& povray, const fs::path& ini) {
+    std::error_code error;
+    fs::path prefix = fs::weakly_canonical(povray, error).parent_path().parent_path();
+    std::ofstream out(ini, std::ios::binary);
+    out << "; written by meshmill-convert for its preview\n";
+    for (const char* sub : {"share/povray-3.7", "share/povray-3.7/ini", "share/povray-3.7/include"}) {
+        const fs::path library = prefix / sub;
+        if (!error && fs::is_directory(library, error) && CommandLineName(library.string()))
+            out << "Library_Path=\"" << library.string() << "\"\n";
+    }
+    out.close();
+    return out ? std::string() : "cannot write " + ini.string();
+}
+
+std::string WriteFailure(const fs::path& picture, int error) {
+    const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
+    return "cannot write the picture " + picture.string() + ": " + (full ? "the disk is full: " : "") +
+           std::strerror(error);
+}
+
+// A PNG that POV-Ray finished ends with its IEND chunk.
+bool EndsAsPng(const std::string& tail) {
+    static constexpr std::string_view kEnd("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    return tail.size() >= kEnd.size() && std::string_view(tail).substr(tail.size() - kEnd.size()) == kEnd;
+}
+
+// The picture's bytes go to a new file beside it, which replaces it only once complete: a
+// failed or short write leaves the old picture as it was.
+class PictureFile {
+public:
+    explicit PictureFile(const fs::path& picture) : picture_(picture) {
+        fs::path folder = picture.parent_path();
+        temp_ = ((folder.empty() ? fs::path(".") : folder) / ("." + picture.filename().string() + ".XXXXXX")).string();
+        fd_ = ::mkstemp(temp_.data());
+        if (fd_ < 0) {
+            problem_ = WriteFailure(picture, errno);
+            return;
+        }
+        // An existing picture keeps its permission bits; a new one gets what the umask allows.
+        struct stat old {};
+        mode_t mode = 0;
+        if (::stat(picture.c_str(), &old) == 0) {
+            mode = old.st_mode & 07777;
+        } else {
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(fd_, mode) != 0) problem_ = WriteFailure(picture, errno);
+    }
+    ~PictureFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!temp_.empty() && !done_) ::unlink(temp_.c_str());
+    }
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    const std::string& Problem() const noexcept { return problem_; }
+
+    void Write(const char* data, std::size_t size) {
+        if (!problem_.empty()) return;
+        tail_.append(data, size);
+        if (tail_.size() > 64) tail_.erase(0, tail_.size() - 64);
+        while (size > 0) {
+            ssize_t n = ::write(fd_, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                problem_ = WriteFailure(picture_, errno);
+                return;
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    const std::string& Tail() const noexcept { return tail_; }
+
+    bool Replace() {
+        if (!problem_.empty()) return false;
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 || ::rename(temp_.c_str(), picture_.c_str()) != 0) {
+            problem_ = WriteFailure(picture_, errno);
+            return false;
+        }
+        done_ = true;
+        return true;
+    }
+
+private:
+    fs::path picture_;
+    std::string temp_;
+    int fd_ = -1;
+    bool done_ = false;
+    std::string problem_, tail_;
+};
 
 }  // namespace
 
 std::string RenderPicture(const fs::path& scene, const fs::path& picture, int width, int height,
                           const fs::path& work) {
+    // Found before POV-Ray changes into the scene's folder, and run by its full name.
+    const fs::path povray = FindOnPath("povray");
+    if (povray.empty()) return "povray (POV-Ray 3.7) was not found on the PATH; it is needed for --preview";
     const fs::path sceneFile = fs::absolute(scene);
-    const fs::path rendered = work / "preview.png";
     const fs::path log = work / "povray.log";
+    const fs::path ini = work / "povray.ini";
+    if (std::string problem = WriteIni(povray, ini); !problem.empty()) return problem;
 
-    std::string input = "+I", output = "+O";
-    if (!Quoted(sceneFile, input) || !Quoted(rendered, output))
-        return "povray cannot be given a file name that holds a double quote: " + sceneFile.string();
-    std::vector<std::string> words = {"povray", input, output, "+W" + std::to_string(width),
-                                      "+H" + std::to_string(height), "+FN", "+A0.3", "-D", "-P"};
+    // POV-Ray runs in the scene's folder, where the scene's relative #include is found, and is
+    // given the scene's bare name: a long path overflows its buffers. A name it cannot read is
+    // given as a link of the private folder.
+    std::string input = sceneFile.filename().string();
+    if (!CommandLineName(input)) {
+        const fs::path link = work / "scene.pov";
+        std::error_code error;
+        fs::create_symlink(sceneFile, link, error);
+        if (error) return "cannot link the scene " + sceneFile.string() + ": " + error.message();
+        input = link.string();
+        if (!CommandLineName(input)) return "povray cannot be given the name " + input;
+    }
+    PictureFile target(picture);
+    if (!target.Problem().empty()) return target.Problem();
+
+    // The picture comes through a pipe, so that no further file name is needed.
+    std::vector<std::string> words = {povray.string(), "+I\"" + input + "\"", "+O-",
+                                      "+W" + std::to_string(width), "+H" + std::to_string(height),
+                                      "+FN", "+A0.3", "-D", "-P"};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables = {"POVINI=" + ini.string()};
+    for (char** v = environ; *v != nullptr; ++v)
+        if (std::string_view(*v).substr(0, 7) != "POVINI=") variables.emplace_back(*v);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
 
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::string("povray could not be started: ") + std::strerror(errno);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, sceneFile.parent_path().c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    int failed = posix_spawnp(&pid, "povray", &actions, nullptr, argv.data(), environ);
+    int failed = posix_spawn(&pid, povray.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (failed == ENOENT) return "povray (POV-Ray 3.7) was not found on the PATH; it is needed for --preview";
-    if (failed != 0) return std::string("povray could not be started: ") + std::strerror(failed);
+    ::close(pipeEnds[1]);
+    if (failed != 0) {
+        ::close(pipeEnds[0]);
+        return std::string("povray could not be started: ") + std::strerror(failed);
+    }
+    // Read to the end even after a failed write, so that POV-Ray is not stopped by its pipe.
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t n = ::read(pipeEnds[0], buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        target.Write(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(pipeEnds[0]);
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -95,10 +253,9 @@ std::string RenderPicture(const fs::path& scene, const fs::path& picture, int wi
         return "povray was ended by signal " + std::to_string(WTERMSIG(status)) + ": " + LastErrorLine(log);
     if (WEXITSTATUS(status) != 0)
         return "povray failed with exit status " + std::to_string(WEXITSTATUS(status)) + ": " + LastErrorLine(log);
-    std::error_code error;
-    if (fs::file_size(rendered, error) == 0 || error) return "povray wrote no picture: " + LastErrorLine(log);
-    fs::copy_file(rendered, picture, fs::copy_options::overwrite_existing, error);
-    if (error) return "cannot write " + picture.string() + ": " + error.message();
+    if (!target.Problem().empty()) return target.Problem();
+    if (!EndsAsPng(target.Tail())) return "povray wrote no picture: " + LastErrorLine(log);
+    if (!target.Replace()) return target.Problem();
     return {};
 }
 

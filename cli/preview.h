@@ -20,10 +20,15 @@ private:
     std::filesystem::path path_;
 };
 
-// Renders scene, antialiased, into picture (PNG) at width x height, POV-Ray working in the
-// scene's folder so that the scene's relative #include is found. POV-Ray's messages go to a log
-// in work. Returns an empty text on success, else what went wrong, with POV-Ray's own last error.
-// picture is only replaced by a finished rendering.
+// The absolute name of program in the first folder of PATH that holds it; empty or relative
+// entries are taken from the current folder. Empty when there is none.
+std::filesystem::path FindOnPath(const std::string& program);
+
+// Renders scene, antialiased, into picture (PNG) at width x height with the povray found on the
+// PATH, working in the scene's folder so that the scene's relative #include is found, with an
+// INI of its own in work (no povray.ini is read). POV-Ray's messages go to a log in work.
+// Returns an empty text on success, else what went wrong, with POV-Ray's own last error.
+// picture is only replaced, by renaming, with a finished rendering.
 std::string RenderPicture(const std::filesystem::path& scene, const std::filesystem::path& picture, int width,
                           int height, const std::filesystem::path& work);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "core/comment_text.h"
 #include "core/triangles.h"
@@ -39,10 +40,19 @@ SceneView FrameExtent(const Extent& box, Extended aspect) {
     SceneView view{};
     T3Pnt min = box.Empty ? T3Pnt{} : box.Min;
     T3Pnt max = box.Empty ? T3Pnt{} : box.Max;
-    view.LookAt = {(min.X + max.X) / 2, (min.Y + max.Y) / 2, (min.Z + max.Z) / 2};
-    T3Pnt half{(max.X - min.X) / 2, (max.Y - min.Y) / 2, (max.Z - min.Z) / 2};
-    // Below a hundredth the four decimals of the file could no longer place camera and floor.
-    view.Radius = std::max(Extended(0.01), std::sqrt(half.X * half.X + half.Y * half.Y + half.Z * half.Z));
+    view.Center = {min.X / 2 + max.X / 2, min.Y / 2 + max.Y / 2, min.Z / 2 + max.Z / 2};
+    // Halves first: the difference of two large corners could overflow.
+    T3Pnt half{max.X / 2 - min.X / 2, max.Y / 2 - min.Y / 2, max.Z / 2 - min.Z / 2};
+    const Extended largest = std::max({half.X, half.Y, half.Z});
+    if (largest > 0) {
+        const T3Pnt unit{half.X / largest, half.Y / largest, half.Z / largest};
+        view.Size = largest * std::sqrt(unit.X * unit.X + unit.Y * unit.Y + unit.Z * unit.Z);
+    }
+    view.Scale = view.Size > 0 ? 1 / view.Size : 1;
+    view.LookAt = {};
+    // A model without size still gets a camera that stands off it.
+    view.Radius = 1;
+    min = {(min.X - view.Center.X) * view.Scale, (min.Y - view.Center.Y) * view.Scale, (min.Z - view.Center.Z) * view.Scale};
     // The sphere around the box fits the narrower of the two opening angles, with a margin.
     Extended horizontal = kViewAngle / 2 * kPi / 180;
     Extended vertical = std::atan(std::tan(horizontal) / aspect);
@@ -52,20 +62,31 @@ SceneView FrameExtent(const Extent& box, Extended aspect) {
     return view;
 }
 
-std::string StringLiteral(std::string_view text) {
+std::string IncludeLiteral(std::string_view path) {
+    constexpr std::size_t kLongest = 255;
     std::string literal = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') literal += '\\';
-        literal += c;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if ((c < 0x20 && c != '\t') || c >= 0x7F) return {};
+        // A backslash stays as it is, but one before a quote or before the closing quote would
+        // take that quote as its own.
+        if (c == '\\' && (i + 1 == path.size() || path[i + 1] == '"')) return {};
+        if (c == '"') literal += '\\';
+        literal += static_cast<char>(c);
     }
+    if (literal.size() - 1 > kLongest) return {};
     return literal + '"';
 }
 
 void WriteScene(LineFile& output, const Extent& box, const SceneSettings& settings) {
+    const std::string include = IncludeLiteral(settings.includeName);
+    if (include.empty()) throw std::invalid_argument("POV-Ray cannot include this path");
     const SceneView view = FrameExtent(box, settings.aspect);
     const Extended r = view.Radius;
-    // Floor tiles of a round size near the model's, so the floor shows its scale.
-    const Extended tile = std::pow(Extended(10), std::floor(std::log10(r)));
+    // Floor tiles of a round size in the model's units near the model's, so the floor shows its
+    // scale.
+    const Extended tenth = view.Size > 0 ? std::floor(std::log10(view.Size)) : 0;
+    const Extended tile = view.Size > 0 ? std::pow(Extended(10), tenth) * view.Scale : 1;
 
     WriteLong(output, "// A scene around " + CommentText(settings.includeName) + ", written by Meshmill");
     output.WriteLine("#version 3.7;");
@@ -95,7 +116,12 @@ void WriteScene(LineFile& output, const Extent& box, const SceneSettings& settin
     output.WriteLine("  finish { diffuse 0.8 }");
     output.WriteLine("}");
     output.WriteLine("");
-    WriteLong(output, "#include " + StringLiteral(settings.includeName));
+    // The model's size in four decimals of a mantissa and a power of ten, so that neither a huge
+    // nor a tiny size is rounded away; the middle in the file's own four decimals.
+    const Extended mantissa = view.Size > 0 ? view.Size / std::pow(Extended(10), tenth) : 1;
+    output.WriteLine("#declare The_Scale = 1 / (" + Number(mantissa) + " * pow(10, " + Number(tenth) + "));");
+    output.WriteLine("#declare The_Vector = -" + Vector(view.Center) + " * The_Scale;");
+    WriteLong(output, "#include " + include);
     if (!settings.objectName.empty()) output.WriteLine("object { " + settings.objectName + " }");
 }
 

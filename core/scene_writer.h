@@ -14,11 +14,17 @@ namespace meshmill {
 // The camera's horizontal opening angle, in degrees.
 inline constexpr Extended kViewAngle = 40;
 
+// The scene brings the model to a box of unit size around the origin by The_Scale and
+// The_Vector, so that camera, lights and floor stay in the range POV-Ray renders whatever the
+// model's size: a point p of the model lands at (p - Center) * Scale.
 struct SceneView {
-    T3Pnt LookAt;     // the middle of the model's box
-    T3Pnt Location;   // the camera
-    Extended Radius;  // of the sphere around the box; a model without size gets a small one
-    Extended FloorY;  // just under the model
+    T3Pnt Center;     // the middle of the model's box, in the model's units
+    Extended Size;    // the radius of the sphere around the box, in the model's units; 0 without size
+    Extended Scale;   // 1 / Size, or 1 for a model without size
+    T3Pnt LookAt;     // the origin, where the model's middle lands
+    T3Pnt Location;   // the camera, in the scene's units
+    Extended Radius;  // of the sphere around the scaled box: 1
+    Extended FloorY;  // just under the scaled model
 };
 
 // Where the camera stands so that the whole box shows in a picture of this width / height.
@@ -30,10 +36,13 @@ struct SceneSettings {
     Extended aspect = Extended(4) / 3;
 };
 
-// box is where the model ends up in the scene (after its rotation, if any).
+// box is where the model ends up in the scene (after its rotation, if any). Throws
+// std::invalid_argument when IncludeLiteral cannot write the include's name.
 void WriteScene(LineFile& output, const Extent& box, const SceneSettings& settings);
 
-// text as a POV-Ray string literal, quotes included.
-std::string StringLiteral(std::string_view text);
+// path as the string literal of an #include that POV-Ray 3.7 reads back as the same bytes,
+// quotes included; empty when it cannot: POV-Ray undoes only a backslash before a double quote,
+// drops control bytes and replaces bytes beyond ASCII, and takes no more than 255 characters.
+std::string IncludeLiteral(std::string_view path);
 
 }  // namespace meshmill

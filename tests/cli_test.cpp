@@ -122,6 +122,116 @@ TEST_F(CliTest, PovrayFailureIsReportedWithItsError) {
     EXPECT_NE(ReadFile(dir_.File("s.pov")).find("#include \"out.pov\""), std::string::npos);
 }
 
+// A picture that shows more than the sky and floor: a PNG of the size asked for.
+bool IsPicture(const std::string& file, const std::string& size) {
+    return std::system(("test \"$(identify -format %wx%h '" + file + "' 2>/dev/null)\" = " + size).c_str()) == 0;
+}
+
+TEST_F(CliTest, PreviewTakesNothingFromTheScenesFolder) {
+    // A povray.ini whose header would leave a marker, and a povray of the folder's own that would
+    // leave another; the tool starts in the test's folder, not the scene's.
+    const std::string s = dir_.File("s");
+    std::filesystem::create_directory(s);
+    WriteFile(s + "/povray.ini", "Include_Header=hdr.inc\n");
+    WriteFile(s + "/hdr.inc", "#fopen Marker \"header_ran\" write\n#fclose Marker\n#debug \"header ran\\n\"\n");
+    WriteFile(s + "/povray", "#!/bin/sh\ntouch fake_ran\nexit 1\n");
+    std::filesystem::permissions(s + "/povray", std::filesystem::perms::owner_all);
+    for (const char* path : {".:/usr/bin:/bin", ":/usr/bin:/bin", "s:/usr/bin:/bin", "/usr/bin:/bin"}) {
+        SCOPED_TRACE(path);
+        RunResult r = Shell(std::string("PATH=") + path + " \"$T\" --scene s/scene.pov --preview p.png --size 64x48 in.slp s/out.pov");
+        if (std::string_view(path).starts_with("s:")) {
+            // A relative entry is the tool's own start folder's: s/povray is found there and run.
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("povray failed with exit status 1"), std::string::npos) << r.err;
+            EXPECT_TRUE(std::filesystem::exists(s + "/fake_ran"));
+            std::filesystem::remove(s + "/fake_ran");
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(IsPicture(dir_.File("p.png"), "64x48"));
+        EXPECT_FALSE(std::filesystem::exists(s + "/fake_ran"));
+        EXPECT_FALSE(std::filesystem::exists(s + "/header_ran"));
+    }
+}
+
+TEST_F(CliTest, PreviewOnAFullDiskKeepsTheOldPicture) {
+    std::string old(20000, 'k');
+    WriteFile(dir_.File("keep.png"), old);
+    std::filesystem::permissions(dir_.File("keep.png"), std::filesystem::perms(0640));
+    // 8 KiB of file size: room for the converted file, the scene and POV-Ray's log, not the
+    // picture, which reaches the tool through a pipe.
+    RunResult r = Shell("ulimit -f 16; \"$T\" --preview keep.png in.slp out.pov");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "meshmill-convert: no preview: cannot write the picture keep.png: the disk is full: File too large "
+                     "(out.pov is written)\n");
+    EXPECT_EQ(ReadFile(dir_.File("keep.png")), old);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 5u) << "in.slp, out.pov, keep.png, stdout, stderr: no temporary file left";
+
+    // Without the limit the picture replaces the old one and keeps its permission bits.
+    r = Shell("\"$T\" --preview keep.png in.slp out.pov");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(IsPicture(dir_.File("keep.png"), "640x480"));
+    EXPECT_EQ(std::filesystem::status(dir_.File("keep.png")).permissions(), std::filesystem::perms(0640));
+}
+
+TEST_F(CliTest, PreviewOfASceneFarDown) {
+    std::string deep = dir_.Path().string();
+    for (int i = 0; i < 6; ++i) deep += "/" + std::string(50, static_cast<char>('a' + i));
+    std::filesystem::create_directories(deep);
+    ASSERT_GT(deep.size(), 300u);
+    RunResult r = Convert("--scene '" + deep + "/scene.pov' --preview '" + deep + "/p.png' --size 64x48 " + In() + " '" +
+                          deep + "/out.pov'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(IsPicture(deep + "/p.png", "64x48"));
+}
+
+TEST_F(CliTest, PreviewAndSceneWithOddFolderNames) {
+    struct Row {
+        const char* folder;
+        bool sceneIncludes;  // whether a scene outside the folder can #include the file inside it
+    } rows[] = {{"back\\slash", true}, {"quo\"te", true}, {"bl ank", true}, {"\xC3\xBC" "ber", false},
+                {"tab\there", true}, {"ctl\x01" "x", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.folder);
+        const std::string folder = dir_.File(row.folder);
+        std::filesystem::create_directory(folder);
+        const std::string out = " '" + folder + "/out.pov'";
+        // The scene outside, the file inside: the include names the folder.
+        RunResult r = Convert("--scene '" + dir_.File("scene.pov") + "' --preview '" + folder + "/p.png' --size 64x48 " +
+                              In() + out);
+        if (row.sceneIncludes) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(IsPicture(folder + "/p.png", "64x48"));
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "meshmill-convert: cannot write the scene " + dir_.File("scene.pov") +
+                                 ": POV-Ray 3.7 cannot read the path " + row.folder +
+                                 "/out.pov back from an #include (it allows no control or non-ASCII bytes, no "
+                                 "backslash before a quote or at the end, and 255 characters at most) (" +
+                                 folder + "/out.pov is written)\n");
+        }
+        // The scene inside too, under a name of the same kind; and a preview of its own.
+        const std::string scene = folder + "/" + row.folder + ".pov";
+        r = Convert("--scene '" + scene + "' --preview '" + folder + "/q.png' --size 64x48 " + In() + out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(IsPicture(folder + "/q.png", "64x48"));
+        r = Convert("--preview '" + folder + "/r.png' --size 64x48 " + In() + out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(IsPicture(folder + "/r.png", "64x48"));
+    }
+}
+
+TEST_F(CliTest, SceneThatCannotBeWrittenSaysSo) {
+    // A folder that is a file stops a write also for root.
+    RunResult r = Convert("--scene '" + dir_.File("in.slp") + "/scene.pov' " + In() + " " + Out());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("meshmill-convert: cannot write the scene " + dir_.File("in.slp") + "/scene.pov: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" (" + dir_.File("out.pov") + " is written)\n")) << r.err;
+    EXPECT_NE(ReadFile(dir_.File("out.pov")).find("triangle"), std::string::npos);
+}
+
 TEST_F(CliTest, ManipulationTextReachesTheFileAsWindows1252) {
     EXPECT_EQ(Convert("--manip 'scale 2 // \xC3\xA4' " + In() + " " + Out()).status, 0);
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("\r\n  scale 2 // \xE4\r\n  scale The_Scale\r\n"), std::string::npos);

@@ -101,6 +101,27 @@ render_scene names_scene.pov names.png
 render_scene stl_scene.pov stl.png
 pictures=$((pictures + 2))
 
+# A huge and a tiny model fill a good part of their scene's picture: the picture with the model
+# differs from the same scene with an empty include in a twentieth of its pixels at least. (Edges of
+# 1e-3 are the smallest that the file's four decimals keep in shape.)
+for edge in 1e8 1e-3; do
+  e=$edge
+  { echo "solid t"
+    for corners in "0 0 0;$e 0 0;0 $e $e" "0 0 $e;$e 0 0;0 $e $e"; do
+      printf 'facet normal 0 0 1\nouter loop\nvertex %s\nvertex %s\nvertex %s\nendloop\nendfacet\n' \
+        "${corners%%;*}" "$(cut -d';' -f2 <<< "$corners")" "${corners##*;}"
+    done
+    echo "endsolid"; } > "$work/size.stl"
+  "$convert" --scene "$work/size_scene.pov" "$work/size.stl" "$work/size.pov"
+  render_scene size_scene.pov "size_$edge.png"
+  : > "$work/size.pov"
+  render_scene size_scene.pov "size_empty.png"
+  differing=$(compare -metric AE -fuzz 5% "$work/size_$edge.png" "$work/size_empty.png" null: 2>&1 || true)
+  echo "edges $edge: $differing pixels" >&2
+  [ "${differing%%.*}" -gt 960 ] || { echo "a model of edges $edge shows in only $differing pixels" >&2; exit 1; }
+  pictures=$((pictures + 2))
+done
+
 # The preview: a scene of its own in a temporary place, rendered at the size asked for.
 "$convert" --smooth --mesh2 --y-up --preview "$work/preview.png" --size 200x150 "$work/torus.slp" "$work/torus.pov"
 [ "$(identify -format %wx%h "$work/preview.png")" = 200x150 ] || { echo "preview has the wrong size"; exit 1; }

@@ -1,11 +1,12 @@
-// The ready scene: the camera shows the whole model, also far from the origin or flat, and the
-// floor lies just under it.
+// The ready scene: the camera shows the whole model, also far from the origin, flat, huge or
+// tiny, and the floor lies just under it; the include names the file as POV-Ray reads it back.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 
 #include "core/scene_writer.h"
@@ -65,15 +66,25 @@ TEST(SceneFraming, EveryCornerOfTheBoxIsInThePicture) {
         {"a line", Box({0, 0, 0}, {0, 0, 100}), 4.0L / 3},
         {"tall picture", Box({-1, -1, -1}, {1, 4, 1}), 0.5L},
         {"wide picture", Box({-1, -1, -1}, {1, 4, 1}), 3},
+        {"huge", Box({-3e8L, 0, -1e8L}, {1e8L, 2e8L, 1e8L}), 4.0L / 3},
+        {"beyond any float", Box({-1e300L, -1e300L, 0}, {1e3000L, 1e300L, 1}), 4.0L / 3},
+        {"tiny, far out", Box({5, 5, 5}, {5 + 1e-6L, 5 + 2e-6L, 5}), 4.0L / 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SceneView view = FrameExtent(c.box, c.aspect);
+        // The scene's camera, lights and floor live in the unit box the model is brought to.
+        const auto scaled = [&](long double v, long double middle) { return (v - middle) * view.Scale; };
+        EXPECT_NEAR(view.Scale * view.Size, 1, 1e-15L);
+        for (long double coordinate : {view.Location.X, view.Location.Y, view.Location.Z, view.FloorY})
+            EXPECT_LT(std::fabs(coordinate), 10);
         long double reach = 0;
         for (int i = 0; i < 8; ++i) {
+            const T3Pnt& x = i & 1 ? c.box.Max : c.box.Min;
+            const T3Pnt& y = i & 2 ? c.box.Max : c.box.Min;
+            const T3Pnt& z = i & 4 ? c.box.Max : c.box.Min;
             reach = std::max(reach, ExpectInFrame(view,
-                          {(i & 1 ? c.box.Max : c.box.Min).X, (i & 2 ? c.box.Max : c.box.Min).Y,
-                           (i & 4 ? c.box.Max : c.box.Min).Z},
+                          {scaled(x.X, view.Center.X), scaled(y.Y, view.Center.Y), scaled(z.Z, view.Center.Z)},
                           c.aspect));
         }
         // Not so far away that the model is lost: it reaches well into the picture.
@@ -83,8 +94,9 @@ TEST(SceneFraming, EveryCornerOfTheBoxIsInThePicture) {
         EXPECT_GT(view.Location.Y, view.LookAt.Y);
         EXPECT_GT(view.Location.X, view.LookAt.X);
         // The floor is under the model, by a small part of its size.
-        EXPECT_LT(view.FloorY, c.box.Min.Y);
-        EXPECT_LT(c.box.Min.Y - view.FloorY, view.Radius / 100);
+        const long double bottom = scaled(c.box.Min.Y, view.Center.Y);
+        EXPECT_LT(view.FloorY, bottom);
+        EXPECT_LT(bottom - view.FloorY, view.Radius / 100);
     }
     // A model without size, or without any corner, still gets a camera that stands off it.
     for (const Extent& box : {Box({7, 7, 7}, {7, 7, 7}), Extent{}}) {
@@ -99,6 +111,7 @@ TEST(SceneFraming, SceneTextPlacesCameraFloorAndInclude) {
     const Extent box = Box({1000, 0, 1000}, {1002, 1, 1004});
     SceneSettings settings;
     settings.includeName = "../models/a \"b\"\\c.pov";
+    settings.aspect = 1;
     settings.objectName = "Model";
     {
         LineFile file;
@@ -109,13 +122,72 @@ TEST(SceneFraming, SceneTextPlacesCameraFloorAndInclude) {
     const std::string scene = ReadFile(dir.File("scene.pov"));
     const SceneView view = FrameExtent(box, settings.aspect);
     EXPECT_EQ(scene.find("#version 3.7;\r\nglobal_settings { assumed_gamma 1.0 }\r\n"), scene.find("\r\n") + 2);
-    EXPECT_NE(scene.find("  location" + VectorText(view.Location).Str() + "\r\n  look_at < 1001.0000, 0.5000, 1002.0000 >\r\n"),
+    EXPECT_NE(scene.find("  location" + VectorText(view.Location).Str() + "\r\n  look_at < 0.0000, 0.0000, 0.0000 >\r\n"),
               std::string::npos);
-    // Radius: half the box's diagonal, 2.2913; the floor a five-hundredth of it under the model.
-    EXPECT_NE(scene.find("plane {\r\n  y, -0.0046\r\n"), std::string::npos);
+    // Half the box's diagonal, 2.2913, becomes 1: the model's bottom lies at -0.5 / 2.2913, the
+    // floor a five-hundredth under it, tiles of 1 in the model's units.
+    EXPECT_NE(scene.find("plane {\r\n  y, -0.2202\r\n"), std::string::npos);
+    EXPECT_NE(scene.find("    scale 0.4364 translate"), std::string::npos);
     EXPECT_NE(scene.find("sky_sphere {"), std::string::npos);
     EXPECT_NE(scene.find("light_source"), scene.rfind("light_source"));
-    EXPECT_TRUE(scene.ends_with("#include \"../models/a \\\"b\\\"\\\\c.pov\"\r\nobject { Model }\r\n"));
+    // A backslash stays single, as POV-Ray keeps it in a file name; a quote is escaped.
+    EXPECT_TRUE(scene.ends_with("#declare The_Scale = 1 / (2.2913 * pow(10, 0.0000));\r\n"
+                                "#declare The_Vector = - < 1001.0000, 0.5000, 1002.0000 > * The_Scale;\r\n"
+                                "#include \"../models/a \\\"b\\\"\\c.pov\"\r\nobject { Model }\r\n"));
+}
+
+TEST(SceneFraming, HugeAndTinySizesKeepTheirDigits) {
+    TempDir dir;
+    const struct {
+        Extent box;
+        const char* scale;
+    } rows[] = {
+        {Box({0, 0, 0}, {2e8L, 0, 0}), "1 / (1.0000 * pow(10, 8.0000));"},
+        {Box({0, 0, 0}, {0, 2.46913578e-6L, 0}), "1 / (1.2346 * pow(10, -6.0000));"},
+        {Box({3, 3, 3}, {3, 3, 3}), "1 / (1.0000 * pow(10, 0.0000));"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.scale);
+        SceneSettings settings;
+        settings.includeName = "m.pov";
+        {
+            LineFile file;
+            file.OpenWrite(dir.File("scene.pov"));
+            WriteScene(file, row.box, settings);
+            file.Close();
+        }
+        EXPECT_NE(ReadFile(dir.File("scene.pov")).find(std::string("#declare The_Scale = ") + row.scale), std::string::npos);
+    }
+}
+
+TEST(SceneFraming, IncludeLiteralIsWhatPovrayReadsBack) {
+    const struct {
+        const char* path;
+        const char* literal;  // empty: POV-Ray could not read it back
+    } rows[] = {
+        {"part.pov", "\"part.pov\""},
+        {"../a b/c\\d.pov", "\"../a b/c\\d.pov\""},
+        {"q\"uote.pov", "\"q\\\"uote.pov\""},
+        {"tab\tx.pov", "\"tab\tx.pov\""},
+        {"a\\\"b.pov", ""},     // a backslash before a quote
+        {"dir\\", ""},           // a backslash before the closing quote
+        {"\xC3\xBC.pov", ""},    // beyond ASCII
+        {"a\x01b.pov", ""},      // a control byte
+        {"a\nb.pov", ""},
+        {"a\x7F.pov", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(IncludeLiteral(row.path), row.literal);
+    }
+    EXPECT_EQ(IncludeLiteral(std::string(255, 'n')), "\"" + std::string(255, 'n') + "\"");
+    EXPECT_EQ(IncludeLiteral(std::string(256, 'n')), "");
+    SceneSettings settings;
+    settings.includeName = "\xC3\xBC.pov";
+    TempDir dir;
+    LineFile file;
+    file.OpenWrite(dir.File("scene.pov"));
+    EXPECT_THROW(WriteScene(file, Box({0, 0, 0}, {1, 1, 1}), settings), std::invalid_argument);
 }
 
 }  // namespace
