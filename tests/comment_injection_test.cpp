@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,12 +98,14 @@ TEST(CommentText, ObjectBlocksReplaceControlBytesInTheirComments) {
     }
 }
 
-// The scene's first comment names the include file; a long name is written in pieces, and a line
-// end past the first piece must not survive either.
+// The scene's first comment names the include file. A name the #include cannot hold is refused
+// before anything is written; the one control byte an include keeps, a tab, is replaced in the
+// comment.
 TEST(CommentText, SceneCommentReplacesControlBytesOfTheIncludeName) {
     const NameCase cases[] = {
-        {"dir/a\r\n#debug \"X\"\n\x1b\x80.pov", "dir/a??#debug \"X\"??\x80.pov"},
-        {std::string(300, 'x') + "\n#debug \"X\"\r.pov", std::string(300, 'x') + "?#debug \"X\"?.pov"},
+        {"dir/a\tb c.pov", "dir/a?b c.pov"},
+        {"dir/a\r\n#debug \"X\"\n\x1b\x80.pov", ""},
+        {std::string(300, 'x') + "\n#debug \"X\"\r.pov", ""},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.name));
@@ -112,10 +115,15 @@ TEST(CommentText, SceneCommentReplacesControlBytesOfTheIncludeName) {
         {
             LineFile file;
             file.OpenWrite(dir.File("scene.pov"));
-            WriteScene(file, Extent{}, settings);
+            if (c.comment.empty()) EXPECT_THROW(WriteScene(file, Extent{}, settings), std::invalid_argument);
+            else WriteScene(file, Extent{}, settings);
             file.Close();
         }
         const std::string scene = ReadFile(dir.File("scene.pov"));
+        if (c.comment.empty()) {
+            EXPECT_EQ(scene, "");
+            continue;
+        }
         EXPECT_EQ(scene.substr(0, scene.find("\r\n")), "// A scene around " + c.comment + ", written by Meshmill");
         EXPECT_EQ(scene.find_first_of("\r\n"), scene.find("\r\n#version 3.7;\r\n"));
     }
@@ -237,7 +245,13 @@ TEST_F(CommentInjection, NoNameRunsAsPovRayCode) {
             settings.includeName = Name(1 + random_() % 60, FileNameByte, fileBreaks) + ".pov";
             LineFile file;
             file.OpenWrite(dir.File("head.pov"));
-            WriteScene(file, Extent{}, settings);
+            // Most such names cannot be included at all and are refused, comment and all.
+            try {
+                WriteScene(file, Extent{}, settings);
+            } catch (const std::invalid_argument&) {
+                file.WriteLine("#version 3.7;");
+                file.WriteLine("#include \"\"");
+            }
             file.Close();
         }
         std::string scene = ReadFile(dir.File("head.pov"));
