@@ -1,6 +1,7 @@
 #include "core/stl_ascii_reader.h"
 
 #include <cstdint>
+#include <string>
 
 #include "core/numbers.h"
 #include "core/stl_messages.h"
@@ -145,15 +146,17 @@ void ReadAsciiStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& st
                   std::string_view fallbackName) {
     sink.BeginFile("STL");
     AsciiReader reader(sink, solid, status, fallbackName);
+    // STL lines have no length limit, and a Ctrl-Z is an ordinary byte (a token holding one is no
+    // number); the render format's rules are not STL's.
     if (solid.ReferencePath) {
-        ShortLine line;
-        while (!input.AtEnd()) {
-            input.ReadLine(line);
+        std::string line;
+        while (!input.AtTextEnd()) {
+            input.ReadText(line);
             reader.Line(line);
         }
     } else {
         // Each line where it lies in the buffer; the reader is done with it before the next read.
-        while (!input.AtEnd()) reader.Line(input.ReadLineView());
+        while (!input.AtTextEnd()) reader.Line(input.ReadTextView());
     }
     reader.Finish();
     sink.EndFile();

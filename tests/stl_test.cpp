@@ -140,6 +140,16 @@ TEST_F(StlTest, AsciiQuirksGiveEveryFacet) {
         {"no name: the file's", "solid\n" + facet + "endsolid\n", {"mesh"}},
         {"byte order mark", "\xEF\xBB\xBFsolid part\n" + facet + "endsolid part\n", {"part"}},
         {"name with blanks kept inside", "solid big part  \n" + facet + "endsolid big part\n", {"big part"}},
+        {"a vertex line past 255 characters",
+         "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1" + std::string(250, ' ') +
+             "0\nendloop\nendfacet\nendsolid part\n",
+         {"part"}},
+        {"a megabyte of blanks in a vertex line",
+         "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1" + std::string(1 << 20, ' ') +
+             "0\t0\nvertex 0 1 0\nendloop\nendfacet\nendsolid part\n",
+         {"part"}},
+        // Past the first 84 bytes: there a control byte would make the file binary.
+        {"Ctrl-Z lines are no end", "solid part\n" + std::string(80, ' ') + "\n\x1A\n" + facet + "endsolid part\n\x1A", {"part"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +162,18 @@ TEST_F(StlTest, AsciiQuirksGiveEveryFacet) {
         for (const std::string& name : c.objects) objects.push_back("// OBJECT " + name);
         EXPECT_EQ(LinesWith(out, "// OBJECT"), objects);
     }
+}
+
+// The render format's 255-character cut once made this corner's z 2.0000.
+TEST_F(StlTest, LongLinesAreReadWhole) {
+    const std::string text = "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex" +
+                             std::string(240, ' ') + "0 1 2.71828\nendloop\nendfacet\nendsolid part\n";
+    const std::vector<std::string> triangle = {
+        "    triangle { < 0.0000, 0.0000, 0.0000 >,  < 1.0000, 0.0000, 0.0000 >,  < 0.0000, 1.0000, 2.7183 > }"};
+    EXPECT_EQ(LinesWith(Convert(text), "triangle"), triangle);
+    ConvertOptions reference;
+    reference.referencePath = true;
+    EXPECT_EQ(LinesWith(Convert(text, reference), "triangle"), triangle);
 }
 
 TEST_F(StlTest, SeveralAsciiSolidsInTheRenderLayout) {
@@ -199,6 +221,10 @@ TEST_F(StlTest, AsciiErrorsNameTheLineAndKeepWhatWasWritten) {
          "Zeile 4: 'zero' ist kein g\xFCltiger Gleitkommawert", 0},
         {"longer than is examined", "solid a\nfacet\nouter loop\nvertex 0 0 " + std::string(64, '1') + "\n",
          "Zeile 4: '" + std::string(64, '1') + "' ist kein g\xFCltiger Gleitkommawert", 0},
+        {"a long token is shown cut", "solid a\nfacet\nouter loop\nvertex 0 0 " + std::string(100000, '1') + "\n",
+         "Zeile 4: '" + std::string(64, '1') + "...' ist kein g\xFCltiger Gleitkommawert", 0},
+        {"Ctrl-Z in a number", "solid a\n" + std::string(80, ' ') + "\nfacet\nouter loop\nvertex 0 0 2\x1A\n",
+         "Zeile 5: '2\x1A' ist kein g\xFCltiger Gleitkommawert", 0},
         {"two numbers", "solid a\nfacet\nouter loop\nvertex 0 0\n", "Zeile 4: eine Ecke braucht drei Zahlen", 0},
         {"four numbers", "solid a\nfacet\nouter loop\nvertex 0 0 0 0\n", "Zeile 4: eine Ecke braucht drei Zahlen", 0},
         {"two corners", "solid a\nfacet\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\n",
