@@ -61,7 +61,7 @@ public:
         } else if (SameWord(word, "facet") || SameWord(word, "endfacet")) {
             CloseFacet();
         } else if (SameWord(word, "solid")) {
-            EndSolid();
+            if (inSolid_) throw StlSolidNotEnded(lineNumber_, solid_.Name);
             BeginSolid(words.Rest());
         } else if (SameWord(word, "endsolid") || (SameWord(word, "end") && SameWord(words.Next(), "solid"))) {
             EndSolid();
@@ -69,8 +69,9 @@ public:
         // Everything else ("outer loop", "endloop", blank lines, words of other writers) says nothing.
     }
 
+    // A file cut short ends inside its solid, so that is refused however whole its last facet.
     void Finish() {
-        EndSolid();
+        if (inSolid_) throw StlEndsInSolid(solid_.Name);
         if (facets_ == 0) throw StlNoFacet();
     }
 
@@ -97,7 +98,8 @@ private:
     }
 
     void Vertex(Words& words) {
-        if (!inSolid_) BeginSolid({});
+        // Every facet belongs to a solid, which its end line closes; no name is made up for it.
+        if (!inSolid_) throw StlCornerOutsideSolid(lineNumber_);
         if (corners_ == 3) throw StlNotThreeCorners(lineNumber_);
         T3Pnt& corner = face_.Vertices[corners_];
         {

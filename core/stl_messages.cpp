@@ -44,6 +44,19 @@ EConvertError StlNotThreeCorners(std::uint64_t line) {
     return EConvertError(AtLine(line) + "eine Facette braucht drei Ecken");
 }
 
+// Names keep their bytes as they are; whoever shows a message escapes what needs it.
+EConvertError StlSolidNotEnded(std::uint64_t line, std::string_view name) {
+    return EConvertError(AtLine(line) + "Solid '" + std::string(name) + "' endet ohne endsolid");
+}
+
+EConvertError StlEndsInSolid(std::string_view name) {
+    return EConvertError("Die STL-Datei endet in Solid '" + std::string(name) + "' ohne endsolid");
+}
+
+EConvertError StlCornerOutsideSolid(std::uint64_t line) {
+    return EConvertError(AtLine(line) + "eine Ecke au\xDF" "erhalb eines Solids");
+}
+
 EConvertError StlNoFacet() { return EConvertError("Die STL-Datei enth\xE4lt keine Facette"); }
 
 }  // namespace meshmill

@@ -19,7 +19,13 @@ EConvertError StlNoNumber(std::uint64_t line, std::string_view token);
 EConvertError StlNotThreeNumbers(std::uint64_t line);
 // A facet that closes with fewer than three corners or goes on past its third.
 EConvertError StlNotThreeCorners(std::uint64_t line);
-// An ASCII file that holds no facet at all.
+// A solid line of an ASCII file while the solid before it has not ended; name is that solid's.
+EConvertError StlSolidNotEnded(std::uint64_t line, std::string_view name);
+// An ASCII file that ends inside a solid (no endsolid): cut short, most likely.
+EConvertError StlEndsInSolid(std::string_view name);
+// A vertex line of an ASCII file outside any solid.
+EConvertError StlCornerOutsideSolid(std::uint64_t line);
+// A file that holds no facet at all.
 EConvertError StlNoFacet();
 
 }  // namespace meshmill
