@@ -3,14 +3,25 @@
 // texts are Windows-1252, like every message of the core.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/errors.h"
 
 namespace meshmill {
 
-// A binary file shorter than its facet count says.
+// A binary file shorter than its 84-byte head.
 EInOutError StlCutShort(std::uint64_t expected, std::uint64_t actual);
+// A binary file whose size disagrees with its facet count (expected bytes, actual ones).
+EConvertError StlCountDisagrees(std::uint64_t count, std::uint64_t expected, std::uint64_t actual);
+// A file that starts as ASCII STL does, but is taken for binary by the control byte at position
+// (from 1) of its first 84 bytes, and whose size does not fit its count either.
+EConvertError StlTextWithControlByte(std::uint64_t position, unsigned char byte, std::uint64_t expected,
+                                     std::uint64_t actual);
+// A UTF-16 text file: no STL of either kind.
+EConvertError StlUtf16Text();
+// The warning for bytes after the counted facets of a binary file, fewer than one facet.
+std::string StlBytesIgnored(std::uint64_t n);
 // A corner coordinate of a binary file that is an infinity or not a number; facet counts from 1.
 EConvertError StlNotFinite(std::uint64_t facet);
 // A token of an ASCII file's vertex line that is no number.
