@@ -50,9 +50,9 @@ void Run(LineFile& input, LineFile& output, std::string_view inputName, std::str
         // as read, before any exchange of axes.
         if (options.smooth) {
             VertexNormals normals(first, options.creaseDegrees);
-            ReadStlFile(input, normals, solid, sink, name);
+            ReadStlFile(input, normals, solid, sink, name, options.warnings);
         } else {
-            ReadStlFile(input, first, solid, sink, name);
+            ReadStlFile(input, first, solid, sink, name, options.warnings);
         }
         break;
     }

@@ -537,6 +537,57 @@ std::string_view LineFile::ReadLineViewSlow() {
     return {spillText_, spill_.Length()};
 }
 
+namespace {
+
+constexpr bool IsBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// Appends the n bytes at from to line, where run counts the blanks that line ends in, and keeps
+// no more than LineFile::MaxBlanks of a run.
+void AppendShortening(std::string& line, const char* from, std::size_t n, std::size_t& run) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!IsBlank(from[i])) {
+            run = 0;
+        } else if (++run > LineFile::MaxBlanks) {
+            line.append(from + start, i - start);
+            start = i + 1;
+        }
+    }
+    line.append(from + start, n - start);
+}
+
+}  // namespace
+
+void LineFile::ReadText(std::string& line) {
+    RequireReading();
+    line.clear();
+    std::size_t run = 0;
+    while (Fill()) {
+        const char* from = buffer_.get() + pos_;
+        const std::size_t n = count_ - pos_;
+        const std::size_t i = line_ends::FindCrOrLf(from, n);
+        AppendShortening(line, from, i, run);
+        pos_ += i;
+        if (i == n) continue;
+        ++pos_;
+        // The LF of a CR LF pair may lie in the next fill.
+        if (from[i] == CR && Fill() && buffer_[pos_] == LF) ++pos_;
+        return;
+    }
+}
+
+std::string_view LineFile::ReadTextViewSlow() {
+    ReadText(textSpill_);
+    const std::size_t length = textSpill_.size();
+    textSpill_.append(ViewSlack, '\0');
+    return {textSpill_.data(), length};
+}
+
+bool LineFile::AtTextEndSlow() {
+    RequireReading();
+    return !Fill();
+}
+
 bool LineFile::AtEndSlow() {
     RequireReading();
     if (!Fill()) return true;

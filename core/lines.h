@@ -2,9 +2,10 @@
 // Text lines of the render and POV-Ray files: LineFile reads and writes one file line by line
 // through its own fixed buffer; FindText and TailFrom are the line operations of the converter.
 //
-// Input: CR, CR LF or a lone LF ends a line, so no line read ever holds a line end; a Ctrl-Z byte
-// ends the input wherever it stands; a line holds at most 255 characters and the rest of a longer
-// one is dropped.
+// Input: CR, CR LF or a lone LF ends a line, so no line read ever holds a line end. The render
+// format's lines (ReadLine, ReadLineView, AtEnd): a Ctrl-Z byte ends the input wherever it stands,
+// and a line holds at most 255 characters, the rest of a longer one dropped. Other text formats'
+// lines (ReadText, ReadTextView, AtTextEnd): any length, and a Ctrl-Z is an ordinary byte.
 // Output: bytes go out unchanged, every line end is CR LF. Every failure raises EInOutError at once.
 
 #include <sys/stat.h>
@@ -70,6 +71,19 @@ public:
     inline std::string_view ReadLineView();
     inline bool AtEnd();
 
+    // A text line of any length, for formats other than the render format; a Ctrl-Z is an
+    // ordinary byte. The view lies in the buffer like ReadLineView's, with the same ViewSlack, and
+    // is valid until the next operation. A line that crosses a fill is gathered in a spill in
+    // which a run of more than MaxBlanks blanks (space, tab, VT, FF) keeps only its first
+    // MaxBlanks, so that memory follows a line's other bytes and not its padding: the caller
+    // treats every run of MaxBlanks blanks or more alike (a run is a separator, and a text cut at
+    // 255 characters is the same either way). ReadText copies the same line into line, with the
+    // same shortening. The two kinds of line reading are not mixed on one file.
+    static constexpr std::size_t MaxBlanks = ShortLine::Capacity;
+    inline std::string_view ReadTextView();
+    void ReadText(std::string& line);
+    inline bool AtTextEnd();  // no byte is left
+
     // Raw bytes for binary formats: no line ends, and a Ctrl-Z is an ordinary byte. ReadBytes
     // copies up to n bytes and returns how many there were (fewer only at the end of the file);
     // Peek shows up to n of the next bytes (n at most the buffer's size) without consuming them.
@@ -117,6 +131,8 @@ private:
     bool Fill();
     std::string_view ReadLineViewSlow();  // ReadLineView for a line not all in this fill
     bool AtEndSlow();                      // AtEnd with the fill used up, stopped or not reading
+    std::string_view ReadTextViewSlow();   // ReadTextView for a line not all in this fill
+    bool AtTextEndSlow();
     void Flush();   // writing: hands the buffer to the file; it starts empty again even on failure
     void OpenForWriting(std::string_view name, const LineFile* input);
     void Adopt(int standard, Mode mode, const LineFile* input);
@@ -145,6 +161,7 @@ private:
     bool writeFailed_ = false;            // a failed write was raised: nothing more is written
     std::optional<std::uint64_t> sizeAtOpen_;
     char spillText_[ShortLine::Capacity + ViewSlack] = {};  // and its bytes, with the slack
+    std::string textSpill_;  // ReadTextView: a line that crosses a fill, then the slack
 };
 
 // The system calls of the file layer. Tests and fuzzing swap entries to make a call fail or
@@ -200,6 +217,26 @@ std::string_view LineFile::ReadLineView() {
         }
     }
     return ReadLineViewSlow();
+}
+
+std::string_view LineFile::ReadTextView() {
+    if (mode_ == Mode::Reading && !stopped_ && pos_ < count_) {
+        const char* from = buffer_.get() + pos_;
+        const std::size_t n = count_ - pos_;
+        const std::size_t i = line_ends::FindCrOrLf(from, n);
+        // As in ReadLineView, without the 255-character bound and the Ctrl-Z.
+        if (i < n && (from[i] != line_ends::CR || pos_ + i + 1 < count_)) {
+            pos_ += i + 1;
+            if (from[i] == line_ends::CR && buffer_[pos_] == line_ends::LF) ++pos_;
+            return {from, i};
+        }
+    }
+    return ReadTextViewSlow();
+}
+
+bool LineFile::AtTextEnd() {
+    if (mode_ == Mode::Reading && pos_ < count_ && !stopped_) return false;
+    return AtTextEndSlow();
 }
 
 bool LineFile::AtEnd() {

@@ -1,6 +1,7 @@
 #include "core/stl_ascii_reader.h"
 
 #include <cstdint>
+#include <string>
 
 #include "core/numbers.h"
 #include "core/stl_messages.h"
@@ -60,7 +61,7 @@ public:
         } else if (SameWord(word, "facet") || SameWord(word, "endfacet")) {
             CloseFacet();
         } else if (SameWord(word, "solid")) {
-            EndSolid();
+            if (inSolid_) throw StlSolidNotEnded(lineNumber_, solid_.Name);
             BeginSolid(words.Rest());
         } else if (SameWord(word, "endsolid") || (SameWord(word, "end") && SameWord(words.Next(), "solid"))) {
             EndSolid();
@@ -68,8 +69,9 @@ public:
         // Everything else ("outer loop", "endloop", blank lines, words of other writers) says nothing.
     }
 
+    // A file cut short ends inside its solid, so that is refused however whole its last facet.
     void Finish() {
-        EndSolid();
+        if (inSolid_) throw StlEndsInSolid(solid_.Name);
         if (facets_ == 0) throw StlNoFacet();
     }
 
@@ -96,7 +98,8 @@ private:
     }
 
     void Vertex(Words& words) {
-        if (!inSolid_) BeginSolid({});
+        // Every facet belongs to a solid, which its end line closes; no name is made up for it.
+        if (!inSolid_) throw StlCornerOutsideSolid(lineNumber_);
         if (corners_ == 3) throw StlNotThreeCorners(lineNumber_);
         T3Pnt& corner = face_.Vertices[corners_];
         {
@@ -145,15 +148,17 @@ void ReadAsciiStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& st
                   std::string_view fallbackName) {
     sink.BeginFile("STL");
     AsciiReader reader(sink, solid, status, fallbackName);
+    // STL lines have no length limit, and a Ctrl-Z is an ordinary byte (a token holding one is no
+    // number); the render format's rules are not STL's.
     if (solid.ReferencePath) {
-        ShortLine line;
-        while (!input.AtEnd()) {
-            input.ReadLine(line);
+        std::string line;
+        while (!input.AtTextEnd()) {
+            input.ReadText(line);
             reader.Line(line);
         }
     } else {
         // Each line where it lies in the buffer; the reader is done with it before the next read.
-        while (!input.AtEnd()) reader.Line(input.ReadLineView());
+        while (!input.AtTextEnd()) reader.Line(input.ReadTextView());
     }
     reader.Finish();
     sink.EndFile();

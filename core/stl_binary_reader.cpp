@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,18 @@ public:
     BinaryReader(MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name)
         : sink_(sink), solid_(solid), status_(status), name_(name), runColor_(solid.Color) {}
 
-    void Read(LineFile& input) {
+    void Read(LineFile& input, WarningSink* warnings) {
         unsigned char head[HeaderBytes + CountBytes];
         std::size_t got = input.ReadBytes(reinterpret_cast<char*>(head), sizeof head);
         if (got < sizeof head) throw StlCutShort(sizeof head, got);
         const std::uint64_t count = Word32(head + HeaderBytes);
         const std::uint64_t expected = sizeof head + FacetBytes * count;
-        if (auto size = input.Size(); size && *size < expected) throw StlCutShort(expected, *size);
+        // A file's size settles it before anything is reported; a pipe is read to its end.
+        const std::optional<std::uint64_t> size = input.Size();
+        if (size) {
+            CheckSize(count, expected, *size);
+            if (count == 0) throw StlNoFacet();
+        }
         ReadHeaderColor(std::string_view(reinterpret_cast<const char*>(head), HeaderBytes));
 
         sink_.BeginFile("STL");
@@ -73,9 +79,19 @@ public:
         while (done < count) {
             std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, FacetsPerRead));
             std::size_t bytes = input.ReadBytes(reinterpret_cast<char*>(chunk.data()), want * FacetBytes);
-            if (bytes < want * FacetBytes) throw StlCutShort(expected, sizeof head + done * FacetBytes + bytes);
+            if (bytes < want * FacetBytes)
+                throw StlCountDisagrees(count, expected, sizeof head + done * FacetBytes + bytes);
             for (std::size_t i = 0; i < want; ++i) Facet(chunk.data() + i * FacetBytes, ++done);
         }
+        std::uint64_t trailing = 0;
+        if (size) {
+            trailing = *size - expected;
+        } else {
+            while (std::size_t n = input.ReadBytes(reinterpret_cast<char*>(chunk.data()), chunk.size())) trailing += n;
+            CheckSize(count, expected, expected + trailing);
+            if (count == 0) throw StlNoFacet();
+        }
+        if (trailing > 0 && warnings) warnings->Warn(StlBytesIgnored(trailing));
         if (groups_.empty()) Begin(NoColor);
         End();
         for (std::size_t g = 1; g < groups_.size(); ++g) WriteHeld(groups_[g], g + 1);
@@ -83,6 +99,12 @@ public:
     }
 
 private:
+    // Fewer bytes than one facet after the counted ones may be a writer's padding and hide no
+    // facet; any more, or fewer than counted, and count and size disagree: no valid file.
+    static void CheckSize(std::uint64_t count, std::uint64_t expected, std::uint64_t size) {
+        if (size < expected || size - expected >= FacetBytes) throw StlCountDisagrees(count, expected, size);
+    }
+
     void ReadHeaderColor(std::string_view header) {
         auto at = header.find("COLOR=");
         if (at == std::string_view::npos) return;
@@ -160,8 +182,9 @@ private:
 
 }  // namespace
 
-void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name) {
-    BinaryReader(sink, solid, status, name).Read(input);
+void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name,
+                   WarningSink* warnings) {
+    BinaryReader(sink, solid, status, name).Read(input, warnings);
 }
 
 }  // namespace meshmill

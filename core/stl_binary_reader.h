@@ -15,14 +15,18 @@
 #include "core/mesh_sink.h"
 #include "core/records.h"
 #include "core/status.h"
+#include "core/warnings.h"
 
 namespace meshmill {
 
 // Reads the whole file between BeginFile("STL") and EndFile. The first object is named name and
 // its facets stream through; facets of every further colour are held (36 bytes each) until the
 // first object has ended, then written as objects name_2, name_3, ... solid.Color is the colour of
-// facets without one. A file shorter than its count says is refused before anything is reported
-// when its size is known; bytes after the counted facets are ignored.
-void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name);
+// facets without one. The size must fit the count: a file shorter than its count says, or longer
+// by a facet or more, is refused, and so is a count of 0; fewer trailing bytes are ignored with a
+// warning to warnings (when set). A file of known size is refused before anything is reported; a
+// pipe is read to its end and then checked.
+void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name,
+                   WarningSink* warnings = nullptr);
 
 }  // namespace meshmill

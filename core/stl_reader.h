@@ -9,19 +9,25 @@
 #include "core/mesh_sink.h"
 #include "core/records.h"
 #include "core/status.h"
+#include "core/warnings.h"
 
 namespace meshmill {
 
-enum class StlKind { Ascii, Binary };
+enum class StlKind { Ascii, Binary, Utf16 };
 
 // head is the file's first 84 bytes (fewer when it is shorter), size its size when known.
 // Binary when the size is exactly 84 + 50 times the count in bytes 80 to 83, even if the header
-// starts with "solid"; else binary when head holds a control byte other than tab, CR and LF
-// (a text file has none); else ASCII.
+// starts with "solid"; else UTF-16 text (no STL) when head starts with a byte order mark or holds
+// an ASCII character and a NUL in every pair of bytes; else binary when head holds a control byte
+// other than tab, CR and LF (a text file has none); else ASCII.
 StlKind StlKindOf(std::string_view head, std::optional<std::uint64_t> size) noexcept;
 
-// Decides by StlKindOf, then reads the file with the ASCII or the binary reader. name is the
-// input's base name: the binary object's name, and the name of an ASCII solid that has none.
-void ReadStlFile(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name);
+// Decides by StlKindOf, then reads the file with the ASCII or the binary reader; UTF-16 text is
+// refused, and so is a file taken for binary by a control byte that starts with "solid" and
+// whose size does not fit its count, naming the control byte. name is the input's base name:
+// the binary object's name, and the name of an ASCII solid that has none. warnings, when set,
+// takes the binary reader's warning about ignored trailing bytes.
+void ReadStlFile(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name,
+                 WarningSink* warnings = nullptr);
 
 }  // namespace meshmill

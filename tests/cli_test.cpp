@@ -292,6 +292,12 @@ TEST_F(CliTest, StlByNameOrByOption) {
     // Any other name is a render file.
     Convert("'" + dir_.File("part.txt") + "' " + Out());
     EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from render data by Meshmill\r\n", 0), 0u);
+
+    // Bytes after the counted facets, fewer than a facet: converted, with a warning.
+    WriteFile(dir_.File("padded.stl"), std::string(80, '\0') + std::string("\1\0\0\0", 4) + std::string(60, '\0'));
+    r = Convert("'" + dir_.File("padded.stl") + "' " + Out());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "meshmill-convert: " + dir_.File("padded.stl") + ": warning: 10 Bytes nach der letzten Facette ignoriert\n");
 }
 
 TEST_F(CliTest, ManyFilesGoOnPastABadOne) {

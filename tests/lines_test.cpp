@@ -270,6 +270,72 @@ TEST(LineFileRead, AtEndReadsAtMostOneFill) {
     EXPECT_EQ(in.ReadLine().Str(), "abcdefghij");
 }
 
+// Text lines of other formats: no length limit and Ctrl-Z as data. A line that crosses a fill
+// keeps at most MaxBlanks of a run of blanks, as a copied line always does; a line in place that
+// lies in a single fill keeps them all.
+TEST(LineFileText, AnyLengthAndCtrlZIsData) {
+    const std::string blanks = Repeat(' ', 300) + "\t\v\f" + Repeat(' ', 200);
+    const std::string kept = blanks.substr(0, LineFile::MaxBlanks);
+    struct Case {
+        const char* title;
+        std::string bytes;
+        std::vector<std::string> whole;      // read in place within one fill
+        std::vector<std::string> shortened;  // read across fills or copied; empty: the same as whole
+    };
+    const std::vector<Case> cases = {
+        {"300 characters", Repeat('a', 300) + "\nb\n", {Repeat('a', 300), "b"}, {}},
+        {"vertex past the 255th character", "vertex" + Repeat(' ', 240) + "0 1 2.71828\r\n",
+         {"vertex" + Repeat(' ', 240) + "0 1 2.71828"}, {}},
+        {"Ctrl-Z inside and between lines", "ab\x1A" "cd\r\n\x1A\r\n\x1A", {"ab\x1A" "cd", "\x1A", "\x1A"}, {}},
+        {"mixed line ends", "a\nb\r\nc\rd\n\re", {"a", "b", "c", "d", "", "e"}, {}},
+        {"CR CR LF", "a\r\r\nb\r", {"a", "", "b"}, {}},
+        {"empty file", "", {}, {}},
+        {"only a line end", "\r\n", {""}, {}},
+        {"control bytes are characters", "a\0b\x7F\xFF\r\n"s, {"a\0b\x7F\xFF"s}, {}},
+        {"a long run of blanks", "x" + blanks + "y\n" + blanks + "\n", {"x" + blanks + "y", blanks},
+         {"x" + kept + "y", kept}},
+        {"runs up to MaxBlanks are kept", "x" + kept + "y\n", {"x" + kept + "y"}, {}},
+    };
+    TempDir dir;
+    const std::string name = dir.File("in.stl");
+    for (const Case& c : cases) {
+        WriteFile(name, c.bytes);
+        for (std::size_t size : BufferSizes)
+        for (bool overlap : {false, true})
+        for (bool copied : {false, true}) {
+            SCOPED_TRACE(std::string(c.title) + ", buffer " + std::to_string(size) + (overlap ? ", overlapped" : "") +
+                         (copied ? ", copied" : ""));
+            const bool oneFill = size >= c.bytes.size() && !copied;
+            const std::vector<std::string>& lines = oneFill || c.shortened.empty() ? c.whole : c.shortened;
+            LineFile in(size);
+            in.OpenRead(name);
+            if (overlap) in.Overlap();
+            std::string line;
+            for (const std::string& expected : lines) {
+                ASSERT_FALSE(in.AtTextEnd());
+                if (copied) in.ReadText(line);
+                else line = in.ReadTextView();
+                EXPECT_EQ(line, expected);
+            }
+            EXPECT_TRUE(in.AtTextEnd());
+            EXPECT_EQ(in.ReadTextView(), "");
+            EXPECT_TRUE(in.AtTextEnd());
+        }
+    }
+}
+
+// A megabyte of blanks in one line costs no more than MaxBlanks of them.
+TEST(LineFileText, BlanksDoNotFillMemory) {
+    TempDir dir;
+    const std::string name = dir.File("in.stl");
+    WriteFile(name, "vertex" + Repeat(' ', 1 << 20) + "1\t" + Repeat('\t', 1 << 20) + "2\nnext\n");
+    LineFile in;
+    in.OpenRead(name);
+    EXPECT_EQ(in.ReadTextView(), "vertex" + Repeat(' ', LineFile::MaxBlanks) + "1" + Repeat('\t', LineFile::MaxBlanks) + "2");
+    EXPECT_EQ(in.ReadTextView(), "next");
+    EXPECT_TRUE(in.AtTextEnd());
+}
+
 // Binary formats read raw bytes: Ctrl-Z, CR and NUL are data, across any number of fills.
 TEST(LineFileRaw, BytesAcrossFillsAndPeekConsumesNothing) {
     TempDir dir;

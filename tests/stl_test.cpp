@@ -2,6 +2,7 @@
 // the vertex normals of smooth output.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <bit>
@@ -16,6 +17,7 @@
 
 #include "core/convert.h"
 #include "core/stl_reader.h"
+#include "core/warnings.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
@@ -132,7 +134,6 @@ TEST_F(StlTest, AsciiQuirksGiveEveryFacet) {
                                  "vertex 0 1 0\n\nendloop\nendfacet\n\n\nendsolid part\n\n\n",
          {"part"}},
         {"end solid in two words", "solid part\n" + facet + "end solid part", {"part"}},
-        {"no endsolid", "solid part\n" + facet, {"part"}},
         {"integers and exponents",
          "solid part\nfacet normal 0 0 1e0\nouter loop\nvertex 0 -0 0.0e5\nvertex 1e0 0E-3 +0\nvertex .0 10e-1 0\n"
          "endloop\nendfacet\nendsolid\n",
@@ -140,6 +141,16 @@ TEST_F(StlTest, AsciiQuirksGiveEveryFacet) {
         {"no name: the file's", "solid\n" + facet + "endsolid\n", {"mesh"}},
         {"byte order mark", "\xEF\xBB\xBFsolid part\n" + facet + "endsolid part\n", {"part"}},
         {"name with blanks kept inside", "solid big part  \n" + facet + "endsolid big part\n", {"big part"}},
+        {"a vertex line past 255 characters",
+         "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1" + std::string(250, ' ') +
+             "0\nendloop\nendfacet\nendsolid part\n",
+         {"part"}},
+        {"a megabyte of blanks in a vertex line",
+         "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1" + std::string(1 << 20, ' ') +
+             "0\t0\nvertex 0 1 0\nendloop\nendfacet\nendsolid part\n",
+         {"part"}},
+        // Past the first 84 bytes: there a control byte would make the file binary.
+        {"Ctrl-Z lines are no end", "solid part\n" + std::string(80, ' ') + "\n\x1A\n" + facet + "endsolid part\n\x1A", {"part"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +163,18 @@ TEST_F(StlTest, AsciiQuirksGiveEveryFacet) {
         for (const std::string& name : c.objects) objects.push_back("// OBJECT " + name);
         EXPECT_EQ(LinesWith(out, "// OBJECT"), objects);
     }
+}
+
+// The render format's 255-character cut once made this corner's z 2.0000.
+TEST_F(StlTest, LongLinesAreReadWhole) {
+    const std::string text = "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex" +
+                             std::string(240, ' ') + "0 1 2.71828\nendloop\nendfacet\nendsolid part\n";
+    const std::vector<std::string> triangle = {
+        "    triangle { < 0.0000, 0.0000, 0.0000 >,  < 1.0000, 0.0000, 0.0000 >,  < 0.0000, 1.0000, 2.7183 > }"};
+    EXPECT_EQ(LinesWith(Convert(text), "triangle"), triangle);
+    ConvertOptions reference;
+    reference.referencePath = true;
+    EXPECT_EQ(LinesWith(Convert(text, reference), "triangle"), triangle);
 }
 
 TEST_F(StlTest, SeveralAsciiSolidsInTheRenderLayout) {
@@ -199,12 +222,27 @@ TEST_F(StlTest, AsciiErrorsNameTheLineAndKeepWhatWasWritten) {
          "Zeile 4: 'zero' ist kein g\xFCltiger Gleitkommawert", 0},
         {"longer than is examined", "solid a\nfacet\nouter loop\nvertex 0 0 " + std::string(64, '1') + "\n",
          "Zeile 4: '" + std::string(64, '1') + "' ist kein g\xFCltiger Gleitkommawert", 0},
+        {"a long token is shown cut", "solid a\nfacet\nouter loop\nvertex 0 0 " + std::string(100000, '1') + "\n",
+         "Zeile 4: '" + std::string(64, '1') + "...' ist kein g\xFCltiger Gleitkommawert", 0},
+        {"Ctrl-Z in a number", "solid a\n" + std::string(80, ' ') + "\nfacet\nouter loop\nvertex 0 0 2\x1A\n",
+         "Zeile 5: '2\x1A' ist kein g\xFCltiger Gleitkommawert", 0},
         {"two numbers", "solid a\nfacet\nouter loop\nvertex 0 0\n", "Zeile 4: eine Ecke braucht drei Zahlen", 0},
         {"four numbers", "solid a\nfacet\nouter loop\nvertex 0 0 0 0\n", "Zeile 4: eine Ecke braucht drei Zahlen", 0},
         {"two corners", "solid a\nfacet\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\n",
          "Zeile 7: eine Facette braucht drei Ecken", 0},
         {"four corners", "solid a\nfacet\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\n",
          "Zeile 7: eine Facette braucht drei Ecken", 1},
+        {"cut short after a facet", "solid part\n" + good, "Die STL-Datei endet in Solid 'part' ohne endsolid", 1},
+        {"cut short inside a facet", "solid part\n" + good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\n",
+         "Die STL-Datei endet in Solid 'part' ohne endsolid", 1},
+        {"cut short, the name kept as it is", "solid a\n" + good + "endsolid a\nsolid x\x07y\n" + good,
+         "Die STL-Datei endet in Solid 'x\x07y' ohne endsolid", 2},
+        {"cut short, no name: the file's", "solid\n" + good, "Die STL-Datei endet in Solid 'mesh' ohne endsolid", 1},
+        {"a solid inside a solid", "solid a\n" + good + "solid b\n" + good + "endsolid b\n",
+         "Zeile 9: Solid 'a' endet ohne endsolid", 1},
+        {"a corner before any solid", good + "endsolid\n", "Zeile 3: eine Ecke au\xDF" "erhalb eines Solids", 0},
+        {"a corner between solids", "solid a\n" + good + "endsolid a\n" + good + "endsolid\n",
+         "Zeile 12: eine Ecke au\xDF" "erhalb eines Solids", 1},
         {"no facet", "solid a\nendsolid a\n", "Die STL-Datei enth\xE4lt keine Facette", 0},
         {"empty file", "", "Die STL-Datei enth\xE4lt keine Facette", 0},
     };
@@ -241,6 +279,11 @@ TEST_F(StlTest, KindByContent) {
         {"text", text, 300, StlKind::Ascii},
         {"tabs, CR and LF are text", "solid\ta\r\n", 9, StlKind::Ascii},
         {"size unknown, text", text, std::nullopt, StlKind::Ascii},
+        {"UTF-16 mark", "\xFF\xFEs\0o\0"s, 6, StlKind::Utf16},
+        {"big-endian UTF-16 mark", "\xFE\xFF\0s\0o"s, 6, StlKind::Utf16},
+        {"a NUL in every pair", "s\0o\0l\0i\0d\0\r\0\n\0"s, 14, StlKind::Utf16},
+        {"UTF-16 size fits a count: binary", "s\0"s + std::string(78, 'x') + "\0\0\0\0"s, 84, StlKind::Binary},
+        {"NULs alone are no UTF-16", std::string(84, '\0'), 100, StlKind::Binary},
         {"empty", "", 0, StlKind::Ascii},
     };
     for (const Case& c : cases) {
@@ -256,26 +299,132 @@ TEST_F(StlTest, BinaryEdgeCases) {
     EXPECT_EQ(LinesWith(out, "OBJECT"), std::vector<std::string>{"// OBJECT mesh"});
     EXPECT_EQ(out.rfind("// converted from STL data by Meshmill\r\n", 0), 0u);
 
-    // More bytes than counted: the counted facets, the rest ignored.
-    out = Convert(Binary("", {kUnit, {{9, 9, 9, 9, 9, 9, 9, 9, 9}}}, 1) + "\n");
-    EXPECT_EQ(LinesWith(out, "triangle"), std::vector<std::string>{kTriangle});
-
-    // No facet at all: one empty object.
-    out = Convert(Binary("", {}));
-    EXPECT_EQ(LinesWith(out, "triangle").size(), 0u);
-    EXPECT_EQ(LinesWith(out, "end of"), std::vector<std::string>{"}  // end of mesh"});
-
-    // Fewer bytes than counted: refused with both sizes, nothing written.
-    std::string left;
-    EXPECT_EQ(Failure(Binary("", {kUnit}, 3), left), "Bin\xE4re STL-Datei zu kurz: 234 Bytes erwartet, 134 vorhanden");
-    EXPECT_EQ(left, "");
-    EXPECT_EQ(Failure(Binary("", {}).substr(0, 50), left), "Bin\xE4re STL-Datei zu kurz: 84 Bytes erwartet, 50 vorhanden");
-
     // Every float32 exactly: 1.00005f lies below 1.00005 and is written 1.0000, not 1.0001.
     out = Convert(Binary("", {{{1.00005f, 0, -0.0f, 1e-45f, 3.4e38f, 0.125f, 0, 1, 0}}}));
     EXPECT_EQ(LinesWith(out, "triangle"),
               std::vector<std::string>{"    triangle { < 1.0000, 0.0000, 0.0000 >,  < 0.0000, 3.39999995214436E38, "
                                        "0.1250 >,  < 0.0000, 1.0000, 0.0000 > }"});
+}
+
+class Warnings final : public WarningSink {
+public:
+    void Warn(std::string_view text) override { seen.emplace_back(text); }
+    std::vector<std::string> seen;
+};
+
+// Counts what a reader reports, for inputs that are no files.
+class CountingSink final : public MeshSink {
+public:
+    void BeginFile(std::string_view) override {}
+    void BeginSolid(const TSolid&) override {}
+    void Facet(const TFace&) override { ++facets; }
+    void EndSolid(const TSolid&) override {}
+    void EndFile() override { done = true; }
+    int facets = 0;
+    bool done = false;
+};
+
+// The size must fit the count, from a file (checked before anything is written) and from a pipe
+// (checked at its end); fewer than 50 trailing bytes are padding, ignored with a warning.
+TEST_F(StlTest, BinaryCountMustFitTheSize) {
+    const std::vector<Record> hundred(100, kUnit);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;  // "" when it converts
+        std::string warning;  // "" when none
+    };
+    const std::string noFacet = "Die STL-Datei enth\xE4lt keine Facette";
+    const std::vector<Case> cases = {
+        {"fits", Binary("", {kUnit, kUnit}), "", ""},
+        {"49 bytes of padding", Binary("", {kUnit}) + std::string(49, '\0'), "", "49 Bytes nach der letzten Facette ignoriert"},
+        {"one byte of padding", Binary("", {kUnit}) + "\n", "", "1 Byte nach der letzten Facette ignoriert"},
+        {"a facet more than counted", Binary("", {kUnit, kUnit}, 1),
+         "Keine g\xFCltige bin\xE4re STL-Datei: 1 Facette braucht 134 Bytes, vorhanden sind 184", ""},
+        {"a count of 10 for 100 facets", Binary("", hundred, 10),
+         "Keine g\xFCltige bin\xE4re STL-Datei: 10 Facetten brauchen 584 Bytes, vorhanden sind 5084", ""},
+        {"a count of 0 for 100 facets", Binary("", hundred, 0),
+         "Keine g\xFCltige bin\xE4re STL-Datei: 0 Facetten brauchen 84 Bytes, vorhanden sind 5084", ""},
+        {"no facet", Binary("", {}), noFacet, ""},
+        {"no facet, padded", Binary("", {}) + "\n\n", noFacet, ""},
+        {"fewer than counted", Binary("", {kUnit}, 3),
+         "Keine g\xFCltige bin\xE4re STL-Datei: 3 Facetten brauchen 234 Bytes, vorhanden sind 134", ""},
+        {"cut inside a facet", Binary("", {kUnit, kUnit}).substr(0, 150),
+         "Keine g\xFCltige bin\xE4re STL-Datei: 2 Facetten brauchen 184 Bytes, vorhanden sind 150", ""},
+        {"shorter than the head", Binary("", {}).substr(0, 50),
+         "Keine g\xFCltige bin\xE4re STL-Datei: 84 Bytes erwartet, 50 vorhanden", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Warnings fromFile, fromPipe;
+        ConvertOptions options;
+        options.warnings = &fromFile;
+        std::string out;
+        EXPECT_EQ(Failure(c.bytes, out, options), c.message);
+        if (c.message.empty()) EXPECT_EQ(LinesWith(out, "triangle").size(), (c.bytes.size() - 84) / 50);
+        else EXPECT_EQ(out, "") << "refused before anything was written";
+        EXPECT_EQ(fromFile.seen, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ASSERT_EQ(::write(fds[1], c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        ::close(fds[1]);
+        LineFile pipe;
+        pipe.OpenRead("/dev/fd/" + std::to_string(fds[0]));
+        CountingSink counted;
+        TSolid solid;
+        std::string message;
+        try {
+            ReadStlFile(pipe, counted, solid, status_, "mesh", &fromPipe);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        pipe.Close();
+        ::close(fds[0]);
+        EXPECT_EQ(message, c.message) << "from a pipe";
+        EXPECT_EQ(counted.done, c.message.empty());
+        EXPECT_EQ(fromPipe.seen, fromFile.seen);
+    }
+}
+
+// Files that are no STL, or not the kind their first bytes suggest, are told by their real cause.
+TEST_F(StlTest, MisleadingFilesNameTheirCause) {
+    const std::string ascii =
+        "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+        "endsolid part\n";
+    auto utf16 = [&](bool bigEndian) {
+        std::string wide;
+        for (char c : ascii) wide += bigEndian ? "\0"s + c : c + "\0"s;
+        return wide;
+    };
+    const std::string utf16Text = "Die Datei ist UTF-16-Text, keine STL-Datei";
+    std::string withNul = ascii;
+    withNul[16] = '\0';  // in "facet normal"
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16, little endian, with its mark", "\xFF\xFE" + utf16(false), utf16Text},
+        {"UTF-16, big endian, with its mark", "\xFE\xFF" + utf16(true), utf16Text},
+        {"UTF-16 without a mark", utf16(false), utf16Text},
+        {"UTF-16 without a mark, big endian", utf16(true), utf16Text},
+        {"a NUL in the first 84 bytes of text",
+         withNul, "Keine g\xFCltige STL-Datei: beginnt mit solid, hat aber an Stelle 17 das Steuerzeichen 0x00; als bin\xE4re "
+                  "Datei 90926059534 Bytes erwartet, 111 vorhanden"},
+        {"a short text with a control byte", "solid a\x1A", "Keine g\xFCltige STL-Datei: beginnt mit solid, hat aber an Stelle "
+                                                           "8 das Steuerzeichen 0x1A; als bin\xE4re Datei 84 Bytes erwartet, 8 vorhanden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out;
+        EXPECT_EQ(Failure(c.bytes, out), c.message);
+        EXPECT_EQ(out, "");
+    }
+    // A binary file whose header starts with "solid" and whose size fits stays binary.
+    std::string out = Convert(Binary("solid part", {kUnit}) + "\n");
+    EXPECT_EQ(LinesWith(out, "triangle"), std::vector<std::string>{kTriangle});
 }
 
 TEST_F(StlTest, NonFiniteCornerStopsTheRunAtItsFacet) {
