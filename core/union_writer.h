@@ -1,9 +1,13 @@
 #pragma once
 // The POV-Ray include file of the window: a header that declares The_Scale and The_Vector, then
 // per solid a commented object { union { triangles } } with pigment, rotation, manipulation,
-// scale and translate lines.
+// scale and translate lines. A facet with a texture of its own names it in its triangle; each
+// texture is declared once, just before the first triangle that uses it.
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/lines.h"
 #include "core/mesh_sink.h"
@@ -21,6 +25,7 @@ public:
 
     void BeginFile(std::string_view source) override { blocks_.Header(source); }
     void BeginSolid(const TSolid& solid) override;
+    void DefineTexture(std::uint16_t id, const ShortLine& color) override;
     void Facet(const TFace& face) override;
     void EndSolid(const TSolid& solid) override { blocks_.Close(solid); }
     void EndFile() override { blocks_.End(); }
@@ -28,9 +33,15 @@ public:
     const ObjectBlocks& Blocks() const noexcept { return blocks_; }
 
 private:
+    const std::string& TextureName(std::uint16_t id);
+
     LineFile& output_;
     const TSolid& settings_;
     ObjectBlocks blocks_;
+    ShortLine solidName_;
+    // By texture id - 1: its colour, and its identifier once declared (empty before).
+    std::vector<ShortLine> textureColors_;
+    std::vector<std::string> textureNames_;
 };
 
 }  // namespace meshmill

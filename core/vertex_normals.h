@@ -18,14 +18,15 @@ namespace meshmill {
 // its own corners take the sum over every facet at their point (zero when there is none).
 //
 // Memory: about 240 bytes per facet of the largest solid at the peak (the corners as extended
-// values, the facet's normal and angles, which corners share a point); nothing is kept between
-// solids.
+// values, the facet's normal and angles, which corners share a point, its texture number);
+// nothing is kept between solids.
 class VertexNormals final : public MeshSink {
 public:
     VertexNormals(MeshSink& next, double creaseDegrees);
 
     void BeginFile(std::string_view source) override { next_.BeginFile(source); }
     void BeginSolid(const TSolid& solid) override;
+    void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
     void Facet(const TFace& face) override;
     void EndSolid(const TSolid& solid) override;
     void EndFile() override { next_.EndFile(); }
@@ -45,6 +46,7 @@ private:
     MeshSink& next_;
     double cosCrease_;
     std::vector<Corners> facets_;
+    std::vector<std::uint16_t> textures_;  // per facet
     std::vector<Shape> shapes_;
     // Corners are numbered 3 * facet + corner, points in the order in which they first appear.
     std::vector<std::uint32_t> pointOf_;   // per corner: its point
