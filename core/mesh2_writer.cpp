@@ -21,7 +21,7 @@ void Mesh2Writer::DefineTexture(std::uint16_t id, const ShortLine& color) {
         textureColors_.resize(id);
         listPlace_.resize(id);
     }
-    textureColors_[id - 1u] = color;
+    textureColors_[id - 1u] = color.Str();
 }
 
 void Mesh2Writer::Facet(const TFace& face) {
@@ -80,7 +80,7 @@ void Mesh2Writer::WriteTextureList() {
     output_.WriteLine("    texture_list {");
     output_.WriteLine("      " + std::to_string(listed_.size()) + ",");
     for (std::size_t i = 0; i < listed_.size(); ++i)
-        output_.WriteLine("      texture { pigment { color rgb < " + textureColors_[listed_[i] - 1u].Str() + " > } }" +
+        output_.WriteLine("      texture { pigment { color rgb < " + textureColors_[listed_[i] - 1u] + " > } }" +
                           (i + 1 < listed_.size() ? "," : ""));
     output_.WriteLine("    }");
 }

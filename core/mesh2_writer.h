@@ -7,6 +7,7 @@
 // index the solid's texture_list; the others keep the object's pigment.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +47,7 @@ private:
     ObjectBlocks blocks_;
     TextPool vertices_, normals_;
     std::vector<std::uint32_t> faces_, normalFaces_;  // three per facet
-    std::vector<ShortLine> textureColors_;             // by texture id - 1
+    std::vector<std::string> textureColors_;           // by texture id - 1
     // The solid's textures: per texture id - 1 its place in the list + 1 (0: not in it), the ids
     // in list order, and per facet its place in the list + 1 (0: the object's pigment); the last
     // stays empty until the solid's first facet with a texture.

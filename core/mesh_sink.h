@@ -16,7 +16,8 @@ public:
     // solid.Name and solid.Color are the solid's; Color is empty when it has none.
     virtual void BeginSolid(const TSolid& solid) = 0;
     // Texture id is the colour color (POV-Ray's "r,g,b"). Ids are 1, 2, 3, ... in the order of
-    // their definition, each defined once per file, before the first facet that carries it.
+    // their definition, each defined once per file, after BeginFile and before the first facet
+    // that carries it.
     virtual void DefineTexture(std::uint16_t id, const ShortLine& color) = 0;
     // The facet's three normals and corners as read, and its texture (0: the solid's colour); the
     // face is reused for the next facet.

@@ -1,5 +1,6 @@
 #include "core/union_writer.h"
 
+#include "core/identifiers.h"
 #include "core/triangles.h"
 
 namespace meshmill {
@@ -10,29 +11,22 @@ void UnionWriter::BeginSolid(const TSolid& solid) {
     solidName_ = solid.Name;
 }
 
-void UnionWriter::DefineTexture(std::uint16_t id, const ShortLine& color) {
-    if (id > textureColors_.size()) {
-        textureColors_.resize(id);
-        textureNames_.resize(id);
-    }
-    textureColors_[id - 1u] = color;
-}
-
 // POV-Ray takes a #declare anywhere between two items of a union, so each texture is declared
-// where it is first needed and nothing is held back.
-const std::string& UnionWriter::TextureName(std::uint16_t id) {
+// where it is defined and nothing is held back. The id in the name keeps the identifier table
+// from searching through the earlier textures' names; the solid's name is cut so that the id
+// stays within the identifier's 40 characters (with "Solid_" before a leading digit).
+void UnionWriter::DefineTexture(std::uint16_t id, const ShortLine& color) {
+    if (id > textureNames_.size()) textureNames_.resize(id);
+    const std::string suffix = " Color " + std::to_string(id);
+    const std::string base = std::string(solidName_.View().substr(0, kIdentifierLength - 6 - 12)) + suffix;
     std::string& name = textureNames_[id - 1u];
-    if (name.empty()) {
-        name = blocks_.MakeIdentifier(solidName_.Str() + " Color", "Color");
-        output_.WriteLine("    #declare " + name + " = texture { pigment { color rgb < " +
-                          textureColors_[id - 1u].Str() + " > } }");
-    }
-    return name;
+    name = blocks_.MakeIdentifier(base, "Color");
+    output_.WriteLine("    #declare " + name + " = texture { pigment { color rgb < " + color.Str() + " > } }");
 }
 
 void UnionWriter::Facet(const TFace& face) {
     std::string_view texture;
-    if (face.Texture != 0) texture = TextureName(face.Texture);
+    if (face.Texture != 0) texture = textureNames_[face.Texture - 1u];
     if (settings_.ReferencePath)
         WriteTriangle(output_, settings_.Smooth, face, texture);
     else

@@ -2,7 +2,8 @@
 // The POV-Ray include file of the window: a header that declares The_Scale and The_Vector, then
 // per solid a commented object { union { triangles } } with pigment, rotation, manipulation,
 // scale and translate lines. A facet with a texture of its own names it in its triangle; each
-// texture is declared once, just before the first triangle that uses it.
+// texture is declared once, where the reader defines it, just before the first triangle that
+// uses it.
 
 #include <cstdint>
 #include <string>
@@ -33,15 +34,11 @@ public:
     const ObjectBlocks& Blocks() const noexcept { return blocks_; }
 
 private:
-    const std::string& TextureName(std::uint16_t id);
-
     LineFile& output_;
     const TSolid& settings_;
     ObjectBlocks blocks_;
     ShortLine solidName_;
-    // By texture id - 1: its colour, and its identifier once declared (empty before).
-    std::vector<ShortLine> textureColors_;
-    std::vector<std::string> textureNames_;
+    std::vector<std::string> textureNames_;  // by texture id - 1
 };
 
 }  // namespace meshmill

@@ -302,17 +302,17 @@ TEST_F(Mesh2Test, TexturesOverSeveralSolids) {
             if (line.find("texture") != std::string::npos) textures.push_back(line);
         EXPECT_EQ(textures,
                   (std::vector<std::string>{
-                      "    #declare A_Color = texture { pigment { color rgb < 1,0,0 > } }",
+                      "    #declare A_Color_1 = texture { pigment { color rgb < 1,0,0 > } }",
                       "    triangle { < 1.0000, 0.0000, 0.0000 >,  < 1.0000, 1.0000, 0.0000 >,  < 1.0000, 0.0000, 1.0000 > "
-                      "texture { A_Color } }",
+                      "texture { A_Color_1 } }",
                       "    #declare A_Color_2 = texture { pigment { color rgb < 0,1,0 > } }",
                       "    triangle { < 2.0000, 0.0000, 0.0000 >,  < 2.0000, 1.0000, 0.0000 >,  < 2.0000, 0.0000, 1.0000 > "
                       "texture { A_Color_2 } }",
                       "    triangle { < 3.0000, 0.0000, 0.0000 >,  < 3.0000, 1.0000, 0.0000 >,  < 3.0000, 0.0000, 1.0000 > "
                       "texture { A_Color_2 } }",
-                      "    #declare B_Color = texture { pigment { color rgb < 0,0,1 > } }",
+                      "    #declare B_Color_3 = texture { pigment { color rgb < 0,0,1 > } }",
                       "    triangle { < 5.0000, 0.0000, 0.0000 >,  < 5.0000, 1.0000, 0.0000 >,  < 5.0000, 0.0000, 1.0000 > "
-                      "texture { B_Color } }"}));
+                      "texture { B_Color_3 } }"}));
     }
     LineFile out;
     out.OpenWrite(dir_.File("out.pov"));

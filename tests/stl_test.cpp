@@ -324,8 +324,8 @@ TEST_F(StlTest, FacetColoursAreTexturesInTheOneObject) {
     grey.color = "0.5,0.5,0.5";
     EXPECT_EQ(ObjectsAndTextures(Convert(
                   Binary("", {Colored(1, red), Colored(2, none), Colored(3, red), Colored(4, blue), Colored(5, none)}), grey)),
-              (std::vector<std::string>{"object mesh", "Mesh_Color = 1.0000,0.0000,0.0000", "1.0000 Mesh_Color", "2.0000",
-                                        "3.0000 Mesh_Color", "Mesh_Color_2 = 0.0000,0.0000,1.0000",
+              (std::vector<std::string>{"object mesh", "Mesh_Color_1 = 1.0000,0.0000,0.0000", "1.0000 Mesh_Color_1", "2.0000",
+                                        "3.0000 Mesh_Color_1", "Mesh_Color_2 = 0.0000,0.0000,1.0000",
                                         "4.0000 Mesh_Color_2", "5.0000", "pigment 0.5,0.5,0.5"}));
 
     // With "COLOR=" and four bytes the header gives the object's colour; a clear top bit marks a
@@ -333,7 +333,7 @@ TEST_F(StlTest, FacetColoursAreTexturesInTheOneObject) {
     std::string header = "made by hand COLOR=\xFF\x80\x00\xFF"s;
     const std::uint16_t ownRed = 31, ownGreen = 31 << 5;
     EXPECT_EQ(ObjectsAndTextures(Convert(Binary(header, {Colored(1, blue), Colored(2, ownRed), Colored(3, ownGreen)}))),
-              (std::vector<std::string>{"object mesh", "1.0000", "Mesh_Color = 1.0000,0.0000,0.0000", "2.0000 Mesh_Color",
+              (std::vector<std::string>{"object mesh", "1.0000", "Mesh_Color_1 = 1.0000,0.0000,0.0000", "2.0000 Mesh_Color_1",
                                         "Mesh_Color_2 = 0.0000,1.0000,0.0000", "3.0000 Mesh_Color_2",
                                         "pigment 1.0000,0.5020,0.0000"}));
 
@@ -342,8 +342,8 @@ TEST_F(StlTest, FacetColoursAreTexturesInTheOneObject) {
     std::string out;
     EXPECT_EQ(Failure(Binary("", {Colored(1, red), Colored(2, blue), {{0, 0, 0, 1, std::numeric_limits<float>::quiet_NaN(), 0, 0, 1, 0}}}), out),
               "Facette 3: eine Ecke ist keine endliche Zahl");
-    EXPECT_EQ(ObjectsAndTextures(out), (std::vector<std::string>{"object mesh", "Mesh_Color = 1.0000,0.0000,0.0000",
-                                                                 "1.0000 Mesh_Color", "Mesh_Color_2 = 0.0000,0.0000,1.0000",
+    EXPECT_EQ(ObjectsAndTextures(out), (std::vector<std::string>{"object mesh", "Mesh_Color_1 = 1.0000,0.0000,0.0000",
+                                                                 "1.0000 Mesh_Color_1", "Mesh_Color_2 = 0.0000,0.0000,1.0000",
                                                                  "2.0000 Mesh_Color_2"}));
 }
 
@@ -423,19 +423,30 @@ TEST_F(StlTest, FacetColoursReachEveryForm) {
 }
 
 TEST_F(StlTest, TextureNamesKeepClearOfTheFilesOtherIdentifiers) {
-    // Declared, the union takes "Mesh_Color" from the output's name first; the solid is "Mesh".
+    // Declared, the union takes "Mesh_Color_2" from the output's name first; the solid is "Mesh".
     const std::uint16_t red = 0x8000 | 31 << 10, blue = 0x8000 | 31;
-    WriteFile(dir_.File("mesh.stl"), Binary("", {Colored(1, red), Colored(2, blue)}));
+    const std::string file = Binary("", {Colored(1, red), Colored(2, blue)});
+    WriteFile(dir_.File("mesh.stl"), file);
     ConvertOptions options;
     options.format = InputFormat::Stl;
     options.declare = true;
-    meshmill::Convert(dir_.File("mesh.stl"), dir_.File("mesh_Color.pov"), options, status_);
-    EXPECT_EQ(LinesWith(ReadFile(dir_.File("mesh_Color.pov")), "#declare Mesh"),
+    meshmill::Convert(dir_.File("mesh.stl"), dir_.File("mesh_Color_2.pov"), options, status_);
+    EXPECT_EQ(LinesWith(ReadFile(dir_.File("mesh_Color_2.pov")), "#declare Mesh"),
               (std::vector<std::string>{
                   "#declare Mesh = object { ",
-                  "    #declare Mesh_Color_2 = texture { pigment { color rgb < 1.0000,0.0000,0.0000 > } }",
-                  "    #declare Mesh_Color_3 = texture { pigment { color rgb < 0.0000,0.0000,1.0000 > } }",
-                  "#declare Mesh_Color = object { Mesh }"}));
+                  "    #declare Mesh_Color_1 = texture { pigment { color rgb < 1.0000,0.0000,0.0000 > } }",
+                  "    #declare Mesh_Color_2_2 = texture { pigment { color rgb < 0.0000,0.0000,1.0000 > } }",
+                  "#declare Mesh_Color_2 = object { Mesh }"}));
+    // A long name is cut before the texture's number, which stays.
+    const std::string prefix(22, 'n');
+    EXPECT_EQ(LinesWith(Convert(file, {}, prefix + "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.stl"), "texture {"),
+              (std::vector<std::string>{
+                  "    #declare N" + prefix.substr(1) + "_Color_1 = texture { pigment { color rgb < 1.0000,0.0000,0.0000 > } }",
+                  "    triangle { < 1.0000, 0.0000, 0.0000 >,  < 1.0000, 0.0000, 0.0000 >,  < 0.0000, 1.0000, 0.0000 > "
+                  "texture { N" + prefix.substr(1) + "_Color_1 } }",
+                  "    #declare N" + prefix.substr(1) + "_Color_2 = texture { pigment { color rgb < 0.0000,0.0000,1.0000 > } }",
+                  "    triangle { < 2.0000, 0.0000, 0.0000 >,  < 1.0000, 0.0000, 0.0000 >,  < 0.0000, 1.0000, 0.0000 > "
+                  "texture { N" + prefix.substr(1) + "_Color_2 } }"}));
 }
 
 // The same mesh as ASCII and as binary, with values that float32 holds exactly: the same output.
