@@ -11,9 +11,35 @@ void Mesh2Writer::BeginSolid(const TSolid&) {
     normals_.Clear();
     faces_.clear();
     normalFaces_.clear();
+    for (std::uint16_t id : listed_) listPlace_[id - 1u] = 0;
+    listed_.clear();
+    faceTextures_.clear();
+}
+
+void Mesh2Writer::DefineTexture(std::uint16_t id, const ShortLine& color) {
+    if (id > textureColors_.size()) {
+        textureColors_.resize(id);
+        listPlace_.resize(id);
+    }
+    textureColors_[id - 1u] = color.Str();
 }
 
 void Mesh2Writer::Facet(const TFace& face) {
+    if (face.Texture != 0 || !faceTextures_.empty()) {
+        // The facets before the first with a texture take the object's pigment.
+        if (faceTextures_.empty()) faceTextures_.resize(faces_.size() / 3);
+        std::uint16_t place = 0;
+        if (face.Texture != 0) {
+            // At most one place per texture id, so a place fits the id's 16 bits.
+            std::uint16_t& at = listPlace_[face.Texture - 1u];
+            if (at == 0) {
+                listed_.push_back(face.Texture);
+                at = static_cast<std::uint16_t>(listed_.size());
+            }
+            place = at;
+        }
+        faceTextures_.push_back(place);
+    }
     for (int i = 0; i < 3; ++i) faces_.push_back(vertices_.Intern(VectorText(face.Vertices[i], settings_.ReferencePath)));
     if (!settings_.Smooth) return;
     for (int i = 0; i < 3; ++i) normalFaces_.push_back(normals_.Intern(VectorText(face.Normals[i], settings_.ReferencePath)));
@@ -30,7 +56,8 @@ void Mesh2Writer::EndSolid(const TSolid& solid) {
     output_.WriteLine("  mesh2 {");
     WriteVectors("vertex_vectors", vertices_);
     if (settings_.Smooth) WriteVectors("normal_vectors", normals_);
-    WriteIndices("face_indices", faces_);
+    if (!listed_.empty()) WriteTextureList();
+    WriteIndices("face_indices", faces_, faceTextures_);
     if (settings_.Smooth) WriteIndices("normal_indices", normalFaces_);
     blocks_.Close(solid);
 }
@@ -49,10 +76,20 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, const TextPool& pool) {
     output_.WriteLine("    }");
 }
 
-void Mesh2Writer::WriteIndices(std::string_view keyword, const std::vector<std::uint32_t>& indices) {
+void Mesh2Writer::WriteTextureList() {
+    output_.WriteLine("    texture_list {");
+    output_.WriteLine("      " + std::to_string(listed_.size()) + ",");
+    for (std::size_t i = 0; i < listed_.size(); ++i)
+        output_.WriteLine("      texture { pigment { color rgb < " + textureColors_[listed_[i] - 1u] + " > } }" +
+                          (i + 1 < listed_.size() ? "," : ""));
+    output_.WriteLine("    }");
+}
+
+void Mesh2Writer::WriteIndices(std::string_view keyword, const std::vector<std::uint32_t>& indices,
+                               const std::vector<std::uint16_t>& textures) {
     output_.WriteLine(std::string("    ") + std::string(keyword) + " {");
     output_.WriteLine("      " + std::to_string(indices.size() / 3) + ",");
-    char line[64] = "      <";
+    char line[80] = "      <";
     for (std::size_t f = 0; f < indices.size(); f += 3) {
         char* p = line + 7;
         for (int i = 0; i < 3; ++i) {
@@ -63,6 +100,13 @@ void Mesh2Writer::WriteIndices(std::string_view keyword, const std::vector<std::
             }
         }
         *p++ = '>';
+        // POV-Ray 3.7 takes a face without a texture index beside faces with one: it keeps the
+        // object's texture, as a triangle of a union does.
+        if (!textures.empty() && textures[f / 3] != 0) {
+            *p++ = ',';
+            *p++ = ' ';
+            p = std::to_chars(p, line + sizeof line, textures[f / 3] - 1u).ptr;
+        }
         if (f + 3 < indices.size()) *p++ = ',';
         output_.WriteLine(std::string_view(line, static_cast<std::size_t>(p - line)));
     }
@@ -71,7 +115,8 @@ void Mesh2Writer::WriteIndices(std::string_view keyword, const std::vector<std::
 
 std::size_t Mesh2Writer::HeldBytes() const noexcept {
     return vertices_.HeldBytes() + normals_.HeldBytes() +
-           (faces_.capacity() + normalFaces_.capacity()) * sizeof(std::uint32_t);
+           (faces_.capacity() + normalFaces_.capacity()) * sizeof(std::uint32_t) +
+           faceTextures_.capacity() * sizeof(std::uint16_t);
 }
 
 }  // namespace meshmill

@@ -3,9 +3,11 @@
 // [normal_indices] } } with the same pigment, rotation, manipulation, scale and translate lines
 // as the union form. Corners (and normals) that would be written with the same text are written
 // once. A solid is held until its end, since the counts come first: its distinct vertex and
-// normal texts and three indices per facet (six with normals).
+// normal texts and three indices per facet (six with normals). Facets with a texture of their own
+// index the solid's texture_list; the others keep the object's pigment.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,7 @@ public:
 
     void BeginFile(std::string_view source) override { blocks_.Header(source); }
     void BeginSolid(const TSolid& solid) override;
+    void DefineTexture(std::uint16_t id, const ShortLine& color) override;
     void Facet(const TFace& face) override;
     void EndSolid(const TSolid& solid) override;
     void EndFile() override { blocks_.End(); }
@@ -35,13 +38,20 @@ public:
 
 private:
     void WriteVectors(std::string_view keyword, const TextPool& pool);
-    void WriteIndices(std::string_view keyword, const std::vector<std::uint32_t>& indices);
+    void WriteIndices(std::string_view keyword, const std::vector<std::uint32_t>& indices,
+                      const std::vector<std::uint16_t>& textures = {});
+    void WriteTextureList();
 
     LineFile& output_;
     const TSolid& settings_;
     ObjectBlocks blocks_;
     TextPool vertices_, normals_;
     std::vector<std::uint32_t> faces_, normalFaces_;  // three per facet
+    std::vector<std::string> textureColors_;           // by texture id - 1
+    // The solid's textures: per texture id - 1 its place in the list + 1 (0: not in it), the ids
+    // in list order, and per facet its place in the list + 1 (0: the object's pigment); the last
+    // stays empty until the solid's first facet with a texture.
+    std::vector<std::uint16_t> listPlace_, listed_, faceTextures_;
 };
 
 }  // namespace meshmill

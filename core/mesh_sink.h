@@ -2,6 +2,7 @@
 // The seam between reading and writing: a reader reports each solid and its facets in file order,
 // a writer turns them into output. Neither knows the other's format.
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/records.h"
@@ -14,7 +15,12 @@ public:
     virtual void BeginFile(std::string_view source) = 0;
     // solid.Name and solid.Color are the solid's; Color is empty when it has none.
     virtual void BeginSolid(const TSolid& solid) = 0;
-    // The facet's three normals and corners as read; the face is reused for the next facet.
+    // Texture id is the colour color (POV-Ray's "r,g,b"). Ids are 1, 2, 3, ... in the order of
+    // their definition, each defined once per file, after BeginFile and before the first facet
+    // that carries it.
+    virtual void DefineTexture(std::uint16_t id, const ShortLine& color) = 0;
+    // The facet's three normals and corners as read, and its texture (0: the solid's colour); the
+    // face is reused for the next facet.
     virtual void Facet(const TFace& face) = 0;
     virtual void EndSolid(const TSolid& solid) = 0;
     // Once, after the last solid.

@@ -6,10 +6,10 @@ namespace meshmill {
 
 ObjectBlocks::ObjectBlocks(LineFile& output, const TSolid& settings, bool declare, std::string_view unitedName)
     : output_(output), settings_(settings), declare_(declare) {
-    if (!declare_) return;
-    // The header's identifiers, then the union's name, so that no solid takes them.
+    // The header's identifiers, then the union's name, so that no solid or texture takes them.
     identifiers_.Reserve("The_Scale");
     identifiers_.Reserve("The_Vector");
+    if (!declare_) return;
     unitedName_ = identifiers_.Make(unitedName, "Model");
 }
 

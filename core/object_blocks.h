@@ -32,6 +32,12 @@ public:
     // With declare: the names, then the union of all declared objects.
     void End();
 
+    // An identifier for something else the file declares (a texture), by the identifiers' rule,
+    // clear of The_Scale, The_Vector and every object's and the union's name.
+    std::string MakeIdentifier(std::string_view name, std::string_view fallback) {
+        return identifiers_.Make(name, fallback);
+    }
+
     // With declare, the identifier of the union; empty when nothing was declared.
     const std::string& UnitedName() const noexcept { return declared_.empty() ? noName_ : unitedName_; }
 

@@ -4,6 +4,7 @@
 // as infinite, which POV-Ray takes without a word and which spoils the object. This filter passes
 // everything on unchanged and warns once per solid in which a written coordinate is such a value.
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/mesh_sink.h"
@@ -23,6 +24,7 @@ public:
     RangeSink(MeshSink& next, WarningSink& warnings, bool normals) : next_(next), warnings_(warnings), normals_(normals) {}
 
     void BeginFile(std::string_view source) override { next_.BeginFile(source); }
+    void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
     void BeginSolid(const TSolid& solid) override;
     void Facet(const TFace& face) override;
     void EndSolid(const TSolid& solid) override { next_.EndSolid(solid); }

@@ -1,6 +1,7 @@
 #pragma once
 // The records a conversion works on and the two global points that hold the running bounds.
 
+#include <cstdint>
 #include <memory>
 
 #include "core/numbers.h"
@@ -17,9 +18,12 @@ struct T3Pnt {
 
 // One facet's three normals and three corners; Normals[i] and Vertices[i] belong to one corner.
 // The six points are created with the face, all zero, and are overwritten in place per facet.
+// Texture is the facet's own texture as the reader defined it (MeshSink::DefineTexture); 0 is none:
+// the facet takes its solid's colour.
 struct TFace {
     T3Pnt Normals[3];
     T3Pnt Vertices[3];
+    std::uint16_t Texture = 0;
 };
 
 // The options of one run and the name and colour of the solid being converted.

@@ -48,11 +48,8 @@ ShortLine ColorOfPacked(int packed) {
                             Extended(packed & 31) / 31);
 }
 
-// One object: its colour and, unless it is the first, its facets until it can be written.
-struct Group {
-    int color;
-    std::vector<Corners> held;
-};
+// Every colour the five bits can hold.
+constexpr std::size_t PackedColors = 1 << 15;
 
 class BinaryReader {
 public:
@@ -92,9 +89,9 @@ public:
             if (count == 0) throw StlNoFacet();
         }
         if (trailing > 0 && warnings) warnings->Warn(StlBytesIgnored(trailing));
-        if (groups_.empty()) Begin(NoColor);
-        End();
-        for (std::size_t g = 1; g < groups_.size(); ++g) WriteHeld(groups_[g], g + 1);
+        if (!begun_) Begin();
+        sink_.EndSolid(solid_);
+        status_.ShowStatus();
         sink_.EndFile();
     }
 
@@ -124,43 +121,30 @@ private:
             RaiseMax(*MaxPnt, corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]);
             LowerMin(*MinPnt, corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]);
         }
+        if (!begun_) Begin();
         int color = rule_.FacetColor(static_cast<std::uint16_t>(record[48] | record[49] << 8));
-        if (groups_.empty()) Begin(color);
-        if (color == groups_.front().color) {
-            Report(corners);
-            return;
-        }
-        for (std::size_t g = 1; g < groups_.size(); ++g)
-            if (groups_[g].color == color) {
-                groups_[g].held.push_back(corners);
-                return;
-            }
-        groups_.push_back({color, {corners}});
+        face_.Texture = color == NoColor ? 0 : TextureOf(color);
+        Report(corners);
     }
 
-    void Begin(int color) {
-        groups_.push_back({color, {}});
-        BeginObject(name_, color);
-    }
-
-    void BeginObject(const ShortLine& name, int color) {
-        solid_.Name = name;
-        solid_.Color = color == NoColor ? runColor_ : ColorOfPacked(color);
+    // The file's one object, in the colour of facets without one of their own.
+    void Begin() {
+        begun_ = true;
+        solid_.Name = name_;
+        solid_.Color = runColor_;
         StatusName = solid_.Name;
         status_.ShowStatus();
         sink_.BeginSolid(solid_);
     }
 
-    void End() {
-        sink_.EndSolid(solid_);
-        status_.ShowStatus();
-    }
-
-    void WriteHeld(Group& group, std::size_t number) {
-        BeginObject(ShortLine(name_) + "_" + std::to_string(number), group.color);
-        for (const Corners& corners : group.held) Report(corners);
-        group.held = {};
-        End();
+    // Each colour is defined where it is first met; at most PackedColors, so always a uint16.
+    std::uint16_t TextureOf(int color) {
+        std::uint16_t& id = textureOf_[static_cast<std::size_t>(color)];
+        if (id == 0) {
+            id = ++textures_;
+            sink_.DefineTexture(id, ColorOfPacked(color));
+        }
+        return id;
     }
 
     // Every float32 is exactly an extended value.
@@ -176,7 +160,9 @@ private:
     ShortLine name_;
     ShortLine runColor_;
     ColorRule rule_;
-    std::vector<Group> groups_;
+    bool begun_ = false;
+    std::uint16_t textures_ = 0;
+    std::vector<std::uint16_t> textureOf_ = std::vector<std::uint16_t>(PackedColors);  // by packed colour; 0: none yet
     TFace face_;  // the normals stay zero, as for ASCII files
 };
 

@@ -6,8 +6,8 @@
 // object's colour; such files mark each facet's own colour in the attribute word by a clear top
 // bit, with red in the low five bits, then green, then blue. Files without it use the other
 // common convention: a set top bit marks a colour, with blue in the low five bits, then green,
-// then red. A facet without a colour of its own takes the header's colour, else the run's.
-// Facets are grouped into one object per colour, in the order in which the colours first appear.
+// then red. The file is one object in the header's colour, else the run's; a facet with a colour
+// of its own carries it as a texture, defined where the colour first appears.
 
 #include <string_view>
 
@@ -19,13 +19,12 @@
 
 namespace meshmill {
 
-// Reads the whole file between BeginFile("STL") and EndFile. The first object is named name and
-// its facets stream through; facets of every further colour are held (36 bytes each) until the
-// first object has ended, then written as objects name_2, name_3, ... solid.Color is the colour of
-// facets without one. The size must fit the count: a file shorter than its count says, or longer
-// by a facet or more, is refused, and so is a count of 0; fewer trailing bytes are ignored with a
-// warning to warnings (when set). A file of known size is refused before anything is reported; a
-// pipe is read to its end and then checked.
+// Reads the whole file between BeginFile("STL") and EndFile as one solid named name; every facet
+// is passed on as it is read, nothing is held. solid.Color is the colour of facets without one.
+// The size must fit the count: a file shorter than its count says, or longer by a facet or more,
+// is refused, and so is a count of 0; fewer trailing bytes are ignored with a warning to warnings
+// (when set). A file of known size is refused before anything is reported; a pipe is read to its
+// end and then checked.
 void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name,
                    WarningSink* warnings = nullptr);
 

@@ -44,7 +44,7 @@ ShortLine VectorText(const T3Pnt& point, bool reference) {
     return text;
 }
 
-char* PutTriangle(char* out, bool smooth, const TFace& face) noexcept {
+char* PutTriangle(char* out, bool smooth, const TFace& face, std::string_view texture) noexcept {
     PointScope scope;
     if (!smooth) {
         out = Put(out, "    triangle {");
@@ -52,6 +52,7 @@ char* PutTriangle(char* out, bool smooth, const TFace& face) noexcept {
             out = PutPoint(out, face.Vertices[i]);
             if (i < 2) out = Put(out, ", ");
         }
+        if (!texture.empty()) out = Put(Put(Put(out, " texture { "), texture), " }");
         return Put(out, " }\r\n");
     }
     out = Put(out, "    smooth_triangle {\r\n");
@@ -60,28 +61,31 @@ char* PutTriangle(char* out, bool smooth, const TFace& face) noexcept {
         out = PutPoint(Put(out, ", "), face.Normals[i]);
         out = Put(out, i < 2 ? ",\r\n" : "\r\n");
     }
+    if (!texture.empty()) out = Put(Put(Put(out, "      texture { "), texture), " }\r\n");
     return Put(out, "    }\r\n");
 }
 
-void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face) {
+void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face, std::string_view texture) {
     if (char* room = output.WriteRoom(MaxTriangleText)) {
-        output.Written(PutTriangle(room, smooth, face));
+        output.Written(PutTriangle(room, smooth, face, texture));
         return;
     }
     // Near the end of the buffer: through a copy, so that it is passed on exactly when full.
     char text[MaxTriangleText];
-    output.WriteBytes(std::string_view(text, static_cast<std::size_t>(PutTriangle(text, smooth, face) - text)));
+    output.WriteBytes(
+        std::string_view(text, static_cast<std::size_t>(PutTriangle(text, smooth, face, texture) - text)));
 }
 
 void WritePoint(LineFile& output, const T3Pnt& point) { output.WriteText(VectorText(point, true)); }
 
-void WriteTriangle(LineFile& output, bool smooth, const TFace& face) {
+void WriteTriangle(LineFile& output, bool smooth, const TFace& face, std::string_view texture) {
     if (!smooth) {
         output.WriteText("    triangle {");
         for (int i = 0; i < 3; ++i) {
             WritePoint(output, face.Vertices[i]);
             if (i < 2) output.WriteText(", ");
         }
+        if (!texture.empty()) output.WriteText(ShortLine(" texture { ") + texture + " }");
         output.WriteLine(" }");
         return;
     }
@@ -96,6 +100,7 @@ void WriteTriangle(LineFile& output, bool smooth, const TFace& face) {
         else
             output.EndLine();
     }
+    if (!texture.empty()) output.WriteLine(ShortLine("      texture { ") + texture + " }");
     output.WriteLine("    }");
 }
 

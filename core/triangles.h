@@ -1,24 +1,30 @@
 #pragma once
 // Writing one facet as a POV-Ray triangle or smooth_triangle.
 
+#include <string_view>
+
 #include "core/lines.h"
 #include "core/records.h"
 
 namespace meshmill {
 
-// The reference: piece by piece, every coordinate by FormatNumberReference.
-void WriteTriangle(LineFile& output, bool smooth, const TFace& face);
+// The reference: piece by piece, every coordinate by FormatNumberReference. A texture identifier
+// that is not empty becomes "texture { Name }" before the triangle's closing brace.
+void WriteTriangle(LineFile& output, bool smooth, const TFace& face, std::string_view texture = {});
 
 // " < X, Y, Z >" with every coordinate by FormatNumberReference "0.0000"; no line end.
 void WritePoint(LineFile& output, const T3Pnt& point);
 
 // The same bytes as WriteTriangle, built in place in the output buffer by PutCoordinate.
-void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face);
+void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face, std::string_view texture = {});
 
-// The most a facet's text can take: five lines of at most two vectors each.
-constexpr std::size_t MaxTriangleText = 640;
-// The text WriteTriangle writes, into out; returns one past its last byte.
-char* PutTriangle(char* out, bool smooth, const TFace& face) noexcept;
+// The longest texture identifier a triangle takes.
+constexpr std::size_t MaxTextureName = 64;
+// The most a facet's text can take: five lines of at most two vectors each, and a texture line.
+constexpr std::size_t MaxTriangleText = 640 + MaxTextureName + 32;
+// The text WriteTriangle writes, into out; returns one past its last byte. texture holds at most
+// MaxTextureName bytes.
+char* PutTriangle(char* out, bool smooth, const TFace& face, std::string_view texture = {}) noexcept;
 
 // The text WritePoint writes, for writers that keep it before writing: by the direct number path,
 // or with reference by the exact one (the same bytes).

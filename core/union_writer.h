@@ -1,9 +1,14 @@
 #pragma once
 // The POV-Ray include file of the window: a header that declares The_Scale and The_Vector, then
 // per solid a commented object { union { triangles } } with pigment, rotation, manipulation,
-// scale and translate lines.
+// scale and translate lines. A facet with a texture of its own names it in its triangle; each
+// texture is declared once, where the reader defines it, just before the first triangle that
+// uses it.
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/lines.h"
 #include "core/mesh_sink.h"
@@ -21,6 +26,7 @@ public:
 
     void BeginFile(std::string_view source) override { blocks_.Header(source); }
     void BeginSolid(const TSolid& solid) override;
+    void DefineTexture(std::uint16_t id, const ShortLine& color) override;
     void Facet(const TFace& face) override;
     void EndSolid(const TSolid& solid) override { blocks_.Close(solid); }
     void EndFile() override { blocks_.End(); }
@@ -31,6 +37,8 @@ private:
     LineFile& output_;
     const TSolid& settings_;
     ObjectBlocks blocks_;
+    ShortLine solidName_;
+    std::vector<std::string> textureNames_;  // by texture id - 1
 };
 
 }  // namespace meshmill

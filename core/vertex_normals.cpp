@@ -134,10 +134,12 @@ void VertexNormals::BeginSolid(const TSolid& solid) {
     next_.BeginSolid(solid);
     reference_ = solid.ReferencePath;
     facets_.clear();
+    textures_.clear();
 }
 
 void VertexNormals::Facet(const TFace& face) {
     facets_.push_back({{face.Vertices[0], face.Vertices[1], face.Vertices[2]}});
+    textures_.push_back(face.Texture);
 }
 
 void VertexNormals::EndSolid(const TSolid& solid) {
@@ -145,6 +147,7 @@ void VertexNormals::EndSolid(const TSolid& solid) {
     next_.EndSolid(solid);
     // Give the memory back: the next solid may be small.
     facets_ = {};
+    textures_ = {};
     shapes_ = {};
     pointOf_ = {};
     start_ = {};
@@ -237,6 +240,7 @@ void VertexNormals::ComputeAndPass() {
             SetPoint(face.Normals[c], sum.x, sum.y, sum.z);
             face.Vertices[c] = at;
         }
+        face.Texture = textures_[f];
         next_.Facet(face);
     }
 }

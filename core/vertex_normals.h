@@ -30,9 +30,9 @@ namespace meshmill {
 // A solid's TSolid::ReferencePath sums every point corner by corner, for checking.
 //
 // Memory: about 240 bytes per facet of the largest solid at the peak (the corners as extended
-// values, the facet's normal and angles, which corners share a point); a crowded point adds
-// about 100 bytes per distinct normal while it is summed and keeps 32 of them to the end of the
-// solid; nothing is kept between solids.
+// values, the facet's normal and angles, which corners share a point, its texture number); a
+// crowded point adds about 100 bytes per distinct normal while it is summed and keeps 32 of them
+// to the end of the solid; nothing is kept between solids.
 class VertexNormals final : public MeshSink {
 public:
     static constexpr std::uint32_t kCrowded = 32;  // corners at a point summed corner by corner
@@ -41,6 +41,7 @@ public:
 
     void BeginFile(std::string_view source) override { next_.BeginFile(source); }
     void BeginSolid(const TSolid& solid) override;
+    void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
     void Facet(const TFace& face) override;
     void EndSolid(const TSolid& solid) override;
     void EndFile() override { next_.EndFile(); }
@@ -68,6 +69,7 @@ private:
     double cosCrease_;
     bool reference_ = false;
     std::vector<Corners> facets_;
+    std::vector<std::uint16_t> textures_;  // per facet
     std::vector<Shape> shapes_;
     // Corners are numbered 3 * facet + corner, points in the order in which they first appear.
     std::vector<std::uint32_t> pointOf_;   // per corner: its point

@@ -1,6 +1,6 @@
 // Any bytes as a binary STL file. Most counts would be refused at once, so unless the first byte
 // is odd the count is set to the facets that the bytes hold, and a few bytes may trail. The reader
-// either reports every counted facet, grouped into objects, with finite values, or raises one of
+// either reports every counted facet, in one object, with finite values, or raises one of
 // its own errors.
 
 #include <cstddef>

@@ -29,8 +29,12 @@ public:
         Require(state_ == State::InFile);
         state_ = State::InSolid;
     }
+    void DefineTexture(std::uint16_t id, const ShortLine&) override {
+        Require(state_ != State::Fresh && state_ != State::Done && id == textures + 1);
+        ++textures;
+    }
     void Facet(const TFace& face) override {
-        Require(state_ == State::InSolid);
+        Require(state_ == State::InSolid && face.Texture <= textures);
         for (const T3Pnt* points : {face.Vertices, face.Normals})
             for (int i = 0; i < 3; ++i)
                 Require(std::isfinite(points[i].X) && std::isfinite(points[i].Y) && std::isfinite(points[i].Z));
@@ -47,6 +51,7 @@ public:
     bool Done() const { return state_ == State::Done; }
 
     std::uint64_t facets = 0;
+    std::uint32_t textures = 0;
 
 private:
     enum class State { Fresh, InFile, InSolid, Done } state_ = State::Fresh;

@@ -87,6 +87,43 @@ done
 differing=$(compare -metric AE -fuzz 5% "$work/union--flat.png" "$work/union--smooth.png" null: 2>&1 || true)
 [ "${differing%%.*}" -gt 200 ] || { echo "flat and smooth pictures are alike: $differing pixels differ" >&2; exit 1; }
 
+# Facet colours: a cube whose binary facets carry three colours (red sides, green sides, one blue
+# triangle on top; the other top triangle and the bottom have none and keep --color, yellow).
+# Union and mesh2, flat and smooth, placed and declared, must parse and give the same picture, and
+# it must show all four.
+cat > "$work/colors_scene.pov" <<'SCENE'
+#version 3.7;
+global_settings { assumed_gamma 1.0 }
+camera { location <2.4, 2.1, 2.7> look_at <0.5, 0.5, 0.5> angle 45 }
+light_source { <2.4, 2.1, 2.7> color rgb 1 }
+light_source { <3, 6, 1> color rgb 0.6 }
+background { color rgb 0 }
+#include "colors.pov"
+#ifdef (Colors) object { Colors } #end
+SCENE
+share() {  # picture, fx condition: how many pixels meet it
+  convert "$1" -fx "$2" -format '%[fx:round(mean*w*h)]' info:
+}
+for variant in "" "--declare" "--smooth" "--smooth --declare"; do
+  for form in union mesh2; do
+    flag=$([ $form = mesh2 ] && echo --mesh2 || true)
+    "$convert" --color 1 1 0 $variant $flag "$data/binary/colors.stl" "$work/colors.pov"
+    render_scene colors_scene.pov "colors_$form.png"
+    pictures=$((pictures + 1))
+    for colour in "red:r>0.3&&g<0.05&&b<0.05" "green:g>0.3&&r<0.05&&b<0.05" "blue:b>0.3&&r<0.05&&g<0.05" \
+                  "yellow:r>0.3&&g>0.3&&b<0.05"; do
+      pixels=$(share "$work/colors_$form.png" "${colour#*:}")
+      [ "$pixels" -gt 500 ] ||
+        { echo "colours ${variant:-flat} $form: only $pixels pixels of ${colour%%:*}" >&2; exit 1; }
+    done
+  done
+  differing=$(compare -metric AE -fuzz 5% "$work/colors_union.png" "$work/colors_mesh2.png" null: 2>&1 || true)
+  if [ "${differing%%.*}" -gt 20 ]; then
+    echo "coloured union and mesh2 differ in $differing of 19200 pixels (${variant:-flat})" >&2
+    exit 1
+  fi
+done
+
 # Names that are no identifiers, declared: POV-Ray must accept every identifier made of them.
 long=$(printf 'n%.0s' $(seq 300))
 for name in "" "3D part" "wing-left" "union" "cube" "Cube" "$long" "$long" "W$(printf '\374')rfel" "The_Scale"; do

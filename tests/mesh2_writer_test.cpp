@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/convert.h"
+#include "core/mesh2_writer.h"
+#include "core/union_writer.h"
 #include "support/render_text.h"
 #include "support/temp_dir.h"
 
@@ -252,6 +256,77 @@ TEST_F(Mesh2Test, YUpExchangesYAndZOfCornersAndNormals) {
     EXPECT_EQ(result_.corners.Max.Z, 8);
     options.form = OutputForm::Mesh2;
     EXPECT_NE(Convert(input, options).find("       < 7.0000, 10.0000, 8.0000 >\r\n"), std::string::npos);
+}
+
+// Textures through the seam, over two solids as a reader of several solids gives them: the union
+// form declares each once in the file, mesh2 lists per solid only those its faces use.
+TEST_F(Mesh2Test, TexturesOverSeveralSolids) {
+    auto write = [this](MeshSink& writer, LineFile& out) {
+        writer.BeginFile("test");
+        TSolid solid;
+        TFace face;
+        auto facet = [&](double x, std::uint16_t texture) {
+            SetPoint(face.Vertices[0], x, 0, 0);
+            SetPoint(face.Vertices[1], x, 1, 0);
+            SetPoint(face.Vertices[2], x, 0, 1);
+            face.Texture = texture;
+            writer.Facet(face);
+        };
+        solid.Name = "a";
+        solid.Color = "1,1,1";
+        writer.BeginSolid(solid);
+        writer.DefineTexture(1, "1,0,0");
+        facet(1, 1);
+        writer.DefineTexture(2, "0,1,0");
+        facet(2, 2);
+        writer.EndSolid(solid);
+        solid.Name = "b";
+        writer.BeginSolid(solid);
+        facet(3, 2);
+        facet(4, 0);
+        writer.DefineTexture(3, "0,0,1");
+        facet(5, 3);
+        writer.EndSolid(solid);
+        writer.EndFile();
+        out.Close();
+        return Lines(ReadFile(dir_.File("out.pov")));
+    };
+    TSolid settings;
+    {
+        LineFile out;
+        out.OpenWrite(dir_.File("out.pov"));
+        UnionWriter writer(out, settings);
+        auto lines = write(writer, out);
+        std::vector<std::string> textures;
+        for (const std::string& line : lines)
+            if (line.find("texture") != std::string::npos) textures.push_back(line);
+        EXPECT_EQ(textures,
+                  (std::vector<std::string>{
+                      "    #declare A_Color_1 = texture { pigment { color rgb < 1,0,0 > } }",
+                      "    triangle { < 1.0000, 0.0000, 0.0000 >,  < 1.0000, 1.0000, 0.0000 >,  < 1.0000, 0.0000, 1.0000 > "
+                      "texture { A_Color_1 } }",
+                      "    #declare A_Color_2 = texture { pigment { color rgb < 0,1,0 > } }",
+                      "    triangle { < 2.0000, 0.0000, 0.0000 >,  < 2.0000, 1.0000, 0.0000 >,  < 2.0000, 0.0000, 1.0000 > "
+                      "texture { A_Color_2 } }",
+                      "    triangle { < 3.0000, 0.0000, 0.0000 >,  < 3.0000, 1.0000, 0.0000 >,  < 3.0000, 0.0000, 1.0000 > "
+                      "texture { A_Color_2 } }",
+                      "    #declare B_Color_3 = texture { pigment { color rgb < 0,0,1 > } }",
+                      "    triangle { < 5.0000, 0.0000, 0.0000 >,  < 5.0000, 1.0000, 0.0000 >,  < 5.0000, 0.0000, 1.0000 > "
+                      "texture { B_Color_3 } }"}));
+    }
+    LineFile out;
+    out.OpenWrite(dir_.File("out.pov"));
+    Mesh2Writer writer(out, settings);
+    auto lines = write(writer, out);
+    std::vector<std::string> lists, faces;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == "    texture_list {") lists.push_back(lines[i + 1] + lines[i + 2] + lines[i + 3]);
+    EXPECT_EQ(lists, (std::vector<std::string>{"      2,      texture { pigment { color rgb < 1,0,0 > } },"
+                                               "      texture { pigment { color rgb < 0,1,0 > } }",
+                                               "      2,      texture { pigment { color rgb < 0,1,0 > } },"
+                                               "      texture { pigment { color rgb < 0,0,1 > } }"}));
+    auto b = std::find(lines.begin(), lines.end(), "// OBJECT b");
+    EXPECT_EQ(Entries(std::vector<std::string>(b, lines.end()), "face_indices"), (std::vector<std::string>{"<0, 1, 2>, 0", "<3, 4, 5>", "<6, 7, 8>, 1"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -316,6 +317,7 @@ public:
 class CountingSink final : public MeshSink {
 public:
     void BeginFile(std::string_view) override {}
+    void DefineTexture(std::uint16_t, const ShortLine&) override {}
     void BeginSolid(const TSolid&) override {}
     void Facet(const TFace&) override { ++facets; }
     void EndSolid(const TSolid&) override {}
@@ -443,36 +445,158 @@ TEST_F(StlTest, NonFiniteCornerStopsTheRunAtItsFacet) {
 
 Record Colored(float x, std::uint16_t attribute) { return {{x, 0, 0, 1, 0, 0, 0, 1, 0}, attribute}; }
 
-// The x of each object's triangles and the object's pigment, in output order.
-std::vector<std::string> ObjectsAndPigments(const std::string& out) {
+// In output order: each object, each texture declared ("Name = r,g,b"), each triangle's x with
+// its texture, and each object's pigment.
+std::vector<std::string> ObjectsAndTextures(const std::string& out) {
     std::vector<std::string> seen;
+    const std::string declare = "    #declare ", texture = " = texture { pigment { color rgb < ";
     for (const std::string& line : LinesWith(out, " ")) {
-        if (line.starts_with("// OBJECT ")) seen.push_back(line.substr(10));
-        if (line.starts_with("    triangle { < ")) seen.push_back(line.substr(17, 6));
-        if (line.starts_with("  pigment")) seen.push_back(line.substr(23, line.size() - 26));
+        if (line.starts_with("// OBJECT ")) seen.push_back("object " + line.substr(10));
+        if (line.starts_with(declare) && line.ends_with(" > } }")) {
+            std::size_t at = line.find(texture);
+            seen.push_back(line.substr(declare.size(), at - declare.size()) + " = " +
+                           line.substr(at + texture.size(), line.size() - 6 - at - texture.size()));
+        }
+        if (line.starts_with("    triangle { < ")) {
+            std::size_t at = line.find(" texture { ");
+            seen.push_back(line.substr(17, 6) + (at == std::string::npos ? "" : " " + line.substr(at + 11, line.size() - at - 15)));
+        }
+        if (line.starts_with("  pigment")) seen.push_back("pigment " + line.substr(23, line.size() - 26));
     }
     return seen;
 }
 
-TEST_F(StlTest, FacetColoursInBothConventions) {
-    // Without "COLOR=" in the header a set top bit marks a colour, blue in the low bits.
+TEST_F(StlTest, FacetColoursAreTexturesInTheOneObject) {
+    // Without "COLOR=" in the header a set top bit marks a colour, blue in the low bits. Each colour
+    // is declared once, where it is first met; the others keep the object's pigment.
     const std::uint16_t red = 0x8000 | 31 << 10, blue = 0x8000 | 31, none = 0;
     ConvertOptions grey;
     grey.color = "0.5,0.5,0.5";
-    EXPECT_EQ(ObjectsAndPigments(Convert(
+    EXPECT_EQ(ObjectsAndTextures(Convert(
                   Binary("", {Colored(1, red), Colored(2, none), Colored(3, red), Colored(4, blue), Colored(5, none)}), grey)),
-              (std::vector<std::string>{"mesh", "1.0000", "3.0000", "1.0000,0.0000,0.0000",  //
-                                        "mesh_2", "2.0000", "5.0000", "0.5,0.5,0.5",         //
-                                        "mesh_3", "4.0000", "0.0000,0.0000,1.0000"}));
+              (std::vector<std::string>{"object mesh", "Mesh_Color_1 = 1.0000,0.0000,0.0000", "1.0000 Mesh_Color_1", "2.0000",
+                                        "3.0000 Mesh_Color_1", "Mesh_Color_2 = 0.0000,0.0000,1.0000",
+                                        "4.0000 Mesh_Color_2", "5.0000", "pigment 0.5,0.5,0.5"}));
 
     // With "COLOR=" and four bytes the header gives the object's colour; a clear top bit marks a
     // facet's own colour, red in the low bits. 0x8000 | 31 is therefore no colour here.
     std::string header = "made by hand COLOR=\xFF\x80\x00\xFF"s;
     const std::uint16_t ownRed = 31, ownGreen = 31 << 5;
-    EXPECT_EQ(ObjectsAndPigments(Convert(Binary(header, {Colored(1, blue), Colored(2, ownRed), Colored(3, ownGreen)}))),
-              (std::vector<std::string>{"mesh", "1.0000", "1.0000,0.5020,0.0000",  //
-                                        "mesh_2", "2.0000", "1.0000,0.0000,0.0000",  //
-                                        "mesh_3", "3.0000", "0.0000,1.0000,0.0000"}));
+    EXPECT_EQ(ObjectsAndTextures(Convert(Binary(header, {Colored(1, blue), Colored(2, ownRed), Colored(3, ownGreen)}))),
+              (std::vector<std::string>{"object mesh", "1.0000", "Mesh_Color_1 = 1.0000,0.0000,0.0000", "2.0000 Mesh_Color_1",
+                                        "Mesh_Color_2 = 0.0000,1.0000,0.0000", "3.0000 Mesh_Color_2",
+                                        "pigment 1.0000,0.5020,0.0000"}));
+
+    // Every facet is passed on as it is read: a failure leaves each earlier one written, whatever
+    // its colour.
+    std::string out;
+    EXPECT_EQ(Failure(Binary("", {Colored(1, red), Colored(2, blue), {{0, 0, 0, 1, std::numeric_limits<float>::quiet_NaN(), 0, 0, 1, 0}}}), out),
+              "Facette 3: eine Ecke ist keine endliche Zahl");
+    EXPECT_EQ(ObjectsAndTextures(out), (std::vector<std::string>{"object mesh", "Mesh_Color_1 = 1.0000,0.0000,0.0000",
+                                                                 "1.0000 Mesh_Color_1", "Mesh_Color_2 = 0.0000,0.0000,1.0000",
+                                                                 "2.0000 Mesh_Color_2"}));
+}
+
+// Each triangle's first corner and the colour of its own texture ("-": none), from either form.
+std::vector<std::string> CornersAndColours(const std::string& out) {
+    const std::vector<std::string> lines = LinesWith(out, "");
+    auto inner = [](const std::string& line, const std::string& open, const std::string& close) {
+        std::size_t at = line.find(open);
+        if (at == std::string::npos) return std::string();
+        at += open.size();
+        return line.substr(at, line.find(close, at) - at);
+    };
+    auto colour = [](const std::map<std::string, std::string>& declared, const std::string& name) {
+        return name.empty() ? std::string("-") : declared.at(name);
+    };
+    std::vector<std::string> seen, vertices, listed;
+    std::map<std::string, std::string> declared;
+    std::string block;  // mesh2: the block whose entries follow, one a line
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.starts_with("    #declare ")) declared[inner(line, "#declare ", " =")] = inner(line, "rgb < ", " >");
+        if (line.starts_with("    triangle {"))
+            seen.push_back(inner(line, "{", " >,") + " > " + colour(declared, inner(line, "texture { ", " }")));
+        if (line == "    smooth_triangle {")
+            seen.push_back(inner(lines[i + 1], "      ", " >,") + " > " +
+                           colour(declared, inner(lines[i + 4], "      texture { ", " }")));
+        if (line.size() > 6 && line[4] != ' ' && line.ends_with(" {")) block = line.substr(4, line.size() - 6);
+        if (!line.starts_with("      <") && !line.starts_with("       <") && !line.starts_with("      texture")) continue;
+        if (block == "vertex_vectors") vertices.push_back(line.substr(6, line.rfind('>') - 5));
+        if (block == "texture_list") listed.push_back(inner(line, "rgb < ", " >"));
+        if (block == "face_indices") {
+            int a = 0, b = 0, c = 0, t = -1;
+            EXPECT_GE(std::sscanf(line.c_str(), "      <%d, %d, %d>, %d", &a, &b, &c, &t), 3) << line;
+            seen.push_back(vertices.at(static_cast<std::size_t>(a)) + " " +
+                           (t < 0 ? "-" : listed.at(static_cast<std::size_t>(t))));
+        }
+    }
+    return seen;
+}
+
+TEST_F(StlTest, FacetColoursReachEveryForm) {
+    const std::uint16_t red = 0x8000 | 31 << 10, blue = 0x8000 | 31;
+    // The facets share the points (1, 0, 0) and (0, 1, 0), so smooth normals join them; each keeps
+    // its own colour through the vertex normals, the y-up exchange and the extent.
+    const std::string file = Binary("", {Colored(1, red), Colored(2, 0), Colored(3, blue), Colored(4, red)});
+    const std::vector<std::string> expected = {" < 1.0000, 0.0000, 0.0000 > 1.0000,0.0000,0.0000",
+                                               " < 2.0000, 0.0000, 0.0000 > -",
+                                               " < 3.0000, 0.0000, 0.0000 > 0.0000,0.0000,1.0000",
+                                               " < 4.0000, 0.0000, 0.0000 > 1.0000,0.0000,0.0000"};
+    for (bool smooth : {false, true})
+        for (bool yUp : {false, true})
+            for (OutputForm form : {OutputForm::Union, OutputForm::Mesh2}) {
+                SCOPED_TRACE(std::string(smooth ? "smooth" : "flat") + (yUp ? ", y-up" : "") +
+                             (form == OutputForm::Mesh2 ? ", mesh2" : ", union"));
+                ConvertOptions options;
+                options.smooth = smooth;
+                options.yUp = yUp;
+                options.corners = true;
+                options.form = form;
+                const std::string out = Convert(file, options);
+                EXPECT_EQ(CornersAndColours(out), expected);
+                options.referencePath = true;
+                EXPECT_EQ(Convert(file, options), out) << "the exact path writes the same";
+            }
+    // In mesh2 each colour is listed once, and a face without one has no index.
+    ConvertOptions mesh2;
+    mesh2.form = OutputForm::Mesh2;
+    const std::string out = Convert(file, mesh2);
+    EXPECT_NE(out.find("    texture_list {\r\n      2,\r\n      texture { pigment { color rgb < 1.0000,0.0000,0.0000 > } },\r\n"
+                       "      texture { pigment { color rgb < 0.0000,0.0000,1.0000 > } }\r\n    }\r\n    face_indices {\r\n"
+                       "      4,\r\n      <0, 0, 1>, 0,\r\n      <2, 0, 1>,\r\n      <3, 0, 1>, 1,\r\n      <4, 0, 1>, 0\r\n"
+                       "    }\r\n"),
+              std::string::npos)
+        << out;
+    // Without facet colours there is no texture_list at all.
+    EXPECT_EQ(Convert(Binary("", {Colored(1, 0)}), mesh2).find("texture"), std::string::npos);
+}
+
+TEST_F(StlTest, TextureNamesKeepClearOfTheFilesOtherIdentifiers) {
+    // Declared, the union takes "Mesh_Color_2" from the output's name first; the solid is "Mesh".
+    const std::uint16_t red = 0x8000 | 31 << 10, blue = 0x8000 | 31;
+    const std::string file = Binary("", {Colored(1, red), Colored(2, blue)});
+    WriteFile(dir_.File("mesh.stl"), file);
+    ConvertOptions options;
+    options.format = InputFormat::Stl;
+    options.declare = true;
+    meshmill::Convert(dir_.File("mesh.stl"), dir_.File("mesh_Color_2.pov"), options, status_);
+    EXPECT_EQ(LinesWith(ReadFile(dir_.File("mesh_Color_2.pov")), "#declare Mesh"),
+              (std::vector<std::string>{
+                  "#declare Mesh = object { ",
+                  "    #declare Mesh_Color_1 = texture { pigment { color rgb < 1.0000,0.0000,0.0000 > } }",
+                  "    #declare Mesh_Color_2_2 = texture { pigment { color rgb < 0.0000,0.0000,1.0000 > } }",
+                  "#declare Mesh_Color_2 = object { Mesh }"}));
+    // A long name is cut before the texture's number, which stays.
+    const std::string prefix(22, 'n');
+    EXPECT_EQ(LinesWith(Convert(file, {}, prefix + "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn.stl"), "texture {"),
+              (std::vector<std::string>{
+                  "    #declare N" + prefix.substr(1) + "_Color_1 = texture { pigment { color rgb < 1.0000,0.0000,0.0000 > } }",
+                  "    triangle { < 1.0000, 0.0000, 0.0000 >,  < 1.0000, 0.0000, 0.0000 >,  < 0.0000, 1.0000, 0.0000 > "
+                  "texture { N" + prefix.substr(1) + "_Color_1 } }",
+                  "    #declare N" + prefix.substr(1) + "_Color_2 = texture { pigment { color rgb < 0.0000,0.0000,1.0000 > } }",
+                  "    triangle { < 2.0000, 0.0000, 0.0000 >,  < 1.0000, 0.0000, 0.0000 >,  < 0.0000, 1.0000, 0.0000 > "
+                  "texture { N" + prefix.substr(1) + "_Color_2 } }"}));
 }
 
 // The same mesh as ASCII and as binary, with values that float32 holds exactly: the same output.

@@ -32,27 +32,32 @@ std::string Written(bool smooth, const TFace& face) {
 }
 
 // The text built in place is the piece-by-piece text, also when facets cross the buffer's end
-// at every offset and the buffer is smaller than one facet.
+// at every offset and the buffer is smaller than one facet, with and without a texture of the
+// longest name.
 TEST(WriteTriangle, DirectTextIsTheReferenceText) {
     TFace face = ExampleFace();
     SetPoint(face.Normals[1], -1e20L, 123456789.98765L, -0.00005L);
     SetPoint(face.Vertices[2], 1e-30L, -7.25L, 8796093022208.5L);
+    const std::string longest(MaxTextureName, 'T');
     TempDir dir;
     for (std::size_t size : {1, 7, 100, 1000, 4096}) {
         for (bool smooth : {false, true}) {
-            SCOPED_TRACE("buffer " + std::to_string(size) + (smooth ? ", smooth" : ", flat"));
-            LineFile direct(size), reference(size);
-            direct.OpenWrite(dir.File("direct.pov"));
-            reference.OpenWrite(dir.File("reference.pov"));
-            for (int i = 0; i < 40; ++i) {
-                direct.WriteText(std::string(static_cast<std::size_t>(i), '#'));
-                reference.WriteText(std::string(static_cast<std::size_t>(i), '#'));
-                WriteTriangleDirect(direct, smooth, face);
-                WriteTriangle(reference, smooth, face);
+            for (std::string_view texture : {std::string_view(), std::string_view(longest)}) {
+                SCOPED_TRACE("buffer " + std::to_string(size) + (smooth ? ", smooth" : ", flat") +
+                             (texture.empty() ? "" : ", texture"));
+                LineFile direct(size), reference(size);
+                direct.OpenWrite(dir.File("direct.pov"));
+                reference.OpenWrite(dir.File("reference.pov"));
+                for (int i = 0; i < 40; ++i) {
+                    direct.WriteText(std::string(static_cast<std::size_t>(i), '#'));
+                    reference.WriteText(std::string(static_cast<std::size_t>(i), '#'));
+                    WriteTriangleDirect(direct, smooth, face, texture);
+                    WriteTriangle(reference, smooth, face, texture);
+                }
+                direct.Close();
+                reference.Close();
+                EXPECT_EQ(ReadFile(dir.File("direct.pov")), ReadFile(dir.File("reference.pov")));
             }
-            direct.Close();
-            reference.Close();
-            EXPECT_EQ(ReadFile(dir.File("direct.pov")), ReadFile(dir.File("reference.pov")));
         }
     }
 }
