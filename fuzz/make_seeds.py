@@ -102,7 +102,9 @@ def main():
                       ("Peg 2", "0.1 0.1 0.9", pyramid())])
     turned = render([("Ring", "0.7 0.7 0.75", ring(12))], eol="\n", title="Render data: turned ring")
     odd_names = render([("Gear\x1b[31m", "1 0 0", pyramid()), ("", "", box(-1, -1, -1, 1, 1, 1)),
-                        ("Gear\x1b[31m", "0 1 0", box(0, 0, 0, 0.5, 0.5, 0.5))])
+                        ("Gear\x1b[31m", "0 1 0", box(0, 0, 0, 0.5, 0.5, 0.5)),
+                        ("\x8aalter \x9fbergang \xe4 mit einem Namen von mehr als vierzig Zeichen", "0.5 0.5 0.5",
+                         box(1, 1, 1, 2, 2, 2))])
     big = render([("Forty Facets", "0.5 0.5 0.5", ring(10))])
     stl_text = ascii_stl([("pyramid", pyramid()), ("", box(0, 0, 0, 3, 2, 1))])
     stl_named = ascii_stl([("bolt\tM8\x07", box(-4, -4, 0, 4, 4, 20))], eol="\n")
