@@ -33,8 +33,11 @@ if [ -f fuzz/CMakeLists.txt ]; then
     [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
     dict=()
     [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
+    # Flags of the target's own, such as a longer -max_len, one line.
+    flags=()
+    [ -f "fuzz/$name.options" ] && read -r -a flags < "fuzz/$name.options"
     echo "fuzzing $name for 20 s"
-    "$target" -max_total_time=20 "${dict[@]}" "$corpus" > "build/fuzz/$name.log" 2>&1 || { tail -n 40 "build/fuzz/$name.log"; exit 1; }
+    "$target" -max_total_time=20 "${dict[@]}" "${flags[@]}" "$corpus" > "build/fuzz/$name.log" 2>&1 || { tail -n 40 "build/fuzz/$name.log"; exit 1; }
     tail -n 2 "build/fuzz/$name.log"
   done
 fi

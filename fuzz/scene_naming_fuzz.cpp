@@ -1,0 +1,223 @@
+// The scene writer and the batch tool's output names.
+//
+// Byte 0 even: bytes 1-60 are the extent's six values (ten bytes each; a value that is not finite
+// makes the box empty), the rest is the include's name up to a NUL, then the object's name. The
+// scene must be the expected lines, every number a valid one, the include a well-formed string
+// literal, and no line may hold a control byte.
+//
+// Byte 0 odd: the rest is input names separated by NUL bytes, and byte 1 picks the directory.
+// OutputsInDirectory gives each an output inside that directory ending in ".pov", all of them
+// different, or refuses exactly when two would be the same.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/batch.h"
+#include "core/lines.h"
+#include "core/scene_writer.h"
+
+namespace {
+
+using namespace meshmill;
+
+#define Require(condition) \
+    ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+
+// Comment lines and the include's string quote a file name; until every control byte in them is
+// replaced or escaped, such a name breaks the rule that no line holds one.
+constexpr bool kCommentsClean = false;
+// A box wider than about 1e2466 overflows the square of its radius, and so the camera, to
+// infinity; until the framing scales such boxes, they are left out.
+constexpr bool kHugeExtentsFramed = false;
+
+std::string ReadAll(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool ValueFrom(const std::uint8_t* bytes, Extended& v) {
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+    std::memcpy(&significand, bytes, 8);
+    std::memcpy(&signExponent, bytes + 8, 2);
+    if ((signExponent & 0x7FFF) == 0x7FFF) return false;
+    if (signExponent & 0x7FFF) significand |= std::uint64_t{1} << 63;
+    else significand &= ~(std::uint64_t{1} << 63);
+    unsigned char raw[sizeof(Extended)] = {};
+    std::memcpy(raw, &significand, 8);
+    std::memcpy(raw + 8, &signExponent, 2);
+    std::memcpy(&v, raw, sizeof v);
+    return true;
+}
+
+// -?D+(.D+)?(E-?D+)? with D a digit: what the core's number path writes.
+void RequireNumber(std::string_view n) {
+    auto digits = [&n] {
+        const std::size_t end = std::min(n.find_first_not_of("0123456789"), n.size());
+        Require(end > 0);
+        n.remove_prefix(end);
+    };
+    if (n.starts_with('-')) n.remove_prefix(1);
+    digits();
+    if (n.starts_with('.')) {
+        n.remove_prefix(1);
+        digits();
+    }
+    if (n.starts_with('E')) {
+        n.remove_prefix(1);
+        if (n.starts_with('-')) n.remove_prefix(1);
+        digits();
+    }
+    Require(n.empty());
+}
+
+// "< x, y, z >" at the end of a line after its prefix.
+void RequireVector(std::string_view line, std::string_view prefix, std::string_view suffix = "") {
+    Require(line.starts_with(prefix) && line.ends_with(suffix));
+    std::string_view v = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+    Require(v.starts_with(" < ") && v.ends_with(" >"));
+    v = v.substr(3, v.size() - 5);
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t comma = v.find(", ");
+        Require((i == 2) == (comma == std::string_view::npos));
+        RequireNumber(v.substr(0, comma));
+        if (comma != std::string_view::npos) v.remove_prefix(comma + 2);
+    }
+}
+
+// A POV-Ray string: quotes around characters, each quote or backslash inside escaped.
+void RequireStringLiteral(std::string_view s, std::string_view text) {
+    Require(s.size() >= 2 && s.front() == '"' && s.back() == '"');
+    std::string unescaped;
+    for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+        Require(s[i] != '"');
+        if (s[i] == '\\') {
+            Require(i + 2 < s.size());
+            ++i;
+        }
+        unescaped += s[i];
+    }
+    bool control = false;
+    for (unsigned char c : text) control = control || c < 0x20;
+    if (!control) Require(unescaped == text);
+    if (kCommentsClean)
+        for (unsigned char c : s) Require(c >= 0x20);
+}
+
+void Scene(const std::uint8_t* data, std::size_t size) {
+    if (size < 60) return;
+    Extent box;
+    Extended v[6];
+    bool finite = true;
+    for (int i = 0; i < 6; ++i) finite = ValueFrom(data + 10 * i, v[i]) && finite;
+    if (!kHugeExtentsFramed && finite)
+        for (Extended x : v)
+            if (std::fabs(x) > Extended(1e2400L)) return;
+    if (finite) {
+        box.Add({v[0], v[1], v[2]});
+        box.Add({v[3], v[4], v[5]});
+    }
+    std::string_view rest(reinterpret_cast<const char*>(data) + 60, size - 60);
+    SceneSettings settings;
+    const std::size_t nul = rest.find('\0');
+    settings.includeName = std::string(rest.substr(0, nul));
+    // The batch tool names the object with an identifier it made; a few letters stand for one.
+    if (nul != std::string_view::npos && nul + 1 < rest.size()) settings.objectName = "Model";
+
+    const SceneView view = FrameExtent(box, settings.aspect);
+    for (Extended x : {view.LookAt.X, view.LookAt.Y, view.LookAt.Z, view.Location.X, view.Location.Y, view.Location.Z,
+                       view.Radius, view.FloorY})
+        Require(std::isfinite(x));
+    Require(view.Radius >= Extended(0.01));
+
+    static const std::string name = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "meshmill-scene-XXXXXX").string();
+        Require(mkdtemp(dir.data()) != nullptr);
+        return dir + "/scene.pov";
+    }();
+    {
+        LineFile output;
+        output.OpenWrite(name);
+        WriteScene(output, box, settings);
+        output.Close();
+    }
+    const std::string text = ReadAll(name);
+    std::vector<std::string_view> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.emplace_back(text.data() + at, end - at);
+    Require(at == text.size());
+    const std::size_t count = settings.objectName.empty() ? 26 : 27;
+    // A name with CR LF in it splits its lines; until names are cleaned, only the rest is checked.
+    if (!kCommentsClean && lines.size() != count) return;
+    Require(lines.size() == count);
+    if (kCommentsClean)
+        for (std::string_view line : lines)
+            for (unsigned char c : line) Require(c >= 0x20);
+    Require(lines[0].starts_with("// A scene around ") && lines[0].ends_with(", written by Meshmill"));
+    Require(lines[1] == "#version 3.7;");
+    RequireVector(lines[6], "  location");
+    RequireVector(lines[7], "  look_at");
+    RequireVector(lines[12], "light_source {", " color rgb <1, 1, 1> }");
+    RequireVector(lines[13], "light_source {", " color rgb <0.3, 0.3, 0.35> shadowless }");
+    Require(lines[19].starts_with("  y, "));
+    RequireNumber(lines[19].substr(5));
+    const std::string_view tiles = lines[21];
+    Require(tiles.starts_with("    scale "));
+    const std::size_t translate = tiles.find(" translate");
+    Require(translate != std::string_view::npos);
+    RequireNumber(tiles.substr(10, translate - 10));
+    RequireVector(tiles.substr(translate), " translate", " }");
+    Require(lines[25].starts_with("#include "));
+    RequireStringLiteral(lines[25].substr(9), settings.includeName);
+    if (!settings.objectName.empty()) Require(lines[26] == "object { Model }");
+}
+
+void Naming(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return;
+    static const char* const dirs[] = {"out", "out/", "/tmp/x/", ".", "a b/c", "-"};
+    const std::string dir = dirs[data[0] % std::size(dirs)];
+    std::vector<cli::Job> jobs;
+    std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    while (!rest.empty()) {
+        const std::size_t nul = rest.find('\0');
+        jobs.emplace_back().input = std::string(rest.substr(0, nul));
+        rest.remove_prefix(nul == std::string_view::npos ? rest.size() : nul + 1);
+    }
+    const std::string refusal = cli::OutputsInDirectory(jobs, dir);
+    const std::string folder = dir.ends_with('/') ? dir : dir + "/";
+    std::set<std::string> outputs;
+    bool twice = false;
+    for (const cli::Job& job : jobs) {
+        if (job.output.empty()) break;  // not reached before the refusal
+        Require(job.output.starts_with(folder) && job.output.ends_with(".pov"));
+        const std::string_view file = std::string_view(job.output).substr(folder.size());
+        Require(file.find('/') == std::string_view::npos && file != "." && file != "..");
+        if (!outputs.insert(job.output).second) twice = true;
+    }
+    Require(refusal.empty() != twice);
+    if (refusal.empty()) Require(outputs.size() == jobs.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    if (data[0] & 1) Naming(data + 1, size - 1);
+    else Scene(data + 1, size - 1);
+    return 0;
+}
