@@ -47,10 +47,6 @@ using namespace meshmill;
 #define Require(condition) \
     ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
-// Comment lines quote the input's names; until every control byte in them is replaced, a name
-// holding one breaks the rule that a comment line holds none.
-constexpr bool kCommentsClean = false;
-
 class PrivateDirectory {
 public:
     PrivateDirectory() : path_((std::filesystem::temp_directory_path() / "meshmill-values-XXXXXX").string()) {
@@ -86,6 +82,7 @@ class RecordingSink final : public MeshSink {
 public:
     explicit RecordingSink(bool yUp) : yUp_(yUp) {}
     void BeginFile(std::string_view) override {}
+    void DefineTexture(std::uint16_t, const ShortLine&) override {}
     void BeginSolid(const TSolid&) override { solids.emplace_back(); }
     void Facet(const TFace& face) override {
         Require(!solids.empty());
@@ -203,20 +200,34 @@ void CheckText(const std::string& out, const RecordingSink& read, const ConvertO
     std::set<std::string, std::less<>> identifiers;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
-        if (line.starts_with("//") && kCommentsClean)
+        if (line.starts_with("//"))
             for (unsigned char c : line) Require(c >= 0x20);
-        if (line.starts_with("#declare ")) {
-            Require(options.declare);
+        // A facet's colour is a texture declared where the union first needs it.
+        const std::string_view declaredTexture = "    #declare ";
+        const bool texture = line.starts_with(declaredTexture) && line.find(" = texture { ") != std::string_view::npos;
+        if (line.starts_with("#declare ") || texture) {
+            Require(texture || options.declare);
+            const std::size_t from = texture ? declaredTexture.size() : 9;
             const std::size_t eq = line.find(" = ");
             Require(eq != std::string_view::npos);
-            const std::string_view id = line.substr(9, eq - 9);
+            const std::string_view id = line.substr(from, eq - from);
             Require(ValidIdentifier(id) && id != "The_Scale" && id != "The_Vector");
             Require(identifiers.emplace(id).second);
+            Require(!texture || line.substr(eq).starts_with(" = texture { pigment {"));
         }
         if (line.find("pigment") != std::string_view::npos) {
-            Require(line.starts_with("  pigment {color rgb < ") && line.ends_with(" >}"));
-            const std::string_view rgb = line.substr(23, line.size() - 23 - 3);
+            const std::string_view object = "  pigment {color rgb < ", texture = "pigment { color rgb < ";
+            const std::size_t at = line.find(texture);
+            Require(line.starts_with(object) ? line.ends_with(" >}") : at != std::string_view::npos);
+            const std::size_t from = line.starts_with(object) ? object.size() : at + texture.size();
+            const std::string_view rgb = line.substr(from, line.find(" >", from) - from);
             Require(!rgb.empty() && rgb.find_first_not_of("0123456789.,-+Ee") == std::string_view::npos);
+        }
+        // A texture a triangle names was declared before it.
+        if (const std::size_t use = line.find(" texture { "); use != std::string_view::npos &&
+                                                             line.find("pigment") == std::string_view::npos) {
+            const std::size_t from = use + 11;
+            Require(options.form == OutputForm::Union && identifiers.contains(line.substr(from, line.find(" }", from) - from)));
         }
         if (line == "  union { " || line == "  mesh2 {") written.emplace_back();
         if (line.starts_with("    triangle {")) {
@@ -232,7 +243,8 @@ void CheckText(const std::string& out, const RecordingSink& read, const ConvertO
                 Require(lines[i + k].starts_with("       < ") && v.size() == 2);
                 written.back().push_back(v[0]);
             }
-            Require(lines[i + 4].starts_with("    }"));
+            const std::size_t close = lines[i + 4].starts_with("      texture { ") ? i + 5 : i + 4;
+            Require(close < lines.size() && lines[close] == "    }");
         }
         if (line == "    vertex_vectors {") {
             Require(options.form == OutputForm::Mesh2 && !written.empty());

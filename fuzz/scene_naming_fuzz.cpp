@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,13 +37,6 @@ using namespace meshmill;
 
 #define Require(condition) \
     ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
-
-// Comment lines and the include's string quote a file name; until every control byte in them is
-// replaced or escaped, such a name breaks the rule that no line holds one.
-constexpr bool kCommentsClean = false;
-// A box wider than about 1e2466 overflows the square of its radius, and so the camera, to
-// infinity; until the framing scales such boxes, they are left out.
-constexpr bool kHugeExtentsFramed = false;
 
 std::string ReadAll(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -99,23 +93,18 @@ void RequireVector(std::string_view line, std::string_view prefix, std::string_v
     }
 }
 
-// A POV-Ray string: quotes around characters, each quote or backslash inside escaped.
-void RequireStringLiteral(std::string_view s, std::string_view text) {
+// An #include's string as POV-Ray reads it back: quotes around the bytes, a quote inside written
+// as backslash and quote, every other byte as it is; no control byte but a tab.
+void RequireIncludeLiteral(std::string_view s, std::string_view text) {
     Require(s.size() >= 2 && s.front() == '"' && s.back() == '"');
     std::string unescaped;
     for (std::size_t i = 1; i + 1 < s.size(); ++i) {
-        Require(s[i] != '"');
-        if (s[i] == '\\') {
-            Require(i + 2 < s.size());
-            ++i;
-        }
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        Require(c != '"' && (c >= 0x20 || c == '\t') && c < 0x7F);
+        if (c == '\\' && i + 2 < s.size() && s[i + 1] == '"') ++i;
         unescaped += s[i];
     }
-    bool control = false;
-    for (unsigned char c : text) control = control || c < 0x20;
-    if (!control) Require(unescaped == text);
-    if (kCommentsClean)
-        for (unsigned char c : s) Require(c >= 0x20);
+    Require(unescaped == text);
 }
 
 void Scene(const std::uint8_t* data, std::size_t size) {
@@ -124,9 +113,6 @@ void Scene(const std::uint8_t* data, std::size_t size) {
     Extended v[6];
     bool finite = true;
     for (int i = 0; i < 6; ++i) finite = ValueFrom(data + 10 * i, v[i]) && finite;
-    if (!kHugeExtentsFramed && finite)
-        for (Extended x : v)
-            if (std::fabs(x) > Extended(1e2400L)) return;
     if (finite) {
         box.Add({v[0], v[1], v[2]});
         box.Add({v[3], v[4], v[5]});
@@ -149,25 +135,32 @@ void Scene(const std::uint8_t* data, std::size_t size) {
         Require(mkdtemp(dir.data()) != nullptr);
         return dir + "/scene.pov";
     }();
+    bool refused = false;
     {
         LineFile output;
         output.OpenWrite(name);
-        WriteScene(output, box, settings);
+        try {
+            WriteScene(output, box, settings);
+        } catch (const std::invalid_argument&) {
+            refused = true;
+        }
         output.Close();
     }
     const std::string text = ReadAll(name);
+    // Only a name the #include cannot hold is refused, and then before anything is written.
+    Require(refused == IncludeLiteral(settings.includeName).empty());
+    if (refused) {
+        Require(text.empty());
+        return;
+    }
     std::vector<std::string_view> lines;
     std::size_t at = 0;
     for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
         lines.emplace_back(text.data() + at, end - at);
     Require(at == text.size());
-    const std::size_t count = settings.objectName.empty() ? 26 : 27;
-    // A name with CR LF in it splits its lines; until names are cleaned, only the rest is checked.
-    if (!kCommentsClean && lines.size() != count) return;
-    Require(lines.size() == count);
-    if (kCommentsClean)
-        for (std::string_view line : lines)
-            for (unsigned char c : line) Require(c >= 0x20);
+    Require(lines.size() == (settings.objectName.empty() ? 28u : 29u));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (unsigned char c : lines[i]) Require(c >= 0x20 || (c == '\t' && i == 27));
     Require(lines[0].starts_with("// A scene around ") && lines[0].ends_with(", written by Meshmill"));
     Require(lines[1] == "#version 3.7;");
     RequireVector(lines[6], "  location");
@@ -182,9 +175,17 @@ void Scene(const std::uint8_t* data, std::size_t size) {
     Require(translate != std::string_view::npos);
     RequireNumber(tiles.substr(10, translate - 10));
     RequireVector(tiles.substr(translate), " translate", " }");
-    Require(lines[25].starts_with("#include "));
-    RequireStringLiteral(lines[25].substr(9), settings.includeName);
-    if (!settings.objectName.empty()) Require(lines[26] == "object { Model }");
+    // The model brought to a unit box around the origin: 1 / (M * pow(10, K)) and - <centre> * The_Scale.
+    const std::string_view scale = lines[25], scalePrefix = "#declare The_Scale = 1 / (", power = " * pow(10, ";
+    Require(scale.starts_with(scalePrefix) && scale.ends_with("));"));
+    const std::size_t times = scale.find(power);
+    Require(times != std::string_view::npos);
+    RequireNumber(scale.substr(scalePrefix.size(), times - scalePrefix.size()));
+    RequireNumber(scale.substr(times + power.size(), scale.size() - 3 - times - power.size()));
+    RequireVector(lines[26], "#declare The_Vector = -", " * The_Scale;");
+    Require(lines[27].starts_with("#include "));
+    RequireIncludeLiteral(lines[27].substr(9), settings.includeName);
+    if (!settings.objectName.empty()) Require(lines[28] == "object { Model }");
 }
 
 void Naming(const std::uint8_t* data, std::size_t size) {
