@@ -113,6 +113,18 @@ TEST_F(CliTest, PovrayFailureIsReportedWithItsError) {
 TEST_F(CliTest, ManipulationTextReachesTheFileAsWindows1252) {
     EXPECT_EQ(Convert("--manip 'scale 2 // \xC3\xA4' " + In() + " " + Out()).status, 0);
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("\r\n  scale 2 // \xE4\r\n  scale The_Scale\r\n"), std::string::npos);
+
+    // The line holds 253 characters after its two blanks, counted in Windows-1252 bytes: 253
+    // two-byte letters fit whole, 254 plain ones are refused before anything is written.
+    std::string longest;
+    for (int i = 0; i < 253; ++i) longest += "\xC3\xA4";
+    EXPECT_EQ(Convert("--manip '" + longest + "' " + In() + " " + Out()).status, 0);
+    EXPECT_NE(ReadFile(dir_.File("out.pov")).find("\r\n  " + std::string(253, '\xE4') + "\r\n"), std::string::npos);
+    std::filesystem::remove(dir_.File("out.pov"));
+    RunResult tooLong = Convert("--manip '" + std::string(254, 'a') + "' " + In() + " " + Out());
+    EXPECT_EQ(tooLong.status, 2);
+    EXPECT_NE(tooLong.err.find("--manip text has 254 characters, at most 253"), std::string::npos) << tooLong.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.pov")));
 }
 
 TEST_F(CliTest, FailuresPrintTheMessageWithAFullStop) {
