@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/codepage.h"
+#include "core/errors.h"
 #include "core/numbers.h"
 
 namespace meshmill::cli {
@@ -40,6 +41,12 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
         // In this thread, with its bounds and the user's separator.
         job.bounds = BoundsRows(options.rotate, options.yUp);
         job.done = true;
+    } catch (const EInOutError& error) {
+        // An output that cannot be opened is named itself: the prefix would blame the input.
+        if (!error.File().empty() && error.File() != job.input)
+            lines.Message("meshmill-convert: " + error.File() + ": " + Utf8FromAnsi(error.Message()) + ".");
+        else
+            lines.Message(job.prefix + Utf8FromAnsi(error.Message()) + ".");
     } catch (const Exception& error) {
         lines.Message(job.prefix + Utf8FromAnsi(error.Message()) + ".");
     }

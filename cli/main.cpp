@@ -133,6 +133,9 @@ bool SceneAndPreview(const cli::Options& o, const ConvertResult& result) {
         std::string problem = cli::RenderPicture(scene, o.preview, o.width, o.height, work.Path());
         if (problem.empty()) return true;
         Failure("no preview: " + problem + " (" + o.names[1] + " is written)");
+    } catch (const EInOutError& error) {
+        const std::string file = error.File().empty() ? std::string() : "meshmill-convert: " + error.File() + ": ";
+        cli::PrintLine(stderr, file + Utf8FromAnsi(error.Message()) + ".");
     } catch (const Exception& error) {
         cli::PrintLine(stderr, Utf8FromAnsi(error.Message()) + ".");
     } catch (const fs::filesystem_error& error) {

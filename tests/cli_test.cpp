@@ -140,6 +140,27 @@ TEST_F(CliTest, FailuresPrintTheMessageWithAFullStop) {
     EXPECT_EQ(bad.err, "'1,5' ist kein g\xC3\xBCltiger Gleitkommawert.\n");  // UTF-8 on the terminal
 }
 
+TEST_F(CliTest, AnOutputThatCannotBeOpenedIsNamed) {
+    // A name component longer than 255 bytes and a missing folder, in both forms.
+    const std::string tooLong = dir_.File(std::string(256, 'o') + ".pov");
+    const std::string noFolder = dir_.File("missing/out.pov");
+    for (const std::string& output : {tooLong, noFolder}) {
+        SCOPED_TRACE(output.substr(0, 80));
+        RunResult r = Convert(In() + " '" + output + "'");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "meshmill-convert: " + output + ": Ung\xC3\xBCltiger Dateiname.\n");
+    }
+    // With -o the output's name comes from an input whose own name is short enough.
+    const std::string input = dir_.File(std::string(252, 'i'));
+    WriteFile(input, kCube);
+    std::filesystem::create_directory(dir_.File("out"));
+    RunResult many = Convert("--from slp -o '" + dir_.File("out") + "' '" + input + "' " + In());
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.err, "meshmill-convert: " + dir_.File("out/" + std::string(252, 'i') + ".pov") +
+                            ": Ung\xC3\xBCltiger Dateiname.\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("out/in.pov")));
+}
+
 TEST_F(CliTest, UsageErrors) {
     for (const char* args : {"", "only-one", "a b c", "--frobnicate a b", "--manip", "--y-up --rotate a b",
                              "--scene", "--preview= a b", "--size 640x480 a b", "--scene s.pov --size 0x480 a b",
