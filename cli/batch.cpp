@@ -1,10 +1,13 @@
 #include "cli/batch.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "core/codepage.h"
@@ -143,6 +146,58 @@ std::string OutputsInDirectory(std::vector<Job>& jobs, const std::string& dir) {
         job.output = folder + BaseNameOf(job.input) + ".pov";
         auto [at, fresh] = taken.emplace(job.output, &job);
         if (!fresh) return at->second->input + " and " + job.input + " would both be written to " + job.output;
+    }
+    return OutputClash(jobs);
+}
+
+namespace {
+
+// What a file is: its device and inode, or for a name not there yet the path it would be
+// created at (through a dangling symbolic link, the link's target).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;  // set when the file does not exist
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& name, bool mayBeMissing) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0) return FileIdentity{st.st_dev, st.st_ino, {}};
+    if (!mayBeMissing) return std::nullopt;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path path = fs::absolute(name, ec);
+    if (ec) return std::nullopt;
+    // Opening for writing follows a dangling link and creates its target; a loop fails to open.
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+        fs::path target = fs::read_symlink(path, ec);
+        if (ec) return std::nullopt;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    fs::path canonical = fs::weakly_canonical(path, ec);
+    if (ec) return std::nullopt;
+    return FileIdentity{0, 0, canonical.string()};
+}
+
+}  // namespace
+
+std::string OutputClash(const std::vector<Job>& jobs) {
+    // Every input first, so that an output meeting any input, earlier or later, is found.
+    std::map<FileIdentity, std::pair<const std::string*, bool>> files;  // name, is an output
+    for (const Job& job : jobs) {
+        if (job.options.standardInput) continue;
+        if (auto identity = IdentityOf(job.input, false)) files.emplace(*identity, std::pair(&job.input, false));
+    }
+    for (const Job& job : jobs) {
+        if (job.options.standardOutput) continue;
+        auto identity = IdentityOf(job.output, true);
+        if (!identity) continue;  // its opening will fail and say why
+        auto [at, fresh] = files.emplace(*identity, std::pair(&job.output, true));
+        if (fresh) continue;
+        const auto& [other, isOutput] = at->second;
+        if (isOutput) return job.output + " and " + *other + " are the same file";
+        return job.output + " is the input " + *other;
     }
     return {};
 }

@@ -33,7 +33,15 @@ struct Job {
 std::size_t RunJobs(std::vector<Job>& jobs, unsigned threads, StderrLines& lines);
 
 // For many files: the output of each input in dir ("dir/<base name>.pov"). Returns an empty
-// text when that works out, else why not (two inputs would write the same output).
+// text when that works out, else why not: two inputs would write the same output, or an output
+// is by a link another output or an input (OutputClash).
 std::string OutputsInDirectory(std::vector<Job>& jobs, const std::string& dir);
+
+// Whether writing the outputs of jobs would overwrite one of their inputs or one of them another:
+// files are compared by device and inode (an existing output through any links, so a symbolic
+// or hard link to another file counts as that file), a name not there yet by the path that
+// opening it would create. Returns an empty text, or which two files meet. Standard input and
+// output are left to the conversion, which refuses its own input.
+std::string OutputClash(const std::vector<Job>& jobs);
 
 }  // namespace meshmill::cli

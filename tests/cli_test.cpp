@@ -244,6 +244,22 @@ TEST_F(CliTest, CollidingOutputNamesAreRefusedBeforeAnything) {
     EXPECT_NE(r.err.find("would both be written to " + dir_.File("out/part.pov")), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(dir_.File("out")));
     EXPECT_EQ(Convert("-o '" + dir_.File("missing") + "' " + In()).status, 2);
+
+    // Different names, one file: an output that links to another output, or to an input.
+    std::filesystem::create_symlink("b.pov", dir_.File("out/a.pov"));
+    WriteFile(dir_.File("a/a.stl"), kTriangleStl);
+    WriteFile(dir_.File("b/b.stl"), kTriangleStl);
+    r = Convert("-j 1 -o '" + dir_.File("out") + "' '" + dir_.File("a/a.stl") + "' '" + dir_.File("b/b.stl") + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "meshmill-convert: " + dir_.File("out/b.pov") + " and " +
+                                                      dir_.File("out/a.pov") + " are the same file");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out/b.pov")));
+    std::filesystem::remove(dir_.File("out/a.pov"));
+    std::filesystem::create_symlink("../b/b.stl", dir_.File("out/a.pov"));
+    r = Convert("-o '" + dir_.File("out") + "' '" + dir_.File("a/a.stl") + "' '" + dir_.File("b/b.stl") + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(dir_.File("out/a.pov") + " is the input " + dir_.File("b/b.stl")), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir_.File("b/b.stl")), kTriangleStl);
 }
 
 // A binary STL whose facets arrive 1.5 seconds after its header, through a pipe: long enough for
