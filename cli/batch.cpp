@@ -88,13 +88,18 @@ private:
     void Loop() {
         const auto start = std::chrono::steady_clock::now();
         bool showing = false;
+        // A narrower line than the terminal never wraps into rows that clearing would leave.
+        WindowChanges changes;
+        std::size_t columns = lines_.Columns();
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) {
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::uint64_t done = bytesRead_.load(std::memory_order_relaxed);
             // Once shown, the line stays until the end, also when the rest looks quick.
             showing = showing || ProgressWorthShowing(seconds, done, bytesTotal_);
-            if (showing) lines_.Progress(ProgressText(done, bytesTotal_, seconds, filesDone_.load(), filesTotal_));
+            if (WindowChanges::Changed()) columns = lines_.Columns();
+            if (showing)
+                lines_.Progress(FitProgress(ProgressText(done, bytesTotal_, seconds, filesDone_.load(), filesTotal_), columns));
         }
     }
 

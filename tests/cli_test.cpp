@@ -302,6 +302,20 @@ TEST_F(ProgressTest, OnlyOnATerminalAndNotWhenQuiet) {
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("    triangle { < 0.0000, 0.0000, 0.0000 >"), std::string::npos);
 }
 
+TEST_F(ProgressTest, FitsANarrowTerminalAndFollowsItsWidth) {
+    // 20 columns at first, 60 from half a second after the line appears; the data comes later.
+    const std::string command = "stty cols 20; (sleep 1.5; stty cols 60 < /dev/tty) & (cat '" + dir_.File("head") +
+                                "'; sleep 2.5; cat '" + dir_.File("rest") + "') > '" + dir_.File("slow.stl") +
+                                "' & '" MESHMILL_CONVERT_EXE "' '" + dir_.File("slow.stl") + "' " + Out();
+    const std::string seen = dir_.File("terminal");
+    ASSERT_EQ(std::system(("script -qefc \"" + command + "\" /dev/null < /dev/null > '" + seen + "'").c_str()), 0);
+    const std::string shown = ReadFile(seen);
+    // "0.0 MB, 0.0 MB/s, 0 of 1 file" is 29 characters: cut to whole parts within 19, then whole.
+    EXPECT_NE(shown.find("\r\x1B[K0.0 MB, 0.0 MB/s\r"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\x1B[K0.0 MB, 0.0 MB/s, 0 of 1 file\r"), std::string::npos) << shown;
+    EXPECT_LT(shown.find("0.0 MB/s\r"), shown.find("0 of 1 file")) << shown;
+}
+
 TEST_F(CliTest, ReaderOfTheOutputGoingAwayIsAnOrdinaryWriteFailure) {
     WriteBigInput();
     for (const char* output : {"/dev/stdout", "-"}) {
