@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
 
     cli::StderrLines lines(stderr, !o.quiet && ::isatty(STDERR_FILENO) == 1);
     unsigned threads = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-    std::size_t failed = cli::RunJobs(jobs, threads, lines);
+    std::size_t failed = cli::RunJobs(jobs, threads, lines, o.memory > 0 ? o.memory : cli::DefaultMemoryBudget());
     if (!many && jobs[0].done && !SceneAndPreview(o, jobs[0].result)) ++failed;
 
     // Any text the tool was asked for and could not deliver makes the run a failure.
