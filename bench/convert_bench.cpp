@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/convert.h"
+#include "core/identifiers.h"
 
 namespace {
 
@@ -161,6 +162,37 @@ void BM_StlGivenFile(benchmark::State& state) {
     Run(state, input, state.range(0) != 0, InputFormat::Stl);
 }
 
+// Many solids of one name, without and with --declare: each repeat takes the next free suffix.
+const std::string& EqualNames() {
+    static const std::string name = [] {
+        std::string path = TempName("equal.slp");
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 100'000; ++i) out << "solid x\r\ncolor 1 1 1\r\nendsolid\r\n";
+        return path;
+    }();
+    return name;
+}
+
+void BM_EqualNames(benchmark::State& state) {
+    CreateBounds();
+    NullSink sink;
+    std::string output = TempName("output.pov");
+    ConvertOptions options;
+    options.declare = state.range(0) != 0;
+    for (auto _ : state) Convert(EqualNames(), output, options, sink);
+    std::filesystem::remove(output);
+    ReleaseBounds();
+}
+
+void BM_IdentifiersOfEqualNames(benchmark::State& state) {
+    for (auto _ : state) {
+        IdentifierTable table;
+        for (int i = 0; i < 100'000; ++i) benchmark::DoNotOptimize(table.Make("x", "Solid"));
+    }
+}
+
+BENCHMARK(BM_EqualNames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdentifiersOfEqualNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyStlAscii)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyStlBinary)->Unit(benchmark::kMillisecond);

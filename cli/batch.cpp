@@ -1,14 +1,22 @@
 #include "cli/batch.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/codepage.h"
+#include "core/errors.h"
+#include "core/lines.h"
 #include "core/numbers.h"
+#include "core/stl_reader.h"
 
 namespace meshmill::cli {
 
@@ -40,6 +48,12 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
         // In this thread, with its bounds and the user's separator.
         job.bounds = BoundsRows(options.rotate, options.yUp);
         job.done = true;
+    } catch (const EInOutError& error) {
+        // An output that cannot be opened is named itself: the prefix would blame the input.
+        if (!error.File().empty() && error.File() != job.input)
+            lines.Message("meshmill-convert: " + error.File() + ": " + Utf8FromAnsi(error.Message()) + ".");
+        else
+            lines.Message(job.prefix + Utf8FromAnsi(error.Message()) + ".");
     } catch (const Exception& error) {
         lines.Message(job.prefix + Utf8FromAnsi(error.Message()) + ".");
     }
@@ -78,13 +92,18 @@ private:
     void Loop() {
         const auto start = std::chrono::steady_clock::now();
         bool showing = false;
+        // A narrower line than the terminal never wraps into rows that clearing would leave.
+        WindowChanges changes;
+        std::size_t columns = lines_.Columns();
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) {
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::uint64_t done = bytesRead_.load(std::memory_order_relaxed);
             // Once shown, the line stays until the end, also when the rest looks quick.
             showing = showing || ProgressWorthShowing(seconds, done, bytesTotal_);
-            if (showing) lines_.Progress(ProgressText(done, bytesTotal_, seconds, filesDone_.load(), filesTotal_));
+            if (WindowChanges::Changed()) columns = lines_.Columns();
+            if (showing)
+                lines_.Progress(FitProgress(ProgressText(done, bytesTotal_, seconds, filesDone_.load(), filesTotal_), columns));
         }
     }
 
@@ -101,28 +120,99 @@ private:
 
 }  // namespace
 
-std::size_t RunJobs(std::vector<Job>& jobs, unsigned threads, StderrLines& lines) {
+void RunWithinBudget(const std::vector<std::uint64_t>& estimates, std::uint64_t budget, unsigned threads,
+                     const std::function<void(std::size_t)>& run, const std::function<void()>& threadStart,
+                     const std::function<void()>& threadEnd) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;        // the next index to start
+    std::size_t running = 0;
+    std::uint64_t held = 0;      // the estimates of those running
+    auto work = [&] {
+        if (threadStart) threadStart();
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock lock(mutex);
+                // In order: the next waits for room, and those after it wait behind it.
+                changed.wait(lock, [&] {
+                    return next == estimates.size() || running == 0 || estimates[next] <= budget - std::min(held, budget);
+                });
+                if (next == estimates.size()) break;
+                i = next++;
+                ++running;
+                held += estimates[i];
+            }
+            run(i);
+            {
+                std::lock_guard lock(mutex);
+                --running;
+                held -= estimates[i];
+            }
+            changed.notify_all();
+        }
+        if (threadEnd) threadEnd();
+    };
+    const unsigned count = std::max(1u, std::min<unsigned>(threads, estimates.size()));
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < count; ++t) workers.emplace_back(work);
+    for (std::thread& worker : workers) worker.join();
+}
+
+std::uint64_t HeldMemoryEstimate(const Job& job) {
+    constexpr std::uint64_t buffers = 4 << 20;
+    const bool stl = job.options.format == InputFormat::Stl;
+    const bool mesh2 = job.options.form == OutputForm::Mesh2;
+    if (job.options.standardInput || !(mesh2 || (stl && job.options.smooth))) return buffers;
+    // Only a regular file is looked into: a pipe's bytes would be taken from the conversion.
+    struct stat st;
+    if (::stat(job.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return buffers;
+    std::uint64_t facets = 0;
+    try {
+        LineFile input(512);
+        input.OpenRead(job.input);
+        const std::optional<std::uint64_t> size = input.SizeAtOpen();
+        if (!size) return buffers;
+        const bool binary = stl && StlKindOf(input.Peek(84), size) == StlKind::Binary;
+        facets = binary ? (*size - std::min<std::uint64_t>(*size, 84)) / 50 : *size / 250;
+    } catch (const Exception&) {
+        return buffers;  // the run itself will say why
+    }
+    std::uint64_t perFacet = 0;
+    if (stl && job.options.smooth) perFacet += 240;
+    if (mesh2) perFacet += job.options.smooth ? 115 : 65;
+    return buffers + facets * perFacet;
+}
+
+std::uint64_t DefaultMemoryBudget() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return kNoMemoryBudget;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 4;
+}
+
+std::size_t RunJobs(std::vector<Job>& jobs, unsigned threads, StderrLines& lines, std::uint64_t memoryBudget) {
     std::atomic<std::uint64_t> bytesRead{0};
-    std::atomic<std::size_t> next{0}, filesDone{0};
+    std::atomic<std::size_t> filesDone{0};
     {
         ProgressThread progress(lines, bytesRead, filesDone, jobs.size(), TotalSize(jobs));
-        auto work = [&] {
-            // The separator, the bounds and the status name belong to this thread.
-            LoadDecimalMark();
-            CreateBounds();
-            for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+        // One conversion at a time leaves the other processors free for its reads and writes.
+        if (std::min<std::size_t>(threads, jobs.size()) <= 1)
+            for (Job& job : jobs) job.options.overlap = true;
+        std::vector<std::uint64_t> estimates(jobs.size(), 0);
+        if (memoryBudget != kNoMemoryBudget && jobs.size() > 1 && threads > 1)
+            for (std::size_t i = 0; i < jobs.size(); ++i) estimates[i] = HeldMemoryEstimate(jobs[i]);
+        RunWithinBudget(
+            estimates, memoryBudget, threads,
+            [&](std::size_t i) {
                 RunOne(jobs[i], lines, bytesRead);
                 filesDone.fetch_add(1);
-            }
-            ReleaseBounds();
-        };
-        const unsigned count = std::max(1u, std::min<unsigned>(threads, jobs.size()));
-        // One conversion at a time leaves the other processors free for its reads and writes.
-        if (count == 1)
-            for (Job& job : jobs) job.options.overlap = true;
-        std::vector<std::thread> workers;
-        for (unsigned t = 0; t < count; ++t) workers.emplace_back(work);
-        for (std::thread& worker : workers) worker.join();
+            },
+            // The separator, the bounds and the status name belong to each thread.
+            [] {
+                LoadDecimalMark();
+                CreateBounds();
+            },
+            [] { ReleaseBounds(); });
     }
     std::size_t failed = 0;
     for (const Job& job : jobs) failed += job.done ? 0 : 1;
@@ -136,6 +226,58 @@ std::string OutputsInDirectory(std::vector<Job>& jobs, const std::string& dir) {
         job.output = folder + BaseNameOf(job.input) + ".pov";
         auto [at, fresh] = taken.emplace(job.output, &job);
         if (!fresh) return at->second->input + " and " + job.input + " would both be written to " + job.output;
+    }
+    return OutputClash(jobs);
+}
+
+namespace {
+
+// What a file is: its device and inode, or for a name not there yet the path it would be
+// created at (through a dangling symbolic link, the link's target).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;  // set when the file does not exist
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& name, bool mayBeMissing) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0) return FileIdentity{st.st_dev, st.st_ino, {}};
+    if (!mayBeMissing) return std::nullopt;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path path = fs::absolute(name, ec);
+    if (ec) return std::nullopt;
+    // Opening for writing follows a dangling link and creates its target; a loop fails to open.
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+        fs::path target = fs::read_symlink(path, ec);
+        if (ec) return std::nullopt;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    fs::path canonical = fs::weakly_canonical(path, ec);
+    if (ec) return std::nullopt;
+    return FileIdentity{0, 0, canonical.string()};
+}
+
+}  // namespace
+
+std::string OutputClash(const std::vector<Job>& jobs) {
+    // Every input first, so that an output meeting any input, earlier or later, is found.
+    std::map<FileIdentity, std::pair<const std::string*, bool>> files;  // name, is an output
+    for (const Job& job : jobs) {
+        if (job.options.standardInput) continue;
+        if (auto identity = IdentityOf(job.input, false)) files.emplace(*identity, std::pair(&job.input, false));
+    }
+    for (const Job& job : jobs) {
+        if (job.options.standardOutput) continue;
+        auto identity = IdentityOf(job.output, true);
+        if (!identity) continue;  // its opening will fail and say why
+        auto [at, fresh] = files.emplace(*identity, std::pair(&job.output, true));
+        if (fresh) continue;
+        const auto& [other, isOutput] = at->second;
+        if (isOutput) return job.output + " and " + *other + " are the same file";
+        return job.output + " is the input " + *other;
     }
     return {};
 }

@@ -189,8 +189,16 @@ int main(int argc, char** argv) {
     ConvertOptions options;
     options.rotate = o.rotate;
     options.smooth = o.smooth;
-    // The manipulation text reaches the file as Windows-1252, like every other text.
-    if (o.manipulate) options.manipString = ShortLine(AnsiFromUtf8(o.manipText));
+    // The manipulation text reaches the file as Windows-1252, like every other text, after the
+    // line's two blanks; what would not fit the line is refused rather than cut.
+    if (o.manipulate) {
+        const std::string manip = AnsiFromUtf8(o.manipText);
+        constexpr std::size_t room = ShortLine::Capacity - 2;
+        if (manip.size() > room)
+            return Usage("--manip text has " + std::to_string(manip.size()) + " characters, at most " +
+                         std::to_string(room) + " fit the line");
+        options.manipString = ShortLine(manip);
+    }
     options.creaseDegrees = o.crease;
     options.form = o.mesh2 ? OutputForm::Mesh2 : OutputForm::Union;
     options.declare = o.declare;
@@ -227,7 +235,7 @@ int main(int argc, char** argv) {
 
     cli::StderrLines lines(stderr, !o.quiet && ::isatty(STDERR_FILENO) == 1);
     unsigned threads = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-    std::size_t failed = cli::RunJobs(jobs, threads, lines);
+    std::size_t failed = cli::RunJobs(jobs, threads, lines, o.memory > 0 ? o.memory : cli::DefaultMemoryBudget());
     if (!many && jobs[0].done && !SceneAndPreview(o, jobs[0].result)) ++failed;
 
     // Any text the tool was asked for and could not deliver makes the run a failure.

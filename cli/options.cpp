@@ -35,6 +35,8 @@ const char* const kHelp =
     "  --crease DEG   STL with --smooth: edges sharper than DEG degrees stay sharp (default 30)\n"
     "  -o DIR         many files: write each FILE to DIR/NAME.pov\n"
     "  -j N           many files: convert on up to N threads (default: one per processor)\n"
+    "  --memory SIZE  many files: start no more at once than their estimated memory fits into\n"
+    "                 SIZE, in bytes or with K, M, G, T (default: a quarter of the machine's)\n"
     "  --quiet        no progress line on a terminal\n"
     "  --help         print this help\n"
     "  --version      print the version\n"
@@ -91,6 +93,23 @@ bool ParseSize(std::string_view text, int& width, int& height) {
     return x != std::string_view::npos && number(text.substr(0, x), width) && number(text.substr(x + 1), height);
 }
 
+// Bytes, or a number followed by K, M, G or T (powers of 1024); at least one byte.
+bool ParseMemory(std::string_view text, std::uint64_t& bytes) {
+    std::uint64_t unit = 1;
+    if (!text.empty()) {
+        const char last = static_cast<char>(text.back() & ~0x20);
+        const std::string_view units = "KMGT";
+        if (std::size_t at = units.find(last); at != std::string_view::npos) {
+            unit = std::uint64_t{1} << (10 * (at + 1));
+            text.remove_suffix(1);
+        }
+    }
+    std::uint64_t count = 0;
+    if (text.empty() || !ParseWhole(text, count) || count == 0 || count > ~std::uint64_t{0} / unit) return false;
+    bytes = count * unit;
+    return true;
+}
+
 }  // namespace
 
 Arguments ParseArguments(int argc, const char* const* argv) {
@@ -140,6 +159,10 @@ Arguments ParseArguments(int argc, const char* const* argv) {
             if (arg.starts_with("-j") && arg.size() > 2) value = arg.substr(2);
             else if (!TakeValue(arg, arg == "-j" ? "-j" : "--jobs", i, argc, argv, value)) value.clear();
             if (!ParseWhole(value, o.jobs) || o.jobs == 0) return Usage("-j needs a number of threads, 1 or more");
+        } else if (IsOption(arg, "--memory")) {
+            std::string value;
+            if (!TakeValue(arg, "--memory", i, argc, argv, value) || !ParseMemory(value, o.memory))
+                return Usage("--memory needs a size in bytes, or with K, M, G or T, such as 512M");
         } else if (arg == "--mesh2") {
             o.mesh2 = true;
         } else if (arg == "--declare") {

@@ -1,6 +1,7 @@
 #pragma once
 // The batch tool's command line: what to do and with which options, or why the words are wrong.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Options {
     double crease = 30;                                 // STL, smooth: degrees
     std::string outputDir;                              // set: many files, names are the inputs
     unsigned jobs = 0;                                  // 0: one per processor
+    std::uint64_t memory = 0;                           // bytes for the whole batch; 0: the default
     bool mesh2 = false;
     bool declare = false;
     bool yUp = false;

@@ -1,5 +1,12 @@
 #include "cli/progress.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <vector>
+
 #include "cli/print.h"
 
 namespace meshmill::cli {
@@ -30,6 +37,59 @@ std::string ProgressText(std::uint64_t bytesDone, std::uint64_t bytesTotal, doub
     if (seconds > 0) text += ", " + Megabytes(static_cast<std::uint64_t>(static_cast<double>(bytesDone) / seconds)) + " MB/s";
     text += ", " + std::to_string(filesDone) + " of " + std::to_string(filesTotal) + (filesTotal == 1 ? " file" : " files");
     return text;
+}
+
+std::string FitProgress(std::string_view text, std::size_t columns) {
+    if (columns == 0 || text.size() < columns) return std::string(text);
+    const std::size_t room = columns - 1;
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(", ", start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 2;
+    }
+    std::string fitted;
+    for (std::string_view part : parts) {
+        if (fitted.empty() && part.size() > room) continue;  // a later part may say something
+        if (!fitted.empty() && fitted.size() + 2 + part.size() > room) break;
+        if (!fitted.empty()) fitted += ", ";
+        fitted += part;
+    }
+    if (fitted.empty()) fitted = parts[0].substr(0, room);
+    return fitted;
+}
+
+namespace {
+
+// Set by the signal handler, taken by the progress thread: a lock-free atomic is all that a
+// handler may touch and another thread read.
+std::atomic<bool> windowChanged{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnWindowChange(int) { windowChanged.store(true, std::memory_order_relaxed); }
+
+struct sigaction previousAction;
+
+}  // namespace
+
+WindowChanges::WindowChanges() {
+    struct sigaction action {};
+    action.sa_handler = OnWindowChange;
+    sigemptyset(&action.sa_mask);
+    // Reads and writes under way go on; the core repeats any that an interruption cut short.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, &previousAction);
+}
+
+WindowChanges::~WindowChanges() { ::sigaction(SIGWINCH, &previousAction, nullptr); }
+
+bool WindowChanges::Changed() noexcept { return windowChanged.exchange(false, std::memory_order_relaxed); }
+
+std::size_t StderrLines::Columns() const noexcept {
+    struct winsize size {};
+    if (::ioctl(::fileno(to_), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }
 
 bool ProgressWorthShowing(double seconds, std::uint64_t bytesDone, std::uint64_t bytesTotal) noexcept {

@@ -19,12 +19,29 @@ std::string ProgressText(std::uint64_t bytesDone, std::uint64_t bytesTotal, doub
 // three seconds at least; a run that has read nothing yet after a second counts as long.
 bool ProgressWorthShowing(double seconds, std::uint64_t bytesDone, std::uint64_t bytesTotal) noexcept;
 
+// The progress text for a terminal of columns columns, leaving the last column free so that the
+// line never wraps: from the first part (parts are separated by ", ") that fits alone, as many
+// whole parts as fit; when none fits, the first one cut. columns 0 (not known): the whole text.
+std::string FitProgress(std::string_view text, std::size_t columns);
+
+// While it lives, a change of the terminal's size (SIGWINCH) sets a flag that Changed takes.
+class WindowChanges {
+public:
+    WindowChanges();
+    ~WindowChanges();
+    WindowChanges(const WindowChanges&) = delete;
+    WindowChanges& operator=(const WindowChanges&) = delete;
+    static bool Changed() noexcept;
+};
+
 class StderrLines {
 public:
     // progress: whether a progress line may be drawn at all (standard error is a terminal).
     StderrLines(std::FILE* to, bool progress) : to_(to), progress_(progress) {}
 
     bool ProgressAllowed() const noexcept { return progress_; }
+    // The width of the terminal the lines go to; 0 when it is no terminal or does not say.
+    std::size_t Columns() const noexcept;
     // One whole line (UTF-8, control characters escaped on a terminal); the progress line, if one
     // is shown, is cleared first and drawn again later.
     void Message(std::string_view line);

@@ -25,12 +25,17 @@ public:
     // A system failure that the code table does not name: the general text with the system's number.
     EInOutError(int code, std::string_view message) : Exception(message), code_(code) {}
     int Code() const noexcept { return code_; }
+    // The file whose opening failed, as it was named; empty for every other failure. The message
+    // leaves it out (the window shows the message as it always did); a caller may name it.
+    const std::string& File() const noexcept { return file_; }
+    void SetFile(std::string_view name) { file_ = name; }
 
     // The message that belongs to a code: one of the table's texts, else "I/O-Fehler <code>".
     static std::string MessageFor(int code);
 
 private:
     int code_;
+    std::string file_;
 };
 
 // A number token that is no number, or lies beyond the extended range.

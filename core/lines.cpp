@@ -274,6 +274,15 @@ LineFile::~LineFile() {
 
 void LineFile::OpenRead(std::string_view name) {
     if (IsOpen()) Close();
+    try {
+        OpenForReading(name);
+    } catch (EInOutError& error) {
+        error.SetFile(name);
+        throw;
+    }
+}
+
+void LineFile::OpenForReading(std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos) throw EInOutError(InvalidName);
     std::string path(name);
     int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -293,6 +302,15 @@ void LineFile::OpenWrite(std::string_view name, const LineFile& input) { OpenFor
 
 void LineFile::OpenForWriting(std::string_view name, const LineFile* input) {
     if (IsOpen()) Close();
+    try {
+        OpenNamedForWriting(name, input);
+    } catch (EInOutError& error) {
+        error.SetFile(name);
+        throw;
+    }
+}
+
+void LineFile::OpenNamedForWriting(std::string_view name, const LineFile* input) {
     if (name.empty() || name.find('\0') != std::string_view::npos) throw EInOutError(InvalidName);
     std::string path(name);
     // Not truncated on opening: the file is emptied only once it is known not to be the input.

@@ -135,6 +135,9 @@ private:
     bool AtTextEndSlow();
     void Flush();   // writing: hands the buffer to the file; it starts empty again even on failure
     void OpenForWriting(std::string_view name, const LineFile* input);
+    // The openings themselves; OpenRead and OpenForWriting name the file in any error they raise.
+    void OpenForReading(std::string_view name);
+    void OpenNamedForWriting(std::string_view name, const LineFile* input);
     void Adopt(int standard, Mode mode, const LineFile* input);
     void RefuseInput(int fd, const struct stat& out, const LineFile* input);
     void Start(int fd, std::string&& name, Mode mode) noexcept;

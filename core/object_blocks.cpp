@@ -1,5 +1,7 @@
 #include "core/object_blocks.h"
 
+#include <algorithm>
+
 #include "core/comment_text.h"
 
 namespace meshmill {
@@ -33,8 +35,26 @@ void ObjectBlocks::Open(const TSolid& solid) {
         output_.WriteLine("object { ");
         return;
     }
-    declared_.emplace_back(identifiers_.Make(solid.Name, "Solid"), solid.Name.Str());
-    output_.WriteLine("#declare " + declared_.back().first + " = object { ");
+    const std::string id = identifiers_.Make(solid.Name, "Solid");
+    char* entry = declared_.At(declared_.Extend(2 + id.size() + solid.Name.View().size()));
+    for (std::string_view text : {std::string_view(id), solid.Name.View()}) {
+        *entry++ = static_cast<char>(text.size());
+        entry = std::copy(text.begin(), text.end(), entry);
+    }
+    ++declaredCount_;
+    output_.WriteLine("#declare " + id + " = object { ");
+}
+
+std::pair<std::string_view, std::string_view> ObjectBlocks::NextDeclared(std::size_t& at) const noexcept {
+    std::string_view texts[2];
+    at = declared_.Skip(at);
+    for (std::string_view& text : texts) {
+        const char* entry = declared_.At(at);
+        text = std::string_view(entry + 1, static_cast<unsigned char>(entry[0]));
+        at += 1 + text.size();
+    }
+    at = declared_.Skip(at);
+    return {texts[0], texts[1]};
 }
 
 void ObjectBlocks::Close(const TSolid& solid) {
@@ -57,20 +77,26 @@ void ObjectBlocks::Omit(const TSolid& solid, std::string_view why) {
 void ObjectBlocks::End() {
     if (!declare_) return;
     output_.WriteLine("");
-    if (declared_.empty()) {
+    if (declaredCount_ == 0) {
         output_.WriteLine("// no object was declared");
         return;
     }
     output_.WriteLine("// declared objects and their solids:");
-    for (const auto& [id, name] : declared_) output_.WriteLine("//   " + id + "  " + CommentText(name));
+    std::string line;
+    for (std::size_t at = 0; at < declared_.End();) {
+        const auto [id, name] = NextDeclared(at);
+        output_.WriteLine(line.assign("//   ").append(id).append("  ").append(CommentText(name)));
+    }
     output_.WriteLine("//   " + unitedName_ + "  all of them");
     // A union of one object would draw a warning from POV-Ray.
-    if (declared_.size() == 1) {
-        output_.WriteLine("#declare " + unitedName_ + " = object { " + declared_[0].first + " }");
+    if (declaredCount_ == 1) {
+        std::size_t at = 0;
+        output_.WriteLine(line.assign("#declare " + unitedName_ + " = object { ").append(NextDeclared(at).first).append(" }"));
         return;
     }
     output_.WriteLine("#declare " + unitedName_ + " = union {");
-    for (const auto& entry : declared_) output_.WriteLine("  object { " + entry.first + " }");
+    for (std::size_t at = 0; at < declared_.End();)
+        output_.WriteLine(line.assign("  object { ").append(NextDeclared(at).first).append(" }"));
     output_.WriteLine("}");
 }
 

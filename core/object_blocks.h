@@ -3,10 +3,10 @@
 // object's opening and closing lines and, when objects are declared instead of placed, the list
 // of their names and the one declaration that unites them.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "core/identifiers.h"
 #include "core/lines.h"
@@ -39,7 +39,7 @@ public:
     }
 
     // With declare, the identifier of the union; empty when nothing was declared.
-    const std::string& UnitedName() const noexcept { return declared_.empty() ? noName_ : unitedName_; }
+    const std::string& UnitedName() const noexcept { return declaredCount_ == 0 ? noName_ : unitedName_; }
 
 private:
     LineFile& output_;
@@ -48,7 +48,12 @@ private:
     IdentifierTable identifiers_;
     std::string unitedName_;
     std::string noName_;
-    std::vector<std::pair<std::string, std::string>> declared_;  // identifier, solid name
+    // Each declared object as its identifier's length and bytes, then its solid's name's: two
+    // bytes beside the texts (both are at most 255 bytes; an identifier is never empty).
+    TextArena declared_;
+    std::size_t declaredCount_ = 0;
+    // The identifier and the solid's name of the entry at at, which then moves to the next one.
+    std::pair<std::string_view, std::string_view> NextDeclared(std::size_t& at) const noexcept;
 };
 
 }  // namespace meshmill

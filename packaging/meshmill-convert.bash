@@ -23,6 +23,7 @@ _meshmill_convert()
         --crease
         -o
         -j
+        --memory
         --quiet
         --help
         --version
@@ -30,8 +31,8 @@ _meshmill_convert()
     )
 
     case $prev in
-        --manip | --crease | -j | --jobs | --size)
-            return # free text, a number
+        --manip | --crease | -j | --jobs | --size | --memory)
+            return # free text, a number, a size
             ;;
         --from)
             COMPREPLY=($(compgen -W 'slp stl' -- "$cur"))
@@ -59,7 +60,7 @@ _meshmill_convert()
             ((operands++))
         elif [[ ${words[i]} == -- ]]; then
             options_done=1
-        elif [[ ${words[i]} == @(--manip|--from|--crease|-j|--jobs|--scene|--preview|--size) ]]; then
+        elif [[ ${words[i]} == @(--manip|--from|--crease|-j|--jobs|--memory|--scene|--preview|--size) ]]; then
             ((i++))
         elif [[ ${words[i]} == @(-o|--output-dir) ]]; then
             many=1

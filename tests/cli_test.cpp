@@ -235,6 +235,18 @@ TEST_F(CliTest, SceneThatCannotBeWrittenSaysSo) {
 TEST_F(CliTest, ManipulationTextReachesTheFileAsWindows1252) {
     EXPECT_EQ(Convert("--manip 'scale 2 // \xC3\xA4' " + In() + " " + Out()).status, 0);
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("\r\n  scale 2 // \xE4\r\n  scale The_Scale\r\n"), std::string::npos);
+
+    // The line holds 253 characters after its two blanks, counted in Windows-1252 bytes: 253
+    // two-byte letters fit whole, 254 plain ones are refused before anything is written.
+    std::string longest;
+    for (int i = 0; i < 253; ++i) longest += "\xC3\xA4";
+    EXPECT_EQ(Convert("--manip '" + longest + "' " + In() + " " + Out()).status, 0);
+    EXPECT_NE(ReadFile(dir_.File("out.pov")).find("\r\n  " + std::string(253, '\xE4') + "\r\n"), std::string::npos);
+    std::filesystem::remove(dir_.File("out.pov"));
+    RunResult tooLong = Convert("--manip '" + std::string(254, 'a') + "' " + In() + " " + Out());
+    EXPECT_EQ(tooLong.status, 2);
+    EXPECT_NE(tooLong.err.find("--manip text has 254 characters, at most 253"), std::string::npos) << tooLong.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.pov")));
 }
 
 TEST_F(CliTest, FailuresPrintTheMessageWithAFullStop) {
@@ -248,6 +260,27 @@ TEST_F(CliTest, FailuresPrintTheMessageWithAFullStop) {
     RunResult bad = Convert(In() + " " + Out());
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "'1,5' ist kein g\xC3\xBCltiger Gleitkommawert.\n");  // UTF-8 on the terminal
+}
+
+TEST_F(CliTest, AnOutputThatCannotBeOpenedIsNamed) {
+    // A name component longer than 255 bytes and a missing folder, in both forms.
+    const std::string tooLong = dir_.File(std::string(256, 'o') + ".pov");
+    const std::string noFolder = dir_.File("missing/out.pov");
+    for (const std::string& output : {tooLong, noFolder}) {
+        SCOPED_TRACE(output.substr(0, 80));
+        RunResult r = Convert(In() + " '" + output + "'");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "meshmill-convert: " + output + ": Ung\xC3\xBCltiger Dateiname.\n");
+    }
+    // With -o the output's name comes from an input whose own name is short enough.
+    const std::string input = dir_.File(std::string(252, 'i'));
+    WriteFile(input, kCube);
+    std::filesystem::create_directory(dir_.File("out"));
+    RunResult many = Convert("--from slp -o '" + dir_.File("out") + "' '" + input + "' " + In());
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.err, "meshmill-convert: " + dir_.File("out/" + std::string(252, 'i') + ".pov") +
+                            ": Ung\xC3\xBCltiger Dateiname.\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("out/in.pov")));
 }
 
 TEST_F(CliTest, UsageErrors) {
@@ -339,6 +372,22 @@ TEST_F(CliTest, CollidingOutputNamesAreRefusedBeforeAnything) {
     EXPECT_NE(r.err.find("would both be written to " + dir_.File("out/part.pov")), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(dir_.File("out")));
     EXPECT_EQ(Convert("-o '" + dir_.File("missing") + "' " + In()).status, 2);
+
+    // Different names, one file: an output that links to another output, or to an input.
+    std::filesystem::create_symlink("b.pov", dir_.File("out/a.pov"));
+    WriteFile(dir_.File("a/a.stl"), kTriangleStl);
+    WriteFile(dir_.File("b/b.stl"), kTriangleStl);
+    r = Convert("-j 1 -o '" + dir_.File("out") + "' '" + dir_.File("a/a.stl") + "' '" + dir_.File("b/b.stl") + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "meshmill-convert: " + dir_.File("out/b.pov") + " and " +
+                                                      dir_.File("out/a.pov") + " are the same file");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out/b.pov")));
+    std::filesystem::remove(dir_.File("out/a.pov"));
+    std::filesystem::create_symlink("../b/b.stl", dir_.File("out/a.pov"));
+    r = Convert("-o '" + dir_.File("out") + "' '" + dir_.File("a/a.stl") + "' '" + dir_.File("b/b.stl") + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(dir_.File("out/a.pov") + " is the input " + dir_.File("b/b.stl")), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir_.File("b/b.stl")), kTriangleStl);
 }
 
 // A binary STL whose facets arrive 1.5 seconds after its header, through a pipe: long enough for
@@ -379,6 +428,20 @@ TEST_F(ProgressTest, OnlyOnATerminalAndNotWhenQuiet) {
     ASSERT_EQ(std::system((Feeding("") + " 2> '" + err + "'").c_str()), 0);
     EXPECT_EQ(ReadFile(err), "");
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("    triangle { < 0.0000, 0.0000, 0.0000 >"), std::string::npos);
+}
+
+TEST_F(ProgressTest, FitsANarrowTerminalAndFollowsItsWidth) {
+    // 20 columns at first, 60 from half a second after the line appears; the data comes later.
+    const std::string command = "stty cols 20; (sleep 1.5; stty cols 60 < /dev/tty) & (cat '" + dir_.File("head") +
+                                "'; sleep 2.5; cat '" + dir_.File("rest") + "') > '" + dir_.File("slow.stl") +
+                                "' & '" MESHMILL_CONVERT_EXE "' '" + dir_.File("slow.stl") + "' " + Out();
+    const std::string seen = dir_.File("terminal");
+    ASSERT_EQ(std::system(("script -qefc \"" + command + "\" /dev/null < /dev/null > '" + seen + "'").c_str()), 0);
+    const std::string shown = ReadFile(seen);
+    // "0.0 MB, 0.0 MB/s, 0 of 1 file" is 29 characters: cut to whole parts within 19, then whole.
+    EXPECT_NE(shown.find("\r\x1B[K0.0 MB, 0.0 MB/s\r"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\x1B[K0.0 MB, 0.0 MB/s, 0 of 1 file\r"), std::string::npos) << shown;
+    EXPECT_LT(shown.find("0.0 MB/s\r"), shown.find("0 of 1 file")) << shown;
 }
 
 TEST_F(CliTest, ReaderOfTheOutputGoingAwayIsAnOrdinaryWriteFailure) {

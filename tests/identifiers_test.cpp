@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "core/identifiers.h"
 
@@ -51,6 +54,61 @@ TEST(Identifiers, UniqueWhenTheSuffixMeetsAnotherName) {
     EXPECT_EQ(table.Make("Part", "Solid"), "Part");
     EXPECT_EQ(table.Make("Part", "Solid"), "Part_3");
     EXPECT_EQ(table.Make("", "Model"), "Model");
+}
+
+// The table as it was first written, trying _2, _3, ... one by one: the identifiers every faster
+// table must give.
+class ReferenceTable {
+public:
+    void Reserve(std::string_view identifier) { used_.emplace(identifier); }
+    std::string Make(std::string_view name, std::string_view fallback) {
+        const std::string base = IdentifierBase(name, fallback);
+        std::string id = base;
+        for (unsigned n = 2; used_.contains(id); ++n) {
+            std::string suffix = "_" + std::to_string(n);
+            id = base.substr(0, kIdentifierLength - suffix.size()) + suffix;
+        }
+        used_.insert(id);
+        return id;
+    }
+
+private:
+    std::unordered_set<std::string> used_;
+};
+
+TEST(Identifiers, SameAsTryingEverySuffixOnManyRepeats) {
+    // Names whose bases meet each other's suffixes: generated-looking names in both cases, bases
+    // cut to 40 characters that share their first 37 to 39, and underscores at the cut.
+    const std::string a40(40, 'a');
+    const std::vector<std::string> pool = {
+        "x", "X", "x_2", "X_2", "x_3", "X_2_2", "x_10", "x 11", "", "-", "Solid", "Solid_2", "9", "Model",
+        a40, a40 + "b", std::string(39, 'a'), std::string(38, 'a') + "_2", std::string(37, 'a') + "_10",
+        "A" + std::string(36, 'a') + "_100", std::string(38, 'a') + "-b", std::string(39, 'a') + "_",
+        std::string(30, 'a') + "__" + std::string(10, 'c'), "The_Scale", "the scale",
+    };
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        IdentifierTable table;
+        ReferenceTable reference;
+        for (const char* reserved : {"The_Scale", "The_Vector", "X_5"}) {
+            table.Reserve(reserved);
+            reference.Reserve(reserved);
+        }
+        // Enough repeats that the common bases reach three-digit suffixes.
+        for (int i = 0; i < 6000; ++i) {
+            const std::string& name = pool[random() % pool.size()];
+            if (random() % 64 == 0) {
+                // An identifier reserved between names, as a later texture would be.
+                const std::string id = IdentifierBase(name, "Solid") + "_" + std::to_string(random() % 300);
+                table.Reserve(id);
+                reference.Reserve(id);
+                continue;
+            }
+            const std::string_view fallback = random() % 2 ? "Solid" : "Model";
+            ASSERT_EQ(table.Make(name, fallback), reference.Make(name, fallback)) << "name " << i << ": " << name;
+        }
+    }
 }
 
 }  // namespace

@@ -19,6 +19,20 @@ TEST(Progress, Text) {
     EXPECT_EQ(ProgressText(5'000'000, 0, 2, 0, 2), "5.0 MB, 2.5 MB/s, 0 of 2 files");
 }
 
+TEST(Progress, FitsTheTerminalWithoutWrapping) {
+    const std::string text = "12.3 of 45.6 MB, 27 %, 6.2 MB/s, 3 of 10 files";
+    struct Case {
+        std::size_t columns;
+        std::string shown;
+    };
+    for (const Case& c : {Case{80, text}, Case{47, text}, Case{46, "12.3 of 45.6 MB, 27 %, 6.2 MB/s"},
+                          Case{40, "12.3 of 45.6 MB, 27 %, 6.2 MB/s"}, Case{20, "12.3 of 45.6 MB"},
+                          Case{10, "27 %"}, Case{4, "12."}, Case{1, ""}, Case{0, text}}) {
+        SCOPED_TRACE(c.columns);
+        EXPECT_EQ(FitProgress(text, c.columns), c.shown);
+    }
+}
+
 TEST(Progress, OnlyForRunsOfSeveralSeconds) {
     struct Case {
         double seconds;
