@@ -48,6 +48,9 @@ SceneView FrameExtent(const Extent& box, Extended aspect) {
         const T3Pnt unit{half.X / largest, half.Y / largest, half.Z / largest};
         view.Size = largest * std::sqrt(unit.X * unit.X + unit.Y * unit.Y + unit.Z * unit.Z);
     }
+    // Below this the file's four decimals write the model as one point anyway, and POV-Ray's
+    // doubles could not undo the scale: such a model counts as having no size.
+    if (view.Size < Extended(1e-300L)) view.Size = 0;
     view.Scale = view.Size > 0 ? 1 / view.Size : 1;
     view.LookAt = {};
     // A model without size still gets a camera that stands off it.

@@ -190,5 +190,18 @@ TEST(SceneFraming, IncludeLiteralIsWhatPovrayReadsBack) {
     EXPECT_THROW(WriteScene(file, Box({0, 0, 0}, {1, 1, 1}), settings), std::invalid_argument);
 }
 
+// A box far below anything the file's four decimals can show, whose scale no double could hold,
+// is framed as a model without size.
+TEST(SceneFraming, BoxTooSmallForAnyScaleHasNoSize) {
+    Extent box;
+    box.Add({0, 1e-4939L, 3e-4937L});
+    box.Add({4e-4942L, 2.5e-4937L, 2.6e-4937L});
+    const SceneView view = FrameExtent(box, 4.0L / 3);
+    EXPECT_EQ(view.Size, 0);
+    EXPECT_EQ(view.Scale, 1);
+    for (long double v : {view.Location.X, view.Location.Y, view.Location.Z, view.FloorY}) EXPECT_TRUE(std::isfinite(v));
+}
+
 }  // namespace
 }  // namespace meshmill
+
