@@ -13,15 +13,14 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "fuzz/support.h"
 
 namespace {
 
+using namespace meshmill::fuzz;
+
 using meshmill::cli::Arguments;
 using meshmill::cli::From;
-
-// Names the broken rule before aborting, so that a crash file explains itself.
-#define Require(condition) \
-    ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
 
 // An option with a value: true when words[i] is one of names. The value is the next word (none
 // when it is missing), what follows "=" after a long name, or what follows "-j" in the same word.
@@ -91,7 +90,8 @@ Arguments Model(const std::vector<std::string>& words) {
             i += 3;
         } else if (std::optional<std::string> given;
                    Valued(words, i,
-                          {"--from", "--crease", "--output-dir", "--jobs", "--scene", "--preview", "--size", "-o", "-j"},
+                          {"--from", "--crease", "--output-dir", "--jobs", "--scene", "--preview", "--size", "--memory", "-o",
+                           "-j"},
                           given)) {
             const std::string name = w.rfind("--", 0) == 0 ? w.substr(0, w.find('=')) : w.substr(0, 2);
             if (!given) return refuse();  // the value is missing
@@ -124,6 +124,25 @@ Arguments Model(const std::vector<std::string>& words) {
             } else if (name == "--scene" || name == "--preview") {
                 if (value.empty()) return refuse();
                 (name == "--scene" ? want.options.scene : want.options.preview) = value;
+            } else if (name == "--memory") {
+                // Bytes, or with K, M, G or T (any case) for powers of 1024; at least one byte.
+                std::string digits = value;
+                unsigned shift = 0;
+                if (const std::size_t unit = digits.empty() ? std::string::npos : std::string("kmgt").find(
+                        static_cast<char>(std::tolower(static_cast<unsigned char>(digits.back()))));
+                    unit != std::string::npos) {
+                    shift = 10 * static_cast<unsigned>(unit + 1);
+                    digits.pop_back();
+                }
+                if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return refuse();
+                unsigned __int128 n = 0;
+                for (char c : digits) {
+                    n = n * 10 + static_cast<unsigned>(c - '0');
+                    if (n > UINT64_MAX) return refuse();
+                }
+                n <<= shift;
+                if (n == 0 || n > UINT64_MAX) return refuse();
+                want.options.memory = static_cast<std::uint64_t>(n);
             } else if (name == "--output-dir" || name == "-o") {
                 if (value.empty()) return refuse();
                 want.options.outputDir = value;
@@ -176,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(g.rotate == w.rotate && g.smooth == w.smooth && g.bounds == w.bounds && g.verbose == w.verbose);
         Require(g.manipulate == w.manipulate && g.manipText == w.manipText);
         Require(g.quiet == w.quiet && g.from == w.from && g.color == w.color && g.crease == w.crease);
-        Require(g.outputDir == w.outputDir && g.jobs == w.jobs);
+        Require(g.outputDir == w.outputDir && g.jobs == w.jobs && g.memory == w.memory);
         Require(g.mesh2 == w.mesh2 && g.declare == w.declare && g.yUp == w.yUp);
         Require(g.scene == w.scene && g.preview == w.preview && g.width == w.width && g.height == w.height);
         break;

@@ -28,45 +28,17 @@
 
 #include "core/convert.h"
 #include "tests/support/fault_injection.h"
+#include "fuzz/support.h"
 
 namespace {
 
 using namespace meshmill;
-
-// Names the broken rule before aborting, so that a crash file explains itself.
-#define Require(condition) \
-    ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+using namespace meshmill::fuzz;
 
 class NullSink final : public StatusSink {
 public:
     void ShowStatus() override {}
 };
-
-// A private directory for the two files, removed when the fuzzer ends.
-class PrivateDirectory {
-public:
-    PrivateDirectory() : path_((std::filesystem::temp_directory_path() / "meshmill-fuzz-XXXXXX").string()) {
-        Require(mkdtemp(path_.data()) != nullptr);
-    }
-    ~PrivateDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-const std::string& Directory() {
-    static const PrivateDirectory dir;
-    return dir.Path();
-}
-
-std::string ReadAll(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // One of the table's texts, the general text with a number, or a refused number token.
 bool IsSystemMessage(const Exception& error) {

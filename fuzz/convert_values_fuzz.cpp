@@ -38,44 +38,12 @@
 #include "core/numbers.h"
 #include "core/render_reader.h"
 #include "core/stl_reader.h"
+#include "fuzz/support.h"
 
 namespace {
 
 using namespace meshmill;
-
-// Names the broken rule before aborting, so that a crash file explains itself.
-#define Require(condition) \
-    ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
-
-class PrivateDirectory {
-public:
-    PrivateDirectory() : path_((std::filesystem::temp_directory_path() / "meshmill-values-XXXXXX").string()) {
-        Require(mkdtemp(path_.data()) != nullptr);
-    }
-    ~PrivateDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-const std::string& Directory() {
-    static const PrivateDirectory dir;
-    return dir.Path();
-}
-
-std::string ReadAll(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& name, std::string_view bytes) {
-    std::ofstream file(name, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using namespace meshmill::fuzz;
 
 // The corners of every facet the reader reports, as the writer must write them, solid by solid.
 class RecordingSink final : public MeshSink {

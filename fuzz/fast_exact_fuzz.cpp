@@ -20,14 +20,13 @@
 #include "core/convert.h"
 #include "core/numbers.h"
 #include "core/numbers_direct.h"
+#include "fuzz/support.h"
 
 namespace {
 
-using meshmill::Extended;
+using namespace meshmill::fuzz;
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+using meshmill::Extended;
 
 // The value, or the rejection message.
 std::string Parse(Extended (*parse)(std::string_view), std::string_view text, Extended& value) {
@@ -45,23 +44,6 @@ void CompareTexts(Extended v) {
     char direct[meshmill::MaxCoordinateText];
     Require(std::string_view(direct, static_cast<std::size_t>(meshmill::direct::PutCoordinateDirect(v, direct, meshmill::DecimalMark) - direct)) ==
             reference.View());
-}
-
-// A finite value in the encoding that arithmetic produces: the leading bit set exactly when the
-// exponent field is not zero.
-bool ValueFrom(const std::uint8_t* bytes, Extended& v) {
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    std::memcpy(&significand, bytes, 8);
-    std::memcpy(&signExponent, bytes + 8, 2);
-    if ((signExponent & 0x7FFF) == 0x7FFF) return false;
-    if (signExponent & 0x7FFF) significand |= std::uint64_t{1} << 63;
-    else significand &= ~(std::uint64_t{1} << 63);
-    unsigned char raw[sizeof(Extended)] = {};
-    std::memcpy(raw, &significand, 8);
-    std::memcpy(raw + 8, &signExponent, 2);
-    std::memcpy(&v, raw, sizeof v);
-    return true;
 }
 
 // ParseToken as the facet reader calls it, with digits, blanks or a point and digits in the

@@ -11,14 +11,12 @@
 #include "core/numbers.h"
 #include "tests/support/bits.h"
 #include "tests/support/number_oracle.h"
+#include "fuzz/support.h"
 
 namespace {
 
 using namespace meshmill;
-
-// Names the broken rule before aborting, so that a crash file explains itself.
-#define Require(condition) \
-    ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
+using namespace meshmill::fuzz;
 
 bool Refuses(Extended (*parse)(std::string_view), std::string_view text, Extended& value) {
     try {

@@ -30,33 +30,12 @@
 #include "cli/batch.h"
 #include "core/lines.h"
 #include "core/scene_writer.h"
+#include "fuzz/support.h"
 
 namespace {
 
 using namespace meshmill;
-
-#define Require(condition) \
-    ((condition) ? void() : (std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition), std::abort()))
-
-std::string ReadAll(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool ValueFrom(const std::uint8_t* bytes, Extended& v) {
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    std::memcpy(&significand, bytes, 8);
-    std::memcpy(&signExponent, bytes + 8, 2);
-    if ((signExponent & 0x7FFF) == 0x7FFF) return false;
-    if (signExponent & 0x7FFF) significand |= std::uint64_t{1} << 63;
-    else significand &= ~(std::uint64_t{1} << 63);
-    unsigned char raw[sizeof(Extended)] = {};
-    std::memcpy(raw, &significand, 8);
-    std::memcpy(raw + 8, &signExponent, 2);
-    std::memcpy(&v, raw, sizeof v);
-    return true;
-}
+using namespace meshmill::fuzz;
 
 // -?D+(.D+)?(E-?D+)? with D a digit: what the core's number path writes.
 void RequireNumber(std::string_view n) {
@@ -130,11 +109,7 @@ void Scene(const std::uint8_t* data, std::size_t size) {
         Require(std::isfinite(x));
     Require(view.Radius >= Extended(0.01));
 
-    static const std::string name = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "meshmill-scene-XXXXXX").string();
-        Require(mkdtemp(dir.data()) != nullptr);
-        return dir + "/scene.pov";
-    }();
+    static const std::string name = Directory() + "/scene.pov";
     bool refused = false;
     {
         LineFile output;
