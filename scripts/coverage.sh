@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Line coverage of the fuzz targets: each target built with clang's source-based coverage runs a
-# short fuzzing session from its checked-in corpus, then once over the merged corpus (the seeds
+# short fuzzing session from its checked-in corpus, then once over the merged corpus (the checked-in
 # and what the session added); the profiles are merged and reported per file.
 #
-#   scripts/coverage.sh [SECONDS]   (default 60 per target; 0 replays the seeds only)
+#   scripts/coverage.sh [SECONDS]   (default 60 per target; 0 replays the checked-in corpus only)
 #
 # Writes build/coverage/report.txt (per file) and build/coverage/html/ (line by line).
 set -euo pipefail

@@ -206,7 +206,7 @@ TEST_F(CommentInjection, NoNameRunsAsPovRayCode) {
 
     for (std::uint32_t round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        random_.seed(round);
+        random_ = std::mt19937(round);
         TempDir dir;
         std::filesystem::create_directory(dir.Path() / "in");
         auto inputFile = [&](int index) {

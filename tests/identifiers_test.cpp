@@ -86,9 +86,9 @@ TEST(Identifiers, SameAsTryingEverySuffixOnManyRepeats) {
         "A" + std::string(36, 'a') + "_100", std::string(38, 'a') + "-b", std::string(39, 'a') + "_",
         std::string(30, 'a') + "__" + std::string(10, 'c'), "The_Scale", "the scale",
     };
-    for (unsigned seed = 1; seed <= 3; ++seed) {
-        SCOPED_TRACE(seed);
-        std::mt19937 random(seed);
+    for (unsigned round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        std::mt19937 random(round);
         IdentifierTable table;
         ReferenceTable reference;
         for (const char* reserved : {"The_Scale", "The_Vector", "X_5"}) {
