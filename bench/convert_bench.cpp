@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/convert.h"
-#include "core/identifiers.h"
+#include "core/write/identifiers.h"
 
 namespace {
 

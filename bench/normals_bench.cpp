@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "core/vertex_normals.h"
+#include "core/filter/vertex_normals.h"
 
 namespace {
 

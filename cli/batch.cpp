@@ -12,11 +12,11 @@
 #include <optional>
 #include <thread>
 
-#include "core/codepage.h"
+#include "core/io/codepage.h"
 #include "core/errors.h"
 #include "core/lines.h"
 #include "core/numbers.h"
-#include "core/stl_reader.h"
+#include "core/read/stl_reader.h"
 
 namespace meshmill::cli {
 

@@ -15,12 +15,12 @@
 #include "cli/preview.h"
 #include "cli/print.h"
 #include "cli/progress.h"
-#include "core/codepage.h"
-#include "core/colors.h"
+#include "core/io/codepage.h"
+#include "core/write/colors.h"
 #include "core/convert.h"
 #include "core/lines.h"
 #include "core/numbers.h"
-#include "core/scene_writer.h"
+#include "core/write/scene_writer.h"
 #include "core/status.h"
 
 namespace {

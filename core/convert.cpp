@@ -3,14 +3,14 @@
 #include <optional>
 #include <string>
 
-#include "core/extent.h"
-#include "core/mesh2_writer.h"
-#include "core/range_check.h"
-#include "core/render_reader.h"
-#include "core/stl_reader.h"
-#include "core/union_writer.h"
-#include "core/vertex_normals.h"
-#include "core/y_up.h"
+#include "core/filter/extent.h"
+#include "core/write/mesh2_writer.h"
+#include "core/filter/range_check.h"
+#include "core/read/render_reader.h"
+#include "core/read/stl_reader.h"
+#include "core/write/union_writer.h"
+#include "core/filter/vertex_normals.h"
+#include "core/filter/y_up.h"
 
 namespace meshmill {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/extent.h"
+#include "core/filter/extent.h"
 #include "core/lines.h"
 #include "core/records.h"
 #include "core/shortline.h"

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "core/line_ends.h"
+#include "core/io/line_ends.h"
 #include "core/shortline.h"
 
 namespace meshmill {

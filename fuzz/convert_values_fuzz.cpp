@@ -36,8 +36,8 @@
 #include "core/convert.h"
 #include "core/lines.h"
 #include "core/numbers.h"
-#include "core/render_reader.h"
-#include "core/stl_reader.h"
+#include "core/read/render_reader.h"
+#include "core/read/stl_reader.h"
 #include "fuzz/support.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "core/convert.h"
 #include "core/numbers.h"
-#include "core/numbers_direct.h"
+#include "core/numbers/direct.h"
 #include "fuzz/support.h"
 
 namespace {

@@ -29,7 +29,7 @@
 
 #include "cli/batch.h"
 #include "core/lines.h"
-#include "core/scene_writer.h"
+#include "core/write/scene_writer.h"
 #include "fuzz/support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/lines.h"
 #include "core/records.h"
-#include "core/stl_ascii_reader.h"
-#include "core/vertex_normals.h"
+#include "core/read/stl_ascii_reader.h"
+#include "core/filter/vertex_normals.h"
 #include "fuzz/stl_sink.h"
 
 using namespace meshmill;

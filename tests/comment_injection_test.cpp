@@ -15,8 +15,8 @@
 
 #include "core/convert.h"
 #include "core/lines.h"
-#include "core/object_blocks.h"
-#include "core/scene_writer.h"
+#include "core/write/object_blocks.h"
+#include "core/write/scene_writer.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "core/facets.h"
+#include "core/read/facets.h"
 #include "core/lines.h"
 #include "core/numbers.h"
 #include "support/expect_message.h"

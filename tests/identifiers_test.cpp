@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/identifiers.h"
+#include "core/write/identifiers.h"
 
 namespace meshmill {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/convert.h"
-#include "core/mesh2_writer.h"
-#include "core/union_writer.h"
+#include "core/write/mesh2_writer.h"
+#include "core/write/union_writer.h"
 #include "support/render_text.h"
 #include "support/temp_dir.h"
 

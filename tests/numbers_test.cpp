@@ -1,5 +1,5 @@
 #include "core/numbers.h"
-#include "core/numbers_direct.h"
+#include "core/numbers/direct.h"
 #include "support/bits.h"
 #include "support/expect_message.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/convert.h"
-#include "core/range_check.h"
+#include "core/filter/range_check.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {

@@ -16,10 +16,10 @@
 
 #include "core/lines.h"
 #include "core/numbers.h"
-#include "core/numbers_direct.h"
-#include "core/repeat_sampler.h"
-#include "core/text_cache.h"
-#include "core/token_cache.h"
+#include "core/numbers/direct.h"
+#include "core/numbers/repeat_sampler.h"
+#include "core/numbers/text_cache.h"
+#include "core/numbers/token_cache.h"
 
 namespace meshmill {
 namespace {

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/scene_writer.h"
-#include "core/triangles.h"
+#include "core/write/scene_writer.h"
+#include "core/write/triangles.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {

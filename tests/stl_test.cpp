@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/convert.h"
-#include "core/stl_reader.h"
+#include "core/read/stl_reader.h"
 #include "core/warnings.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/lines.h"
 #include "core/numbers.h"
-#include "core/triangles.h"
+#include "core/write/triangles.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "core/vertex_normals.h"
+#include "core/filter/vertex_normals.h"
 
 namespace meshmill {
 namespace {

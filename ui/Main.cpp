@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/codepage.h"
+#include "core/io/codepage.h"
 #include "core/records.h"
 #include "core/status.h"
 

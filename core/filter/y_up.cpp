@@ -1,4 +1,4 @@
-#include "core/y_up.h"
+#include "core/filter/y_up.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "core/text_pool.h"
+#include "core/write/text_pool.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "core/scene_writer.h"
+#include "core/write/scene_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 
-#include "core/comment_text.h"
-#include "core/triangles.h"
+#include "core/write/comment_text.h"
+#include "core/write/triangles.h"
 
 namespace meshmill {
 

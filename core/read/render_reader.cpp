@@ -1,4 +1,4 @@
-#include "core/render_reader.h"
+#include "core/read/render_reader.h"
 
 #include <bit>
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/colors.h"
-#include "core/facets.h"
+#include "core/write/colors.h"
+#include "core/read/facets.h"
 #include "core/numbers.h"
 
 namespace meshmill {

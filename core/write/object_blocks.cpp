@@ -1,8 +1,8 @@
-#include "core/object_blocks.h"
+#include "core/write/object_blocks.h"
 
 #include <algorithm>
 
-#include "core/comment_text.h"
+#include "core/write/comment_text.h"
 
 namespace meshmill {
 

@@ -1,4 +1,4 @@
-#include "core/stl_binary_reader.h"
+#include "core/read/stl_binary_reader.h"
 
 #include <array>
 #include <bit>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/colors.h"
-#include "core/stl_messages.h"
+#include "core/write/colors.h"
+#include "core/read/stl_messages.h"
 
 namespace meshmill {
 

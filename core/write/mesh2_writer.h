@@ -13,9 +13,9 @@
 
 #include "core/lines.h"
 #include "core/mesh_sink.h"
-#include "core/object_blocks.h"
+#include "core/write/object_blocks.h"
 #include "core/records.h"
-#include "core/text_pool.h"
+#include "core/write/text_pool.h"
 
 namespace meshmill {
 

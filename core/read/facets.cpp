@@ -1,4 +1,4 @@
-#include "core/facets.h"
+#include "core/read/facets.h"
 
 #include <bit>
 
@@ -7,8 +7,8 @@
 #endif
 
 #include "core/numbers.h"
-#include "core/numbers_direct.h"
-#include "core/token_cache.h"
+#include "core/numbers/direct.h"
+#include "core/numbers/token_cache.h"
 
 namespace meshmill {
 

@@ -1,4 +1,4 @@
-#include "core/token_cache.h"
+#include "core/numbers/token_cache.h"
 
 namespace meshmill {
 

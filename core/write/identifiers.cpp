@@ -1,4 +1,4 @@
-#include "core/identifiers.h"
+#include "core/write/identifiers.h"
 
 #include <cstring>
 #include <string_view>

@@ -12,7 +12,7 @@
 
 #include "core/lines.h"
 #include "core/mesh_sink.h"
-#include "core/object_blocks.h"
+#include "core/write/object_blocks.h"
 #include "core/records.h"
 
 namespace meshmill {

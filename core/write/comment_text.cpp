@@ -1,4 +1,4 @@
-#include "core/comment_text.h"
+#include "core/write/comment_text.h"
 
 namespace meshmill {
 

@@ -1,4 +1,4 @@
-#include "core/codepage.h"
+#include "core/io/codepage.h"
 
 namespace meshmill {
 

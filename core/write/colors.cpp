@@ -1,4 +1,4 @@
-#include "core/colors.h"
+#include "core/write/colors.h"
 
 #include <algorithm>
 

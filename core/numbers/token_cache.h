@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/numbers_direct.h"
-#include "core/repeat_sampler.h"
+#include "core/numbers/direct.h"
+#include "core/numbers/repeat_sampler.h"
 
 namespace meshmill {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/identifiers.h"
+#include "core/write/identifiers.h"
 #include "core/lines.h"
 #include "core/records.h"
 

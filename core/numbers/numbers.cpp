@@ -12,9 +12,9 @@
 #include <string>
 #include <type_traits>
 
-#include "core/codepage.h"
-#include "core/numbers_bigint.h"
-#include "core/numbers_direct.h"
+#include "core/io/codepage.h"
+#include "core/numbers/bigint.h"
+#include "core/numbers/direct.h"
 
 namespace meshmill {
 

@@ -1,10 +1,10 @@
-#include "core/triangles.h"
+#include "core/write/triangles.h"
 
 #include <cstring>
 
 #include "core/numbers.h"
-#include "core/numbers_direct.h"
-#include "core/text_cache.h"
+#include "core/numbers/direct.h"
+#include "core/numbers/text_cache.h"
 
 namespace meshmill {
 

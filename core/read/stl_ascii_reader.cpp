@@ -1,10 +1,10 @@
-#include "core/stl_ascii_reader.h"
+#include "core/read/stl_ascii_reader.h"
 
 #include <cstdint>
 #include <string>
 
 #include "core/numbers.h"
-#include "core/stl_messages.h"
+#include "core/read/stl_messages.h"
 
 namespace meshmill {
 

@@ -1,4 +1,4 @@
-#include "core/stl_messages.h"
+#include "core/read/stl_messages.h"
 
 #include <charconv>
 #include <string>

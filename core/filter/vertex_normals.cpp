@@ -1,4 +1,4 @@
-#include "core/vertex_normals.h"
+#include "core/filter/vertex_normals.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,8 @@
-#include "core/mesh2_writer.h"
+#include "core/write/mesh2_writer.h"
 
 #include <charconv>
 
-#include "core/triangles.h"
+#include "core/write/triangles.h"
 
 namespace meshmill {
 

@@ -1,11 +1,11 @@
-#include "core/stl_reader.h"
+#include "core/read/stl_reader.h"
 
 #include <algorithm>
 #include <string>
 
-#include "core/stl_ascii_reader.h"
-#include "core/stl_binary_reader.h"
-#include "core/stl_messages.h"
+#include "core/read/stl_ascii_reader.h"
+#include "core/read/stl_binary_reader.h"
+#include "core/read/stl_messages.h"
 
 namespace meshmill {
 

@@ -1,4 +1,4 @@
-#include "core/range_check.h"
+#include "core/filter/range_check.h"
 
 #include <cmath>
 #include <string>

@@ -1,7 +1,7 @@
-#include "core/union_writer.h"
+#include "core/write/union_writer.h"
 
-#include "core/identifiers.h"
-#include "core/triangles.h"
+#include "core/write/identifiers.h"
+#include "core/write/triangles.h"
 
 namespace meshmill {
 

@@ -1,4 +1,4 @@
-#include "core/extent.h"
+#include "core/filter/extent.h"
 
 #include <algorithm>
 
