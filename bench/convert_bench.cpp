@@ -107,7 +107,6 @@ const std::string& GeneratedStl(bool binary) {
 }
 
 void Run(benchmark::State& state, const std::string& input, bool smooth, InputFormat format = InputFormat::Render) {
-    CreateBounds();
     NullSink sink;
     std::string output = TempName("output.pov");
     ConvertOptions options;
@@ -117,7 +116,6 @@ void Run(benchmark::State& state, const std::string& input, bool smooth, InputFo
     auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(input));
     state.SetBytesProcessed(state.iterations() * bytes);
     std::filesystem::remove(output);
-    ReleaseBounds();
 }
 
 void BM_ConvertFlat(benchmark::State& state) { Run(state, GeneratedInput(), false); }
@@ -174,14 +172,12 @@ const std::string& EqualNames() {
 }
 
 void BM_EqualNames(benchmark::State& state) {
-    CreateBounds();
     NullSink sink;
     std::string output = TempName("output.pov");
     ConvertOptions options;
     options.declare = state.range(0) != 0;
     for (auto _ : state) Convert(EqualNames(), output, options, sink);
     std::filesystem::remove(output);
-    ReleaseBounds();
 }
 
 void BM_IdentifiersOfEqualNames(benchmark::State& state) {

@@ -127,7 +127,6 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
     smoothOverlapped.overlap = true;
     smoothOverlapped.overlapFrom = 0;
     NullSink sink;
-    CreateBounds();
     for (const Case& c : {Case{"flat", flat}, Case{"smooth", smooth}, Case{"rotate + manipulation", rotated},
                           Case{"flat, overlapped", flatOverlapped}, Case{"smooth, overlapped", smoothOverlapped}}) {
         double seconds = BestSeconds(rounds, [&] {
@@ -139,7 +138,6 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
         });
         std::printf("  %-22s %8.1f MB/s  %5.2f x copy\n", c.name, mb / seconds, seconds / copy);
     }
-    ReleaseBounds();
     std::filesystem::remove(output);
 }
 

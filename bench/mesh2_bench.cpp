@@ -99,7 +99,6 @@ void BM_Mesh2Memory(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::string input = Input(n, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
     const std::string output = TempName("mesh2.pov");
-    CreateBounds();
     NullSink sink;
     ConvertOptions options;
     options.form = OutputForm::Mesh2;
@@ -115,7 +114,6 @@ void BM_Mesh2Memory(benchmark::State& state) {
     state.counters["peak_heap_MB"] = static_cast<double>(worst) / 1e6;
     state.counters["bytes_per_vertex"] = static_cast<double>(worst) / vertices;
     std::filesystem::remove(output);
-    ReleaseBounds();
 }
 
 BENCHMARK(BM_Mesh2Memory)

@@ -22,11 +22,15 @@ namespace meshmill::cli {
 
 namespace {
 
+// What the runs of one worker thread show: its jobs run one after another, and, as in the window,
+// a run's first status shows the name the previous one ended with.
+thread_local ShownState shown;
+
 class JobStatus final : public StatusSink, public WarningSink {
 public:
     JobStatus(const Job& job, StderrLines& lines) : job_(job), lines_(lines) {}
     void ShowStatus() override {
-        if (job_.verbose) lines_.Message(job_.prefix + Utf8FromAnsi(StatusText()));
+        if (job_.verbose) lines_.Message(job_.prefix + Utf8FromAnsi(StatusText(shown.StatusName)));
     }
     // Always with the file's name, also for a single file: a warning stands among other output.
     void Warn(std::string_view text) override {
@@ -44,9 +48,9 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
     options.bytesRead = &bytesRead;
     options.warnings = &status;
     try {
-        job.result = Convert(job.input, job.output, options, status);
-        // In this thread, with its bounds and the user's separator.
-        job.bounds = BoundsRows(options.rotate, options.yUp);
+        job.result = Convert(job.input, job.output, options, status, shown);
+        // In this thread, with the user's separator.
+        job.bounds = BoundsRows(shown.MinPnt, shown.MaxPnt, options.rotate, options.yUp);
         job.done = true;
     } catch (const EInOutError& error) {
         // An output that cannot be opened is named itself: the prefix would blame the input.
@@ -210,9 +214,8 @@ std::size_t RunJobs(std::vector<Job>& jobs, unsigned threads, StderrLines& lines
             // The separator, the bounds and the status name belong to each thread.
             [] {
                 LoadDecimalMark();
-                CreateBounds();
-            },
-            [] { ReleaseBounds(); });
+                shown = ShownState{};
+            });
     }
     std::size_t failed = 0;
     for (const Job& job : jobs) failed += job.done ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "core/convert.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "core/write/union_writer.h"
 #include "core/filter/vertex_normals.h"
 #include "core/filter/y_up.h"
+#include "core/run.h"
 
 namespace meshmill {
 
@@ -27,9 +29,9 @@ namespace {
 // The reader's facets pass the axis exchange and the extent, when asked for, on their way to the
 // writer.
 template <class Writer>
-void Run(LineFile& input, LineFile& output, std::string_view inputName, std::string_view outputName,
-         const ConvertOptions& options, TSolid& solid, StatusSink& sink, ConvertResult& result) {
-    Writer writer(output, solid, options.declare, BaseNameOf(outputName));
+void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::string_view outputName,
+          const ConvertOptions& options, TSolid& solid, RunState& run, ConvertResult& result) {
+    Writer writer(output, solid, run.Texts(), options.declare, BaseNameOf(outputName));
     // Looking at every coordinate written is for runs that show warnings; the window's passes by.
     std::optional<RangeSink> range;
     if (options.warnings) range.emplace(writer, *options.warnings, options.smooth);
@@ -41,7 +43,7 @@ void Run(LineFile& input, LineFile& output, std::string_view inputName, std::str
     MeshSink& first = options.yUp ? static_cast<MeshSink&>(yUp) : measured;
     switch (options.format) {
     case InputFormat::Render:
-        ReadRenderFile(input, first, solid, sink);
+        ReadRenderFile(input, first, solid, run);
         break;
     case InputFormat::Stl: {
         solid.Color = options.color;
@@ -50,9 +52,9 @@ void Run(LineFile& input, LineFile& output, std::string_view inputName, std::str
         // as read, before any exchange of axes.
         if (options.smooth) {
             VertexNormals normals(first, options.creaseDegrees);
-            ReadStlFile(input, normals, solid, sink, name, options.warnings);
+            ReadStlFile(input, normals, solid, run, name, options.warnings);
         } else {
-            ReadStlFile(input, first, solid, sink, name, options.warnings);
+            ReadStlFile(input, first, solid, run, name, options.warnings);
         }
         break;
     }
@@ -61,28 +63,13 @@ void Run(LineFile& input, LineFile& output, std::string_view inputName, std::str
     result.unitedName = writer.Blocks().UnitedName();
 }
 
-// With overlapped writes a failure is learnt after the fact. Whatever the run would have done
-// after the failed write must not be seen: no status is shown while a write is in flight whose
-// failure has not been raised, and any later error gives way to it.
-class SettledStatus final : public StatusSink {
-public:
-    SettledStatus(LineFile& output, StatusSink& sink) : output_(output), sink_(sink) {}
-    void ShowStatus() override {
-        output_.Settle();
-        sink_.ShowStatus();
-    }
-
-private:
-    LineFile& output_;
-    StatusSink& sink_;
-};
-
 }  // namespace
 
 ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
-                      StatusSink& sink) {
-    ResetBounds();
-    sink.ShowStatus();
+                      StatusSink& sink, const RunShown& shown) {
+    // The run's caches, a few kilobytes, live on the heap: a run may start on a small stack.
+    const auto run = std::make_unique<RunState>(shown, sink);
+    run->Start();
 
     TSolid solid;
     solid.Rotate = options.rotate;
@@ -110,15 +97,15 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
         if (size && options.format == InputFormat::Render) input.Overlap();
         output.Overlap();
     }
-    SettledStatus settled(output, sink);
-    StatusSink& status = overlap ? static_cast<StatusSink&>(settled) : sink;
+    // Any later error gives way to a failed write in flight.
+    if (overlap) run->SettleBeforeShowing(output);
 
     ConvertResult result;
     try {
         if (options.form == OutputForm::Mesh2)
-            Run<Mesh2Writer>(input, output, inputName, outputName, options, solid, status, result);
+            Pass<Mesh2Writer>(input, output, inputName, outputName, options, solid, *run, result);
         else
-            Run<UnionWriter>(input, output, inputName, outputName, options, solid, status, result);
+            Pass<UnionWriter>(input, output, inputName, outputName, options, solid, *run, result);
     } catch (...) {
         output.Settle();
         throw;
@@ -127,18 +114,23 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
     input.Close();
     output.Close();
 
-    StatusName = "ready";
-    sink.ShowStatus();
+    run->Ready();
     return result;
 }
 
+ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
+                      StatusSink& sink) {
+    ShownState own;
+    return Convert(inputName, outputName, options, sink, own);
+}
+
 void ConvertFile(std::string_view inputName, std::string_view outputName, bool rotate, bool smooth,
-                 bool manipulate, std::string_view manipText, StatusSink& sink) {
+                 bool manipulate, std::string_view manipText, StatusSink& sink, const RunShown& shown) {
     ConvertOptions options;
     options.rotate = rotate;
     options.smooth = smooth;
     if (manipulate) options.manipString = manipText;
-    Convert(inputName, outputName, options, sink);
+    Convert(inputName, outputName, options, sink, shown);
 }
 
 }  // namespace meshmill

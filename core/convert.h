@@ -65,17 +65,22 @@ struct ConvertResult {
 // batch tool's output files.
 std::string BaseNameOf(std::string_view path);
 
-// One complete run. ShowStatus is called after the bounds reset, after each solid's name was
-// found, after each solid's last line was written and, with StatusName "ready", at the end.
+// One complete run. The bounds and the status name are shown's: the caller's, which the run
+// writes and the sink reads. ShowStatus is called after the bounds reset, after each solid's
+// name was found, after each solid's last line was written and, with the status name "ready",
+// at the end; a failed run leaves the name it had reached.
 // The input is opened before the output, so an input that cannot be opened leaves the output
 // untouched; an output that is the open input (by any name) is refused before it is emptied.
 // Any failure raises (EInOutError, EConvertError) after everything the run holds is released;
 // the output keeps every byte written before it.
 ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
+                      StatusSink& sink, const RunShown& shown);
+// The same with bounds and a status name of the run's own, for a sink that shows neither.
+ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
                       StatusSink& sink);
 
-// The window's run: a render file into the union form.
+// The window's run: a render file into the union form, with the window's bounds and status name.
 void ConvertFile(std::string_view inputName, std::string_view outputName, bool rotate, bool smooth,
-                 bool manipulate, std::string_view manipText, StatusSink& sink);
+                 bool manipulate, std::string_view manipText, StatusSink& sink, const RunShown& shown);
 
 }  // namespace meshmill

@@ -1,8 +1,7 @@
 #pragma once
-// The records a conversion works on and the two global points that hold the running bounds.
+// The records a conversion works on and the rules of the running bounds.
 
 #include <cstdint>
-#include <memory>
 
 #include "core/numbers.h"
 #include "core/shortline.h"
@@ -36,18 +35,19 @@ struct TSolid {
     bool ReferencePath = false;  // read and write by the exact reference code (for checking only)
 };
 
-// Per axis the largest and the smallest value read in the current run. Created with the main
-// window (or by the batch tool) and released with it; CreateBounds makes both, zero. One pair
-// per thread: a thread that runs conversions calls CreateBounds first.
-extern thread_local std::unique_ptr<T3Pnt> MaxPnt;
-extern thread_local std::unique_ptr<T3Pnt> MinPnt;
-void CreateBounds();
-void ReleaseBounds() noexcept;
-
 void SetPoint(T3Pnt& point, Extended x, Extended y, Extended z) noexcept;
-void RaiseMax(T3Pnt& bound, Extended x, Extended y, Extended z) noexcept;
-void LowerMin(T3Pnt& bound, Extended x, Extended y, Extended z) noexcept;
-// MaxPnt to -1000 on every axis, then MinPnt to +1000.
-void ResetBounds() noexcept;
+// Inline: the readers widen with every point they read.
+inline void RaiseMax(T3Pnt& bound, Extended x, Extended y, Extended z) noexcept {
+    if (bound.X < x) bound.X = x;
+    if (bound.Y < y) bound.Y = y;
+    if (bound.Z < z) bound.Z = z;
+}
+inline void LowerMin(T3Pnt& bound, Extended x, Extended y, Extended z) noexcept {
+    if (bound.X > x) bound.X = x;
+    if (bound.Y > y) bound.Y = y;
+    if (bound.Z > z) bound.Z = z;
+}
+// The largest values to -1000 on every axis, then the smallest to +1000.
+void ResetBounds(T3Pnt& maxPnt, T3Pnt& minPnt) noexcept;
 
 }  // namespace meshmill

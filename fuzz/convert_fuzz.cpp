@@ -109,7 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int kind = data[1] >> 5, index = data[1] & 31;
     const int errs[] = {EMFILE, EIO, ENOSPC, EIO, EOVERFLOW, EPERM};
 
-    CreateBounds();
     NullSink sink;
     bool completed = true, injected = false;
     std::string firstMessage;
@@ -163,6 +162,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         RequireFraming(result, false);
     }
-    ReleaseBounds();
     return 0;
 }

@@ -78,8 +78,9 @@ private:
 
 class Recorder final : public StatusSink {
 public:
-    void ShowStatus() override { shown += StatusName.Str() + '\n'; }
+    void ShowStatus() override { shown += state.StatusName.Str() + '\n'; }
     std::string shown;
+    ShownState state;
 };
 
 struct Run {
@@ -96,17 +97,16 @@ bool SameBits(const T3Pnt& a, const T3Pnt& b) {
 Run Once(const std::string& in, const std::string& out, const ConvertOptions& options) {
     Run r;
     Recorder recorder;
-    StatusName = "";
     try {
-        r.result = Convert(in, out, options, recorder);
+        r.result = Convert(in, out, options, recorder, recorder.state);
     } catch (const Exception& e) {
         r.completed = false;
         r.error = e.Message();
     }
     r.output = ReadAll(out);
     r.shown = recorder.shown;
-    r.min = *MinPnt;
-    r.max = *MaxPnt;
+    r.min = recorder.state.MinPnt;
+    r.max = recorder.state.MaxPnt;
     return r;
 }
 
@@ -280,7 +280,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.color = "0.5,0.25,1";
     options.corners = more & 32;
 
-    CreateBounds();
     Run direct = Once(in, out, options);
     ConvertOptions exact = options;
     exact.referencePath = true;
@@ -296,7 +295,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         TSolid solid;
         solid.Color = options.color;
-        Recorder status;
+        Recorder recorder;
+        RunState status(recorder.state, recorder);
         LineFile input;
         try {
             input.OpenRead(in);
@@ -339,6 +339,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(refused && ReadAll(in) == bytes);
         std::filesystem::remove(link);
     }
-    ReleaseBounds();
     return 0;
 }

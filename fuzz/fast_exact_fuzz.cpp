@@ -70,8 +70,9 @@ void CompareTokenReading(std::string_view text, const char* slack) {
 
 class Recorder final : public meshmill::StatusSink {
 public:
-    void ShowStatus() override { shown += meshmill::StatusName.Str() + '\n'; }
+    void ShowStatus() override { shown += state.StatusName.Str() + '\n'; }
     std::string shown;
+    meshmill::ShownState state;
 };
 
 struct Run {
@@ -83,17 +84,16 @@ Run Convert(const std::string& in, const std::string& out, meshmill::ConvertOpti
     Run r;
     Recorder recorder;
     options.referencePath = reference;
-    meshmill::StatusName = "";
     try {
-        meshmill::Convert(in, out, options, recorder);
+        meshmill::Convert(in, out, options, recorder, recorder.state);
     } catch (const meshmill::Exception& e) {
         r.error = e.Message();
     }
     std::ifstream result(out, std::ios::binary);
     r.output.assign(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
     r.shown = recorder.shown;
-    r.min = *meshmill::MinPnt;
-    r.max = *meshmill::MaxPnt;
+    r.min = recorder.state.MinPnt;
+    r.max = recorder.state.MaxPnt;
     return r;
 }
 
@@ -112,10 +112,8 @@ void CompareConversions(const std::uint8_t* data, std::size_t size, std::uint8_t
     options.smooth = mode & 4;
     options.rotate = mode & 8;
     if (mode & 16) options.manipString = "finish { ambient 1 }";
-    meshmill::CreateBounds();
     Run direct = Convert(in, out, options, false);
     Run reference = Convert(in, out, options, true);
-    meshmill::ReleaseBounds();
     Require(direct.output == reference.output);
     Require(direct.error == reference.error);
     Require(direct.shown == reference.shown);

@@ -15,8 +15,9 @@ using namespace meshmill;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string name = fuzz::StoredInput(data, size);
-    CreateBounds();
-    fuzz::NullStatus status;
+    fuzz::NullStatus nullStatus;
+    ShownState shown;
+    RunState status(shown, nullStatus);
     std::uint64_t flat = 0;
     bool flatFailed = false;
     for (bool smooth : {false, true}) {
@@ -37,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!smooth) flat = sink.facets;
         else fuzz::Require(!flatFailed && sink.facets == flat);
     }
-    ReleaseBounds();
     return 0;
 }

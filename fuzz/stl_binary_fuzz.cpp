@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&count, data + 80, 4);
     }
     const std::string name = fuzz::StoredInput(bytes.data(), bytes.size());
-    CreateBounds();
-    fuzz::NullStatus status;
+    fuzz::NullStatus nullStatus;
+    ShownState shown;
+    RunState status(shown, nullStatus);
     fuzz::CheckingSink sink;
     VertexNormals normals(sink, 30);
     TSolid solid;
@@ -40,6 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Exception&) {
         fuzz::Require(!sink.Done());
     }
-    ReleaseBounds();
     return 0;
 }

@@ -135,8 +135,6 @@ TEST(CommentText, SceneCommentReplacesControlBytesOfTheIncludeName) {
 // something.
 class CommentInjection : public ::testing::Test {
 protected:
-    void SetUp() override { CreateBounds(); }
-    void TearDown() override { ReleaseBounds(); }
 
     // len random bytes that allowed accepts, with one payload after a break somewhere inside.
     template <class Allowed>

@@ -53,23 +53,22 @@ std::ostream& operator<<(std::ostream& os, const Moment& m) {
 
 class RecordingSink final : public StatusSink {
 public:
-    void ShowStatus() override { moments.push_back({StatusName.Str(), MinPnt->X, MaxPnt->X}); }
+    void ShowStatus() override { moments.push_back({shown.StatusName.Str(), shown.MinPnt.X, shown.MaxPnt.X}); }
+    ShownState shown;  // what a window keeps between runs
     std::vector<Moment> moments;
 };
 
 class ConvertTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CreateBounds();
-        StatusName = "";
+        sink_.shown = ShownState{};
     }
-    void TearDown() override { ReleaseBounds(); }
 
     // Converts the given render text; returns the output file's bytes.
     std::string Convert(std::string_view input, bool rotate = false, bool smooth = false, bool manip = false,
                         std::string_view manipText = "") {
         WriteFile(In(), input);
-        ConvertFile(In(), Out(), rotate, smooth, manip, manipText, sink_);
+        ConvertFile(In(), Out(), rotate, smooth, manip, manipText, sink_, sink_.shown);
         return ReadFile(Out());
     }
     std::string In() const { return dir_.File("in.slp"); }
@@ -107,6 +106,22 @@ TEST_F(ConvertTest, EmptyInputGivesTheHeaderOnly) {
     EXPECT_EQ(sink_.moments, (std::vector<Moment>{{"", 1000, -1000}, {"ready", 1000, -1000}}));
 }
 
+// Runs on one thread with state of their own: neither sees nor changes the other's bounds and name.
+TEST_F(ConvertTest, EachRunKeepsToTheBoundsAndNameItWasHanded) {
+    Convert(kCube);
+    RecordingSink other;
+    other.shown.StatusName = "earlier";
+    WriteFile(In(), "solid Far\r\ncolor 1 1 1\r\nfacet\r\nn\r\nn\r\nn\r\nouter loop\r\nv 99 -99 5\r\nendsolid\r\n");
+    ConvertFile(In(), Out(), false, false, false, "", other, other.shown);
+    ASSERT_EQ(other.moments.size(), 4u);
+    EXPECT_EQ(other.moments[0].name, "earlier");
+    EXPECT_EQ(other.moments[1].name, "Far");
+    EXPECT_EQ(other.shown.MaxPnt.X, 99);
+    EXPECT_EQ(sink_.shown.StatusName, "ready");  // the first run's, untouched
+    EXPECT_EQ(sink_.shown.MaxPnt.X, 10);
+    EXPECT_EQ(sink_.shown.MinPnt.Y, -0.25L);
+}
+
 TEST_F(ConvertTest, ObjectBlockWithRotationAndManipulation) {
     EXPECT_EQ(Convert(kCube, true, false, true, "texture { T_Stone1 }"),
               kHeader + Block("Cube", "0.5,0.25,1.0", kCubeTriangle,
@@ -120,7 +135,7 @@ TEST_F(ConvertTest, ManipulationTextMattersOnlyWithTheOptionOnAndNotEmpty) {
 }
 
 TEST_F(ConvertTest, StatusMomentsAndBoundsPerBlock) {
-    StatusName = "ready";  // what an earlier run left
+    sink_.shown.StatusName = "ready";  // what an earlier run left
     Convert(std::string(kCube) + "solid Two\r\ncolor 1 1 1\r\nfacet\r\nn\r\nn\r\nn\r\nouter loop\r\n"
                                  "v 50.5 0.5 0.5\r\nv 0.5 0.5 0.5\r\nv 0.5 0.5 0.5\r\nendsolid Two\r\n");
     EXPECT_EQ(sink_.moments, (std::vector<Moment>{{"ready", 1000, -1000},
@@ -215,7 +230,7 @@ TEST_F(ConvertTest, ColourPieceThatIsNoNumberEndsTheRunBeforeTheBlock) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.color));
-        StatusName = "";
+        sink_.shown.StatusName = "";
         sink_.moments.clear();
         EXPECT_THROW_MSG(Convert("solid A\r\ncolor " + c.color + "\r\nendsolid\r\n"), EConvertError,
                          "'" + c.piece + "' ist kein g\xFCltiger Gleitkommawert");
@@ -273,7 +288,7 @@ TEST_F(ConvertTest, NoInputStartsALineOfItsOwnInTheOutput) {
 
 TEST_F(ConvertTest, MissingInputLeavesTheOutputUntouched) {
     WriteFile(Out(), "precious");
-    EXPECT_THROW_MSG(ConvertFile(dir_.File("missing.slp"), Out(), false, false, false, "", sink_), EInOutError,
+    EXPECT_THROW_MSG(ConvertFile(dir_.File("missing.slp"), Out(), false, false, false, "", sink_, sink_.shown), EInOutError,
                      "Datei nicht gefunden");
     EXPECT_EQ(ReadFile(Out()), "precious");
     EXPECT_EQ(sink_.moments, (std::vector<Moment>{{"", 1000, -1000}}));
@@ -282,7 +297,7 @@ TEST_F(ConvertTest, MissingInputLeavesTheOutputUntouched) {
 TEST_F(ConvertTest, InputIsOpenedBeforeOutput) {
     // Both names are bad; the input's error is the one reported.
     EXPECT_THROW_MSG(
-        ConvertFile(dir_.File("missing.slp"), dir_.File("no/such/dir/out.pov"), false, false, false, "", sink_),
+        ConvertFile(dir_.File("missing.slp"), dir_.File("no/such/dir/out.pov"), false, false, false, "", sink_, sink_.shown),
         EInOutError, "Datei nicht gefunden");
 }
 
@@ -291,7 +306,7 @@ TEST_F(ConvertTest, SameFileForInputAndOutputIsRefused) {
     std::filesystem::create_symlink(In(), dir_.File("link.pov"));
     for (const std::string& out : {In(), dir_.File("link.pov"), dir_.Path().string() + "/./in.slp"}) {
         SCOPED_TRACE(out);
-        EXPECT_THROW_MSG(ConvertFile(In(), out, false, false, false, "", sink_), EInOutError,
+        EXPECT_THROW_MSG(ConvertFile(In(), out, false, false, false, "", sink_, sink_.shown), EInOutError,
                          "Dateizugriff verweigert");
         EXPECT_EQ(ReadFile(In()), kCube);
     }
@@ -314,7 +329,7 @@ TEST_F(ConvertTest, OutputNameSwitchedDuringTheRunNeverEmptiesTheInput) {
     int runs = 0, refused = 0;
     for (; runs < 1000 && std::chrono::steady_clock::now() < until; ++runs) {
         try {
-            ConvertFile(In(), link, false, false, false, "", sink_);
+            ConvertFile(In(), link, false, false, false, "", sink_, sink_.shown);
         } catch (const EInOutError& e) {
             EXPECT_EQ(e.Message(), "Dateizugriff verweigert");
             ++refused;
@@ -336,7 +351,7 @@ TEST_F(ConvertTest, BadNumberEndsTheRunKeepingWhatWasWritten) {
     DecimalMark = '.';
     EXPECT_EQ(ReadFile(Out()), kHeader + "\r\n// OBJECT A\r\nobject { \r\n  union { \r\n");
     EXPECT_EQ(sink_.moments, (std::vector<Moment>{{"", 1000, -1000}, {"A", 1000, -1000}}));
-    EXPECT_EQ(StatusName, "A");  // a failed run leaves the name it had reached
+    EXPECT_EQ(sink_.shown.StatusName, "A");  // a failed run leaves the name it had reached
 }
 
 // The direct path and the reference path over the same bytes: the same output, error, status
@@ -384,21 +399,21 @@ TEST_F(ConvertTest, DirectAndReferencePathsRunAlike) {
         auto run = [&](bool reference, bool smooth) {
             Run r;
             sink_.moments.clear();
-            StatusName = "";
+            sink_.shown.StatusName = "";
             ConvertOptions options;
             options.smooth = smooth;
             options.rotate = round % 2 == 1;
             options.referencePath = reference;
             WriteFile(In(), input);
             try {
-                meshmill::Convert(In(), Out(), options, sink_);
+                meshmill::Convert(In(), Out(), options, sink_, sink_.shown);
             } catch (const Exception& e) {
                 r.error = e.Message();
             }
             r.output = ReadFile(Out());
             r.moments = sink_.moments;
-            r.min = *MinPnt;
-            r.max = *MaxPnt;
+            r.min = sink_.shown.MinPnt;
+            r.max = sink_.shown.MaxPnt;
             return r;
         };
         for (bool smooth : {false, true}) {
@@ -438,7 +453,7 @@ TEST_F(ConvertTest, BlockKeywordsAnywhereInALine) {
             ConvertOptions options;
             options.referencePath = reference;
             WriteFile(In(), input);
-            meshmill::Convert(In(), Out(), options, sink_);
+            meshmill::Convert(In(), Out(), options, sink_, sink_.shown);
             outputs[reference] = ReadFile(Out());
         }
         EXPECT_EQ(outputs[0], outputs[1]);
@@ -515,7 +530,7 @@ TEST_F(ConvertTest, OverlappedRunsAsThePlainOne) {
         Run r;
         WriteFile(In(), text);
         sink_.moments.clear();
-        StatusName = "";
+        sink_.shown.StatusName = "";
         ConvertOptions options;
         options.overlap = overlap;
         options.overlapFrom = 0;  // also this small file
@@ -524,7 +539,7 @@ TEST_F(ConvertTest, OverlappedRunsAsThePlainOne) {
             test::FaultInjector inject;
             if (failingWrite >= 0) inject.FailAt(test::Call::Write, failingWrite, ENOSPC);
             try {
-                meshmill::Convert(In(), Out(), options, sink_);
+                meshmill::Convert(In(), Out(), options, sink_, sink_.shown);
             } catch (const Exception& e) {
                 r.error = e.Message();
             }
@@ -569,13 +584,11 @@ TEST_F(ConvertTest, OverlappedRunFromAnOpenPipeEnds) {
     std::atomic<bool> ended{false};
     std::string error;
     std::thread run([&] {
-        CreateBounds();
         try {
-            meshmill::Convert("/dev/fd/" + std::to_string(fds[0]), Out(), options, sink_);
+            meshmill::Convert("/dev/fd/" + std::to_string(fds[0]), Out(), options, sink_, sink_.shown);
         } catch (const Exception& e) {
             error = e.Message();
         }
-        ReleaseBounds();
         ended = true;
     });
     for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

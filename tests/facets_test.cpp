@@ -18,11 +18,7 @@ using test::WriteFile;
 
 class FacetsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CreateBounds();
-        ResetBounds();
-    }
-    void TearDown() override { ReleaseBounds(); }
+    void SetUp() override { ResetBounds(shown_.MaxPnt, shown_.MinPnt); }
 
     // Opens a file of the given bytes for reading.
     void Open(std::string_view bytes) {
@@ -30,6 +26,11 @@ protected:
         in_.OpenRead(dir_.File("in.slp"));
     }
 
+    struct : StatusSink {
+        void ShowStatus() override {}
+    } status_;
+    ShownState shown_;
+    RunState run_{shown_, status_};
     TempDir dir_;
     LineFile in_;
 };
@@ -37,7 +38,7 @@ protected:
 // The reference reader and the direct one must agree on every line.
 struct Reader {
     const char* name;
-    void (*read)(LineFile&, T3Pnt&);
+    void (*read)(LineFile&, T3Pnt&, RunState&);
 };
 const Reader kReaders[] = {{"ReadPointLine", &ReadPointLine}, {"ReadPointLineDirect", &ReadPointLineDirect}};
 
@@ -79,7 +80,7 @@ TEST_F(FacetsTest, PointLineTokens) {
             Open(std::string(c.line) + "\r\n");
             T3Pnt point;
             SetPoint(point, 9, 9, 9);
-            reader.read(in_, point);
+            reader.read(in_, point, run_);
             EXPECT_EQ(point.X, c.x);
             EXPECT_EQ(point.Y, c.y);
             EXPECT_EQ(point.Z, c.z);
@@ -114,14 +115,14 @@ TEST_F(FacetsTest, RejectedTokensEndTheLineKeepingWhatWasStored) {
             T3Pnt point;
             SetPoint(point, 9, 9, 9);
             DecimalMark = ',';  // the user's separator: still only the point is accepted
-            EXPECT_THROW_MSG(reader.read(in_, point), EConvertError,
+            EXPECT_THROW_MSG(reader.read(in_, point, run_), EConvertError,
                              "'" + std::string(c.token) + "' ist kein g\xFCltiger Gleitkommawert");
             EXPECT_EQ(DecimalMark, ',');
             DecimalMark = '.';
             EXPECT_EQ(point.X, c.x.value_or(9));
             // No bound update for the failed line.
-            EXPECT_EQ(MaxPnt->X, -1000);
-            EXPECT_EQ(MinPnt->X, 1000);
+            EXPECT_EQ(shown_.MaxPnt.X, -1000);
+            EXPECT_EQ(shown_.MinPnt.X, 1000);
             in_.Close();
         }
     }
@@ -140,8 +141,8 @@ TEST_F(FacetsTest, DirectReaderAgreesAcrossFills) {
         direct.OpenRead(dir_.File("in.slp"));
         for (int line = 0; line < 5; ++line) {
             T3Pnt a, b;
-            ReadPointLine(reference, a);
-            ReadPointLineDirect(direct, b);
+            ReadPointLine(reference, a, run_);
+            ReadPointLineDirect(direct, b, run_);
             EXPECT_EQ(a.X, b.X) << "line " << line;
             EXPECT_EQ(a.Y, b.Y) << "line " << line;
             EXPECT_EQ(a.Z, b.Z) << "line " << line;
@@ -153,18 +154,18 @@ TEST_F(FacetsTest, DirectReaderAgreesAcrossFills) {
 TEST_F(FacetsTest, BoundsTakeEveryLineWithThePointAsItStands) {
     Open("vertex 1500.5 -1500.5 2.5\r\nvertex 3.5\r\n\r\n");
     T3Pnt point;
-    ReadPointLine(in_, point);
-    ReadPointLine(in_, point);  // only X changes: Y and Z keep -1500.5 and 2.5
-    EXPECT_EQ(MaxPnt->X, 1500.5L);
-    EXPECT_EQ(MinPnt->X, 3.5L);
-    EXPECT_EQ(MaxPnt->Y, -1000);  // the floor is not replaced by the first value
-    EXPECT_EQ(MinPnt->Y, -1500.5L);
-    EXPECT_EQ(MaxPnt->Z, 2.5L);
-    EXPECT_EQ(MinPnt->Z, 2.5L);
+    ReadPointLine(in_, point, run_);
+    ReadPointLine(in_, point, run_);  // only X changes: Y and Z keep -1500.5 and 2.5
+    EXPECT_EQ(shown_.MaxPnt.X, 1500.5L);
+    EXPECT_EQ(shown_.MinPnt.X, 3.5L);
+    EXPECT_EQ(shown_.MaxPnt.Y, -1000);  // the floor is not replaced by the first value
+    EXPECT_EQ(shown_.MinPnt.Y, -1500.5L);
+    EXPECT_EQ(shown_.MaxPnt.Z, 2.5L);
+    EXPECT_EQ(shown_.MinPnt.Z, 2.5L);
     T3Pnt fresh;
-    ReadPointLine(in_, fresh);  // an empty line still widens with the point's zeros
-    EXPECT_EQ(MinPnt->X, 0);
-    EXPECT_EQ(MaxPnt->Y, 0);
+    ReadPointLine(in_, fresh, run_);  // an empty line still widens with the point's zeros
+    EXPECT_EQ(shown_.MinPnt.X, 0);
+    EXPECT_EQ(shown_.MaxPnt.Y, 0);
 }
 
 TEST_F(FacetsTest, FacetBodyNormalsSearchCorners) {
@@ -172,14 +173,14 @@ TEST_F(FacetsTest, FacetBodyNormalsSearchCorners) {
          "junk\r\nOUTER LOOP\r\nouter  loop\r\nendfacet\r\n   outer loop   \r\n"
          "vertex 100.5 200.5 300.5\r\nvertex 101.5 201.5 301.5\r\nvertex 102.5 202.5 302.5\r\nendloop\r\n");
     TFace face;
-    ReadFacet(in_, face);
+    ReadFacet(in_, face, run_);
     EXPECT_EQ(face.Normals[0].X, 0.5L);
     EXPECT_EQ(face.Normals[2].X, -1);
     EXPECT_EQ(face.Vertices[0].X, 100.5L);
     EXPECT_EQ(face.Vertices[2].Z, 302.5L);
     // The normals widen the bounds like the corners.
-    EXPECT_EQ(MinPnt->X, -1);
-    EXPECT_EQ(MaxPnt->X, 102.5L);
+    EXPECT_EQ(shown_.MinPnt.X, -1);
+    EXPECT_EQ(shown_.MaxPnt.X, 102.5L);
     EXPECT_EQ(in_.ReadLine(), "endloop");
 }
 
@@ -187,25 +188,25 @@ TEST_F(FacetsTest, FacetsCutShortByTheEndOfInput) {
     TFace face;
     SetPoint(face.Vertices[0], 7, 7, 7);
     Open("");  // the facet line was the last line
-    ReadFacet(in_, face);
+    ReadFacet(in_, face, run_);
     EXPECT_EQ(face.Normals[0].X, 0);
     EXPECT_EQ(face.Vertices[0].X, 7);
     in_.Close();
 
     Open("normal 0.5 0.5 0.5\r\n");  // one normal line, then the end: no corner is read
-    ReadFacet(in_, face);
+    ReadFacet(in_, face, run_);
     EXPECT_EQ(face.Normals[0].X, 0.5L);
     EXPECT_EQ(face.Vertices[0].X, 7);
     in_.Close();
 
     Open("n\r\nn\r\nn\r\nouter loop\r\n");  // the "outer loop" line is the last line
-    ReadFacet(in_, face);
+    ReadFacet(in_, face, run_);
     EXPECT_EQ(face.Vertices[0].X, 7);
     in_.Close();
 
     Open("n\r\nn\r\nn\r\nouter loop\r\nvertex 1.5 1.5 1.5\r\n");  // one corner, then the end
     SetPoint(face.Vertices[1], 8, 8, 8);
-    ReadFacet(in_, face);
+    ReadFacet(in_, face, run_);
     EXPECT_EQ(face.Vertices[0].X, 1.5L);
     EXPECT_EQ(face.Vertices[1].X, 8);
 }
@@ -213,7 +214,7 @@ TEST_F(FacetsTest, FacetsCutShortByTheEndOfInput) {
 // Each point of a facet widens the bounds, in order; a refused line stops the facet after the
 // points before it, in both readers. Point i sets a new largest X and smallest Y.
 TEST_F(FacetsTest, FacetReadersWidenByEveryPointBeforeARefusedLine) {
-    using FacetReader = void (*)(LineFile&, TFace&);
+    using FacetReader = void (*)(LineFile&, TFace&, RunState&);
     for (FacetReader read : {FacetReader{&ReadFacet}, FacetReader{&ReadFacetDirect}}) {
         for (int refused = 0; refused <= 6; ++refused) {
             SCOPED_TRACE(std::string(read == &ReadFacet ? "ReadFacet" : "ReadFacetDirect") + ", refused line " +
@@ -225,16 +226,16 @@ TEST_F(FacetsTest, FacetReadersWidenByEveryPointBeforeARefusedLine) {
                 text += (i < 3 ? "normal " : "vertex ") + v + " -" + v + (i == refused ? " 0x" : " 0") + "\r\n";
             }
             Open(text);
-            ResetBounds();
+            ResetBounds(shown_.MaxPnt, shown_.MinPnt);
             TFace face;
             if (refused < 6) {
-                EXPECT_THROW(read(in_, face), EConvertError);
+                EXPECT_THROW(read(in_, face, run_), EConvertError);
             } else {
-                read(in_, face);
+                read(in_, face, run_);
             }
             const int widened = refused;  // the points before the refused line
-            EXPECT_EQ(MaxPnt->X, widened == 0 ? -1000 : widened + 0.5L);
-            EXPECT_EQ(MinPnt->Y, widened == 0 ? 1000 : -(widened + 0.5L));
+            EXPECT_EQ(shown_.MaxPnt.X, widened == 0 ? -1000 : widened + 0.5L);
+            EXPECT_EQ(shown_.MinPnt.Y, widened == 0 ? 1000 : -(widened + 0.5L));
             in_.Close();
         }
     }

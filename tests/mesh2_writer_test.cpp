@@ -34,8 +34,6 @@ public:
 
 class Mesh2Test : public ::testing::Test {
 protected:
-    void SetUp() override { CreateBounds(); }
-    void TearDown() override { ReleaseBounds(); }
 
     std::string Convert(const std::string& input, ConvertOptions options, const std::string& out = "out.pov") {
         WriteFile(dir_.File("in.slp"), input);
@@ -292,10 +290,11 @@ TEST_F(Mesh2Test, TexturesOverSeveralSolids) {
         return Lines(ReadFile(dir_.File("out.pov")));
     };
     TSolid settings;
+    TextCache texts;
     {
         LineFile out;
         out.OpenWrite(dir_.File("out.pov"));
-        UnionWriter writer(out, settings);
+        UnionWriter writer(out, settings, texts);
         auto lines = write(writer, out);
         std::vector<std::string> textures;
         for (const std::string& line : lines)
@@ -316,7 +315,7 @@ TEST_F(Mesh2Test, TexturesOverSeveralSolids) {
     }
     LineFile out;
     out.OpenWrite(dir_.File("out.pov"));
-    Mesh2Writer writer(out, settings);
+    Mesh2Writer writer(out, settings, texts);
     auto lines = write(writer, out);
     std::vector<std::string> lists, faces;
     for (std::size_t i = 0; i < lines.size(); ++i)

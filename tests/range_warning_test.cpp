@@ -56,8 +56,6 @@ std::string Warning(const std::string& solid) {
 
 class RangeWarningTest : public ::testing::Test {
 protected:
-    void SetUp() override { CreateBounds(); }
-    void TearDown() override { ReleaseBounds(); }
 
     // The warnings of a run; the output must be byte for byte the one of a run without warnings.
     std::vector<std::string> Run(const std::string& input, ConvertOptions options) {

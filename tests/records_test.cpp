@@ -8,26 +8,24 @@ namespace meshmill {
 namespace {
 
 TEST(Bounds, ResetRaiseLower) {
-    CreateBounds();
-    EXPECT_EQ(MaxPnt->X, 0);  // before the first run both points are zero
-    ResetBounds();
-    EXPECT_EQ(MaxPnt->Y, -1000);
-    EXPECT_EQ(MinPnt->Y, 1000);
+    T3Pnt max, min;
+    EXPECT_EQ(max.X, 0);  // before the first run both points are zero
+    ResetBounds(max, min);
+    EXPECT_EQ(max.Y, -1000);
+    EXPECT_EQ(min.Y, 1000);
 
-    RaiseMax(*MaxPnt, 1500, -2000, -1000);  // one axis up, one below the floor, one equal
-    LowerMin(*MinPnt, 1500, -2000, 1000);
-    EXPECT_EQ(MaxPnt->X, 1500);
-    EXPECT_EQ(MaxPnt->Y, -1000);
-    EXPECT_EQ(MaxPnt->Z, -1000);
-    EXPECT_EQ(MinPnt->X, 1000);  // all values above the ceiling leave it at 1000
-    EXPECT_EQ(MinPnt->Y, -2000);
-    EXPECT_EQ(MinPnt->Z, 1000);
+    RaiseMax(max, 1500, -2000, -1000);  // one axis up, one below the floor, one equal
+    LowerMin(min, 1500, -2000, 1000);
+    EXPECT_EQ(max.X, 1500);
+    EXPECT_EQ(max.Y, -1000);
+    EXPECT_EQ(max.Z, -1000);
+    EXPECT_EQ(min.X, 1000);  // all values above the ceiling leave it at 1000
+    EXPECT_EQ(min.Y, -2000);
+    EXPECT_EQ(min.Z, 1000);
 
-    ResetBounds();  // nothing of a run survives into the next
-    EXPECT_EQ(MaxPnt->X, -1000);
-    EXPECT_EQ(MinPnt->Y, 1000);
-    ReleaseBounds();
-    EXPECT_EQ(MaxPnt, nullptr);
+    ResetBounds(max, min);  // nothing of a run survives into the next
+    EXPECT_EQ(max.X, -1000);
+    EXPECT_EQ(min.Y, 1000);
 }
 
 TEST(Records, FreshRecordsAreEmpty) {

@@ -81,14 +81,13 @@ const Record kUnit{{0, 0, 0, 1, 0, 0, 0, 1, 0}};
 
 class StlTest : public ::testing::Test {
 protected:
-    void SetUp() override { CreateBounds(); }
-    void TearDown() override { ReleaseBounds(); }
+    ShownState shown_;
 
     // Converts bytes stored as leaf; returns the output's bytes.
     std::string Convert(std::string_view bytes, ConvertOptions options = {}, const std::string& leaf = "mesh.stl") {
         WriteFile(dir_.File(leaf), bytes);
         options.format = InputFormat::Stl;
-        meshmill::Convert(dir_.File(leaf), Out(), options, status_);
+        meshmill::Convert(dir_.File(leaf), Out(), options, status_, shown_);
         return ReadFile(Out());
     }
     // The message of the error that the conversion raises ("" when none), and the output it left.
@@ -203,9 +202,9 @@ TEST_F(StlTest, SeveralAsciiSolidsInTheRenderLayout) {
                                  "    triangle { < 0.0000, 0.0000, 0.0000 >,  < 0.0000, 0.0000, 0.0000 >,  < 0.0000, "
                                  "0.0000, 0.0000 > }\r\n"));
     // The bounds are the corners'; the facet normal (0 0 5) is not among them.
-    EXPECT_EQ(MaxPnt->Z, 30);
-    EXPECT_EQ(MinPnt->Y, -0.25L);
-    EXPECT_EQ(MaxPnt->X, 10);
+    EXPECT_EQ(shown_.MaxPnt.Z, 30);
+    EXPECT_EQ(shown_.MinPnt.Y, -0.25L);
+    EXPECT_EQ(shown_.MaxPnt.X, 10);
 }
 
 TEST_F(StlTest, AsciiErrorsNameTheLineAndKeepWhatWasWritten) {
@@ -376,8 +375,9 @@ TEST_F(StlTest, BinaryCountMustFitTheSize) {
         CountingSink counted;
         TSolid solid;
         std::string message;
+        RunState run(shown_, status_);
         try {
-            ReadStlFile(pipe, counted, solid, status_, "mesh", &fromPipe);
+            ReadStlFile(pipe, counted, solid, run, "mesh", &fromPipe);
         } catch (const Exception& e) {
             message = e.Message();
         }

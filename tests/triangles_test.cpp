@@ -40,6 +40,7 @@ TEST(WriteTriangle, DirectTextIsTheReferenceText) {
     SetPoint(face.Vertices[2], 1e-30L, -7.25L, 8796093022208.5L);
     const std::string longest(MaxTextureName, 'T');
     TempDir dir;
+    TextCache texts;
     for (std::size_t size : {1, 7, 100, 1000, 4096}) {
         for (bool smooth : {false, true}) {
             for (std::string_view texture : {std::string_view(), std::string_view(longest)}) {
@@ -51,7 +52,7 @@ TEST(WriteTriangle, DirectTextIsTheReferenceText) {
                 for (int i = 0; i < 40; ++i) {
                     direct.WriteText(std::string(static_cast<std::size_t>(i), '#'));
                     reference.WriteText(std::string(static_cast<std::size_t>(i), '#'));
-                    WriteTriangleDirect(direct, smooth, face, texture);
+                    WriteTriangleDirect(direct, smooth, face, texts, texture);
                     WriteTriangle(reference, smooth, face, texture);
                 }
                 direct.Close();

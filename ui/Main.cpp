@@ -13,6 +13,9 @@
 using meshmill::ui::Dispatch;
 
 TForm1* Form1 = nullptr;
+std::unique_ptr<meshmill::T3Pnt> MaxPnt;
+std::unique_ptr<meshmill::T3Pnt> MinPnt;
+meshmill::ShortLine StatusName;
 
 namespace {
 
@@ -103,10 +106,14 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     StringGrid1->SetCells(1, 0, QStringLiteral("X"));
     StringGrid1->SetCells(2, 0, QStringLiteral("Y"));
     StringGrid1->SetCells(3, 0, QStringLiteral("Z"));
-    meshmill::CreateBounds();
+    MaxPnt = std::make_unique<meshmill::T3Pnt>();
+    MinPnt = std::make_unique<meshmill::T3Pnt>();
 }
 
-void TForm1::FormDestroy(QObject* /*Sender*/) { meshmill::ReleaseBounds(); }
+void TForm1::FormDestroy(QObject* /*Sender*/) {
+    MaxPnt.reset();
+    MinPnt.reset();
+}
 
 void TForm1::BnFNamInClick(QObject* Sender) { Browse(*OpenDialog1, Sender); }
 
@@ -127,7 +134,8 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
     const std::string manipText = meshmill::AnsiFromUtf8(Edit1->text().left(255).toStdString());
     try {
         meshmill::ConvertFile(input, output, CheckBox1->isChecked(), CheckBox2->isChecked(),
-                              CheckBox3->isChecked(), manipText, *this);
+                              CheckBox3->isChecked(), manipText, *this,
+                              {*MaxPnt, *MinPnt, StatusName});
     } catch (...) {
         PaintPendingStatus();
         throw;
@@ -136,10 +144,10 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
 }
 
 void TForm1::ShowStatus() {
-    const auto rows = meshmill::BoundsRows(CheckBox1->isChecked());
+    const auto rows = meshmill::BoundsRows(*MinPnt, *MaxPnt, CheckBox1->isChecked());
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < 3; ++col) StringGrid1->SetCells(col + 1, row + 1, FromAnsi(rows[row][col]));
-    Label3->setText(FromAnsi(meshmill::StatusText()));
+    Label3->setText(FromAnsi(meshmill::StatusText(StatusName)));
     // A repaint costs milliseconds; thousands a second would slow a run of many small solids
     // to a crawl and show nothing an eye could follow.
     constexpr qint64 kFrameNanoseconds = 1'000'000'000 / 60;

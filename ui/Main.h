@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
+
 #include "core/convert.h"
 #include "ui/Platform.h"
 
@@ -63,3 +65,10 @@ private:
 
 // The one window, set as soon as it starts being built.
 extern TForm1* Form1;
+
+// What the window shows of the runs and keeps between them; each run is handed them. The bound
+// points are created, zero, in FormCreate and released in FormDestroy; the status name carries
+// the last run's last name into the next run's first status.
+extern std::unique_ptr<meshmill::T3Pnt> MaxPnt;
+extern std::unique_ptr<meshmill::T3Pnt> MinPnt;
+extern meshmill::ShortLine StatusName;

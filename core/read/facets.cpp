@@ -53,7 +53,7 @@ const char* NextStart(const char* p, const char* const end) noexcept {
 
 }  // namespace
 
-void ReadPointLine(LineFile& input, T3Pnt& point) {
+void ReadPointLine(LineFile& input, T3Pnt& point, RunState& run) {
     PointScope scope;
     ShortLine line;
     input.ReadLine(line);
@@ -72,13 +72,12 @@ void ReadPointLine(LineFile& input, T3Pnt& point) {
         p += n;
     }
 
-    RaiseMax(*MaxPnt, point.X, point.Y, point.Z);
-    LowerMin(*MinPnt, point.X, point.Y, point.Z);
+    run.Widen(point);
 }
 
-void ReadFacet(LineFile& input, TFace& face) {
+void ReadFacet(LineFile& input, TFace& face, RunState& run) {
     if (!input.AtEnd())
-        for (T3Pnt& normal : face.Normals) ReadPointLine(input, normal);
+        for (T3Pnt& normal : face.Normals) ReadPointLine(input, normal, run);
 
     // Consumes anything, "facet", "endfacet" and "endsolid" lines included.
     ShortLine line;
@@ -88,28 +87,15 @@ void ReadFacet(LineFile& input, TFace& face) {
     } while (!input.AtEnd());
 
     if (!input.AtEnd())
-        for (T3Pnt& vertex : face.Vertices) ReadPointLine(input, vertex);
+        for (T3Pnt& vertex : face.Vertices) ReadPointLine(input, vertex, run);
 }
 
 static_assert(LineFile::ViewSlack >= TokenSlack && LineFile::ViewSlack >= 16, "line views are read with their slack");
 
 namespace {
 
-// RaiseMax and LowerMin, without copying the values for the call.
-void Widen(const T3Pnt& point, T3Pnt& max, T3Pnt& min) noexcept {
-    if (max.X < point.X) max.X = point.X;
-    if (max.Y < point.Y) max.Y = point.Y;
-    if (max.Z < point.Z) max.Z = point.Z;
-    if (min.X > point.X) min.X = point.X;
-    if (min.Y > point.Y) min.Y = point.Y;
-    if (min.Z > point.Z) min.Z = point.Z;
-}
-
-// One per thread, as the bounds: texts and values hold for every run.
-thread_local TokenCache tokens;
-
 // The values of a point that was just read; no bounds.
-void ReadValues(LineFile& input, T3Pnt& point) {
+void ReadValues(LineFile& input, T3Pnt& point, TokenCache& tokens) {
     std::string_view line = input.ReadLineView();
     const char* p = line.data();
     const char* const end = p + line.size();
@@ -131,35 +117,35 @@ void ReadValues(LineFile& input, T3Pnt& point) {
 // last one at the end, also when a later line is refused.
 class LateBounds {
 public:
-    LateBounds() : max_(*MaxPnt), min_(*MinPnt) {}
+    explicit LateBounds(RunState& run) : run_(run), tokens_(run.Tokens()) {}
     LateBounds(const LateBounds&) = delete;
     LateBounds& operator=(const LateBounds&) = delete;
     ~LateBounds() {
-        if (last_) Widen(*last_, max_, min_);
+        if (last_) run_.Widen(*last_);
     }
     void Read(LineFile& input, T3Pnt& point) {
-        ReadValues(input, point);
-        if (last_) Widen(*last_, max_, min_);
+        ReadValues(input, point, tokens_);
+        if (last_) run_.Widen(*last_);
         last_ = &point;
     }
 
 private:
-    T3Pnt& max_;
-    T3Pnt& min_;
+    RunState& run_;
+    TokenCache& tokens_;
     const T3Pnt* last_ = nullptr;
 };
 
 }  // namespace
 
-void ReadPointLineDirect(LineFile& input, T3Pnt& point) {
+void ReadPointLineDirect(LineFile& input, T3Pnt& point, RunState& run) {
     PointScope scope;
-    ReadValues(input, point);
-    Widen(point, *MaxPnt, *MinPnt);
+    ReadValues(input, point, run.Tokens());
+    run.Widen(point);
 }
 
-void ReadFacetDirect(LineFile& input, TFace& face) {
+void ReadFacetDirect(LineFile& input, TFace& face, RunState& run) {
     PointScope scope;
-    LateBounds bounds;
+    LateBounds bounds(run);
     if (!input.AtEnd())
         for (T3Pnt& normal : face.Normals) bounds.Read(input, normal);
 

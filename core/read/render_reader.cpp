@@ -72,7 +72,7 @@ LineKind KindOf(std::string_view line) noexcept {
 
 }  // namespace
 
-void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status) {
+void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run) {
     TFace face;
     ShortLine line;
 
@@ -81,8 +81,7 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& st
     if (p == 0) return;
     // One character after the keyword is skipped, whatever it is.
     solid.Name = TailFrom(line, static_cast<long>(p) + 6);
-    StatusName = solid.Name;
-    status.ShowStatus();
+    run.BeginSolid(solid.Name);
 
     p = SearchLine(input, "color", line);
     solid.Color = ColorText(TailFrom(line, static_cast<long>(p) + 6));
@@ -93,7 +92,7 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& st
         while (FindText("endsolid", line) == 0 && !input.AtEnd()) {
             input.ReadLine(line);
             if (FindText("endfacet", line) == 0 && FindText("facet", line) > 0) {
-                ReadFacet(input, face);
+                ReadFacet(input, face, run);
                 sink.Facet(face);
             }
         }
@@ -105,19 +104,19 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& st
             LineKind kind = KindOf(input.ReadLineView());
             ended = kind.ended;
             if (kind.facet) {
-                ReadFacetDirect(input, face);
+                ReadFacetDirect(input, face, run);
                 sink.Facet(face);
             }
         }
     }
 
     sink.EndSolid(solid);
-    status.ShowStatus();
+    run.EndSolid();
 }
 
-void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status) {
+void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run) {
     sink.BeginFile("render");
-    while (!input.AtEnd()) ConvertSolid(input, sink, solid, status);
+    while (!input.AtEnd()) ConvertSolid(input, sink, solid, run);
     sink.EndFile();
 }
 

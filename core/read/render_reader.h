@@ -6,14 +6,15 @@
 #include "core/lines.h"
 #include "core/mesh_sink.h"
 #include "core/records.h"
+#include "core/run.h"
 
 namespace meshmill {
 
-// Every solid block until the input ends, between BeginFile("render") and EndFile. StatusName and
-// ShowStatus follow each solid: after its name was found and after the sink has ended it.
-void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status);
+// Every solid block until the input ends, between BeginFile("render") and EndFile. The run's
+// status follows each solid: after its name was found and after the sink has ended it.
+void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run);
 
 // One solid block from the current input position; nothing when no "solid" line is left.
-void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status);
+void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run);
 
 }  // namespace meshmill

@@ -47,8 +47,8 @@ bool SameWord(std::string_view word, std::string_view keyword) noexcept {
 
 class AsciiReader {
 public:
-    AsciiReader(MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view fallbackName)
-        : sink_(sink), solid_(solid), status_(status), fallbackName_(fallbackName),
+    AsciiReader(MeshSink& sink, TSolid& solid, RunState& run, std::string_view fallbackName)
+        : sink_(sink), solid_(solid), run_(run), fallbackName_(fallbackName),
           parse_(solid.ReferencePath ? ParseNumberReference : ParseNumber) {}
 
     void Line(std::string_view text) {
@@ -78,8 +78,7 @@ public:
 private:
     void BeginSolid(std::string_view name) {
         solid_.Name = name.empty() ? fallbackName_ : name;
-        StatusName = solid_.Name;
-        status_.ShowStatus();
+        run_.BeginSolid(solid_.Name);
         sink_.BeginSolid(solid_);
         inSolid_ = true;
     }
@@ -89,7 +88,7 @@ private:
         if (!inSolid_) return;
         inSolid_ = false;
         sink_.EndSolid(solid_);
-        status_.ShowStatus();
+        run_.EndSolid();
     }
 
     void CloseFacet() {
@@ -112,8 +111,7 @@ private:
             }
             if (!words.Next().empty()) throw StlNotThreeNumbers(lineNumber_);
         }
-        RaiseMax(*MaxPnt, corner.X, corner.Y, corner.Z);
-        LowerMin(*MinPnt, corner.X, corner.Y, corner.Z);
+        run_.Widen(corner);
         if (++corners_ == 3) {
             sink_.Facet(face_);
             ++facets_;
@@ -132,7 +130,7 @@ private:
 
     MeshSink& sink_;
     TSolid& solid_;
-    StatusSink& status_;
+    RunState& run_;
     std::string_view fallbackName_;
     Extended (*parse_)(std::string_view);
     TFace face_;  // the normals stay zero: flat output does not write them, smooth computes its own
@@ -144,10 +142,10 @@ private:
 
 }  // namespace
 
-void ReadAsciiStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status,
+void ReadAsciiStl(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run,
                   std::string_view fallbackName) {
     sink.BeginFile("STL");
-    AsciiReader reader(sink, solid, status, fallbackName);
+    AsciiReader reader(sink, solid, run, fallbackName);
     // STL lines have no length limit, and a Ctrl-Z is an ordinary byte (a token holding one is no
     // number); the render format's rules are not STL's.
     if (solid.ReferencePath) {

@@ -53,8 +53,8 @@ constexpr std::size_t PackedColors = 1 << 15;
 
 class BinaryReader {
 public:
-    BinaryReader(MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name)
-        : sink_(sink), solid_(solid), status_(status), name_(name), runColor_(solid.Color) {}
+    BinaryReader(MeshSink& sink, TSolid& solid, RunState& run, std::string_view name)
+        : sink_(sink), solid_(solid), run_(run), name_(name), runColor_(solid.Color) {}
 
     void Read(LineFile& input, WarningSink* warnings) {
         unsigned char head[HeaderBytes + CountBytes];
@@ -91,7 +91,7 @@ public:
         if (trailing > 0 && warnings) warnings->Warn(StlBytesIgnored(trailing));
         if (!begun_) Begin();
         sink_.EndSolid(solid_);
-        status_.ShowStatus();
+        run_.EndSolid();
         sink_.EndFile();
     }
 
@@ -117,10 +117,7 @@ private:
             corners[i] = Float32(record + 12 + 4 * i);
             if (!std::isfinite(corners[i])) throw StlNotFinite(number);
         }
-        for (int c = 0; c < 3; ++c) {
-            RaiseMax(*MaxPnt, corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]);
-            LowerMin(*MinPnt, corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]);
-        }
+        for (int c = 0; c < 3; ++c) run_.Widen(corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]);
         if (!begun_) Begin();
         int color = rule_.FacetColor(static_cast<std::uint16_t>(record[48] | record[49] << 8));
         face_.Texture = color == NoColor ? 0 : TextureOf(color);
@@ -132,8 +129,7 @@ private:
         begun_ = true;
         solid_.Name = name_;
         solid_.Color = runColor_;
-        StatusName = solid_.Name;
-        status_.ShowStatus();
+        run_.BeginSolid(solid_.Name);
         sink_.BeginSolid(solid_);
     }
 
@@ -156,7 +152,7 @@ private:
 
     MeshSink& sink_;
     TSolid& solid_;
-    StatusSink& status_;
+    RunState& run_;
     ShortLine name_;
     ShortLine runColor_;
     ColorRule rule_;
@@ -168,9 +164,9 @@ private:
 
 }  // namespace
 
-void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name,
+void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run, std::string_view name,
                    WarningSink* warnings) {
-    BinaryReader(sink, solid, status, name).Read(input, warnings);
+    BinaryReader(sink, solid, run, name).Read(input, warnings);
 }
 
 }  // namespace meshmill

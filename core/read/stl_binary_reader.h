@@ -14,7 +14,7 @@
 #include "core/lines.h"
 #include "core/mesh_sink.h"
 #include "core/records.h"
-#include "core/status.h"
+#include "core/run.h"
 #include "core/warnings.h"
 
 namespace meshmill {
@@ -25,7 +25,7 @@ namespace meshmill {
 // is refused, and so is a count of 0; fewer trailing bytes are ignored with a warning to warnings
 // (when set). A file of known size is refused before anything is reported; a pipe is read to its
 // end and then checked.
-void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name,
+void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run, std::string_view name,
                    WarningSink* warnings = nullptr);
 
 }  // namespace meshmill

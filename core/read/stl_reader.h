@@ -8,7 +8,7 @@
 #include "core/lines.h"
 #include "core/mesh_sink.h"
 #include "core/records.h"
-#include "core/status.h"
+#include "core/run.h"
 #include "core/warnings.h"
 
 namespace meshmill {
@@ -27,7 +27,7 @@ StlKind StlKindOf(std::string_view head, std::optional<std::uint64_t> size) noex
 // whose size does not fit its count, naming the control byte. name is the input's base name:
 // the binary object's name, and the name of an ASCII solid that has none. warnings, when set,
 // takes the binary reader's warning about ignored trailing bytes.
-void ReadStlFile(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status, std::string_view name,
+void ReadStlFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run, std::string_view name,
                  WarningSink* warnings = nullptr);
 
 }  // namespace meshmill

@@ -40,9 +40,12 @@ void Mesh2Writer::Facet(const TFace& face) {
         }
         faceTextures_.push_back(place);
     }
-    for (int i = 0; i < 3; ++i) faces_.push_back(vertices_.Intern(VectorText(face.Vertices[i], settings_.ReferencePath)));
+    auto text = [this](const T3Pnt& point) {
+        return settings_.ReferencePath ? VectorText(point, true) : VectorText(point, texts_);
+    };
+    for (int i = 0; i < 3; ++i) faces_.push_back(vertices_.Intern(text(face.Vertices[i])));
     if (!settings_.Smooth) return;
-    for (int i = 0; i < 3; ++i) normalFaces_.push_back(normals_.Intern(VectorText(face.Normals[i], settings_.ReferencePath)));
+    for (int i = 0; i < 3; ++i) normalFaces_.push_back(normals_.Intern(text(face.Normals[i])));
 }
 
 void Mesh2Writer::EndSolid(const TSolid& solid) {

@@ -14,6 +14,7 @@
 #include "core/lines.h"
 #include "core/mesh_sink.h"
 #include "core/write/object_blocks.h"
+#include "core/numbers/text_cache.h"
 #include "core/records.h"
 #include "core/write/text_pool.h"
 
@@ -22,8 +23,9 @@ namespace meshmill {
 class Mesh2Writer final : public MeshSink {
 public:
     // settings gives Rotate, Smooth (normals are written) and ManipString.
-    Mesh2Writer(LineFile& output, const TSolid& settings, bool declare = false, std::string_view unitedName = {})
-        : output_(output), settings_(settings), blocks_(output, settings, declare, unitedName) {}
+    Mesh2Writer(LineFile& output, const TSolid& settings, TextCache& texts, bool declare = false,
+                std::string_view unitedName = {})
+        : output_(output), settings_(settings), texts_(texts), blocks_(output, settings, declare, unitedName) {}
 
     void BeginFile(std::string_view source) override { blocks_.Header(source); }
     void BeginSolid(const TSolid& solid) override;
@@ -44,6 +46,7 @@ private:
 
     LineFile& output_;
     const TSolid& settings_;
+    TextCache& texts_;  // the run's
     ObjectBlocks blocks_;
     TextPool vertices_, normals_;
     std::vector<std::uint32_t> faces_, normalFaces_;  // three per facet

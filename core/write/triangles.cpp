@@ -15,11 +15,8 @@ char* Put(char* out, std::string_view text) noexcept {
     return out + text.size();
 }
 
-// One per thread: the texts hold for every run.
-thread_local TextCache texts;
-
 // Called within a PointScope only: the mark is the point.
-char* PutPoint(char* out, const T3Pnt& point) noexcept {
+char* PutPoint(char* out, const T3Pnt& point, TextCache& texts) noexcept {
     out = texts.Put(point.X, Put(out, " < "));
     out = texts.Put(point.Y, Put(out, ", "));
     out = texts.Put(point.Z, Put(out, ", "));
@@ -31,8 +28,13 @@ char* PutPoint(char* out, const T3Pnt& point) noexcept {
 ShortLine VectorText(const T3Pnt& point, bool reference) {
     PointScope scope;
     if (!reference) {
+        // For a few vectors outside a run: the cache's text without its cache.
         char buf[3 * MaxCoordinateText + 16];
-        return ShortLine(std::string_view(buf, static_cast<std::size_t>(PutPoint(buf, point) - buf)));
+        char* out = direct::PutCoordinateDirect(point.X, Put(buf, " < "), '.');
+        out = direct::PutCoordinateDirect(point.Y, Put(out, ", "), '.');
+        out = direct::PutCoordinateDirect(point.Z, Put(out, ", "), '.');
+        out = Put(out, " >");
+        return ShortLine(std::string_view(buf, static_cast<std::size_t>(out - buf)));
     }
     ShortLine text(" < ");
     text += FormatNumberReference(point.X, "0.0000");
@@ -44,12 +46,18 @@ ShortLine VectorText(const T3Pnt& point, bool reference) {
     return text;
 }
 
-char* PutTriangle(char* out, bool smooth, const TFace& face, std::string_view texture) noexcept {
+ShortLine VectorText(const T3Pnt& point, TextCache& texts) {
+    PointScope scope;
+    char buf[3 * MaxCoordinateText + 16];
+    return ShortLine(std::string_view(buf, static_cast<std::size_t>(PutPoint(buf, point, texts) - buf)));
+}
+
+char* PutTriangle(char* out, bool smooth, const TFace& face, TextCache& texts, std::string_view texture) noexcept {
     PointScope scope;
     if (!smooth) {
         out = Put(out, "    triangle {");
         for (int i = 0; i < 3; ++i) {
-            out = PutPoint(out, face.Vertices[i]);
+            out = PutPoint(out, face.Vertices[i], texts);
             if (i < 2) out = Put(out, ", ");
         }
         if (!texture.empty()) out = Put(Put(Put(out, " texture { "), texture), " }");
@@ -57,23 +65,23 @@ char* PutTriangle(char* out, bool smooth, const TFace& face, std::string_view te
     }
     out = Put(out, "    smooth_triangle {\r\n");
     for (int i = 0; i < 3; ++i) {
-        out = PutPoint(Put(out, "      "), face.Vertices[i]);
-        out = PutPoint(Put(out, ", "), face.Normals[i]);
+        out = PutPoint(Put(out, "      "), face.Vertices[i], texts);
+        out = PutPoint(Put(out, ", "), face.Normals[i], texts);
         out = Put(out, i < 2 ? ",\r\n" : "\r\n");
     }
     if (!texture.empty()) out = Put(Put(Put(out, "      texture { "), texture), " }\r\n");
     return Put(out, "    }\r\n");
 }
 
-void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face, std::string_view texture) {
+void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face, TextCache& texts, std::string_view texture) {
     if (char* room = output.WriteRoom(MaxTriangleText)) {
-        output.Written(PutTriangle(room, smooth, face, texture));
+        output.Written(PutTriangle(room, smooth, face, texts, texture));
         return;
     }
     // Near the end of the buffer: through a copy, so that it is passed on exactly when full.
     char text[MaxTriangleText];
     output.WriteBytes(
-        std::string_view(text, static_cast<std::size_t>(PutTriangle(text, smooth, face, texture) - text)));
+        std::string_view(text, static_cast<std::size_t>(PutTriangle(text, smooth, face, texts, texture) - text)));
 }
 
 void WritePoint(LineFile& output, const T3Pnt& point) { output.WriteText(VectorText(point, true)); }

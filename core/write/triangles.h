@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/lines.h"
+#include "core/numbers/text_cache.h"
 #include "core/records.h"
 
 namespace meshmill {
@@ -15,8 +16,9 @@ void WriteTriangle(LineFile& output, bool smooth, const TFace& face, std::string
 // " < X, Y, Z >" with every coordinate by FormatNumberReference "0.0000"; no line end.
 void WritePoint(LineFile& output, const T3Pnt& point);
 
-// The same bytes as WriteTriangle, built in place in the output buffer by PutCoordinate.
-void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face, std::string_view texture = {});
+// The same bytes as WriteTriangle, built in place in the output buffer by the run's text cache.
+void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face, TextCache& texts,
+                         std::string_view texture = {});
 
 // The longest texture identifier a triangle takes.
 constexpr std::size_t MaxTextureName = 64;
@@ -24,10 +26,12 @@ constexpr std::size_t MaxTextureName = 64;
 constexpr std::size_t MaxTriangleText = 640 + MaxTextureName + 32;
 // The text WriteTriangle writes, into out; returns one past its last byte. texture holds at most
 // MaxTextureName bytes.
-char* PutTriangle(char* out, bool smooth, const TFace& face, std::string_view texture = {}) noexcept;
+char* PutTriangle(char* out, bool smooth, const TFace& face, TextCache& texts, std::string_view texture = {}) noexcept;
 
 // The text WritePoint writes, for writers that keep it before writing: by the direct number path,
 // or with reference by the exact one (the same bytes).
 ShortLine VectorText(const T3Pnt& point, bool reference = false);
+// The same by the run's text cache, for a writer that writes many.
+ShortLine VectorText(const T3Pnt& point, TextCache& texts);
 
 }  // namespace meshmill

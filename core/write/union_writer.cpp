@@ -30,7 +30,7 @@ void UnionWriter::Facet(const TFace& face) {
     if (settings_.ReferencePath)
         WriteTriangle(output_, settings_.Smooth, face, texture);
     else
-        WriteTriangleDirect(output_, settings_.Smooth, face, texture);
+        WriteTriangleDirect(output_, settings_.Smooth, face, texts_, texture);
 }
 
 }  // namespace meshmill

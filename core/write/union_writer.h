@@ -13,6 +13,7 @@
 #include "core/lines.h"
 #include "core/mesh_sink.h"
 #include "core/write/object_blocks.h"
+#include "core/numbers/text_cache.h"
 #include "core/records.h"
 
 namespace meshmill {
@@ -21,8 +22,9 @@ class UnionWriter final : public MeshSink {
 public:
     // settings gives Rotate, Smooth and ManipString; output must be open for writing. With
     // declare, objects are declared as ObjectBlocks describes.
-    UnionWriter(LineFile& output, const TSolid& settings, bool declare = false, std::string_view unitedName = {})
-        : output_(output), settings_(settings), blocks_(output, settings, declare, unitedName) {}
+    UnionWriter(LineFile& output, const TSolid& settings, TextCache& texts, bool declare = false,
+                std::string_view unitedName = {})
+        : output_(output), settings_(settings), texts_(texts), blocks_(output, settings, declare, unitedName) {}
 
     void BeginFile(std::string_view source) override { blocks_.Header(source); }
     void BeginSolid(const TSolid& solid) override;
@@ -36,6 +38,7 @@ public:
 private:
     LineFile& output_;
     const TSolid& settings_;
+    TextCache& texts_;  // the run's
     ObjectBlocks blocks_;
     ShortLine solidName_;
     std::vector<std::string> textureNames_;  // by texture id - 1

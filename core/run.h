@@ -1,0 +1,68 @@
+#pragma once
+// One run's state while it runs: the bounds and status name its caller hands it, the sink that
+// shows them, and the number caches. Made by Convert; the readers share its status moments and
+// its bounds mechanics, so each reader states only which points it widens with.
+
+#include "core/lines.h"
+#include "core/numbers/text_cache.h"
+#include "core/numbers/token_cache.h"
+#include "core/records.h"
+#include "core/shortline.h"
+#include "core/status.h"
+
+namespace meshmill {
+
+class RunState {
+public:
+    RunState(const RunShown& shown, StatusSink& sink) noexcept : shown_(shown), sink_(sink) {}
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+
+    // MaxPnt to -1000 on every axis, MinPnt to +1000, then shown.
+    void Start() {
+        ResetBounds(shown_.MaxPnt, shown_.MinPnt);
+        Show();
+    }
+    // A solid's name was found.
+    void BeginSolid(const ShortLine& name) {
+        shown_.StatusName = name;
+        Show();
+    }
+    // A solid's last line was written.
+    void EndSolid() { Show(); }
+    // After the files were closed: no write is left in flight.
+    void Ready() {
+        settle_ = nullptr;
+        shown_.StatusName = "ready";
+        Show();
+    }
+
+    // The bounds take one point read; which points, is each reader's rule.
+    void Widen(const T3Pnt& point) noexcept { Widen(point.X, point.Y, point.Z); }
+    void Widen(Extended x, Extended y, Extended z) noexcept {
+        RaiseMax(shown_.MaxPnt, x, y, z);
+        LowerMin(shown_.MinPnt, x, y, z);
+    }
+
+    // With overlapped writes a failure is learnt after the fact. Whatever the run would have done
+    // after the failed write must not be seen: no status is shown while a write is in flight
+    // whose failure has not been raised.
+    void SettleBeforeShowing(LineFile& output) noexcept { settle_ = &output; }
+
+    TokenCache& Tokens() noexcept { return tokens_; }
+    TextCache& Texts() noexcept { return texts_; }
+
+private:
+    void Show() {
+        if (settle_) settle_->Settle();
+        sink_.ShowStatus();
+    }
+
+    RunShown shown_;
+    StatusSink& sink_;
+    LineFile* settle_ = nullptr;
+    TokenCache tokens_;
+    TextCache texts_;
+};
+
+}  // namespace meshmill
