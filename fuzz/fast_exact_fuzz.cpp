@@ -42,7 +42,7 @@ void CompareTexts(Extended v) {
     meshmill::ShortLine reference = meshmill::FormatNumberReference(v, "0.0000");
     Require(meshmill::FormatNumber(v, "0.0000") == reference.View());
     char direct[meshmill::MaxCoordinateText];
-    Require(std::string_view(direct, static_cast<std::size_t>(meshmill::direct::PutCoordinateDirect(v, direct, meshmill::DecimalMark) - direct)) ==
+    Require(std::string_view(direct, static_cast<std::size_t>(meshmill::direct::PutCoordinate(v, direct, meshmill::DecimalMark) - direct)) ==
             reference.View());
 }
 

@@ -50,7 +50,7 @@ void ExpectParses(std::string_view text, Extended expected) {
 // The text the writers' inline path gives.
 std::string DirectText(Extended v) {
     char buf[MaxCoordinateText];
-    return std::string(buf, direct::PutCoordinateDirect(v, buf, DecimalMark));
+    return std::string(buf, direct::PutCoordinate(v, buf, DecimalMark));
 }
 
 // The bits of an accepted text, or the message of its refusal.

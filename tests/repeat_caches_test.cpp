@@ -104,7 +104,7 @@ TEST(TokenCache, ReplacedEntriesGiveNoStaleValues) {
     }
 }
 
-// Texts written twice through one cache: found or not, the text PutCoordinateDirect writes.
+// Texts written twice through one cache: found or not, the text PutCoordinate writes.
 TEST(TextCache, FoundTextsAreWrittenTexts) {
     PointScope scope;
     auto cache = std::make_unique<TextCache>();
@@ -120,7 +120,7 @@ TEST(TextCache, FoundTextsAreWrittenTexts) {
         Extended v = rng() % 4 ? pool[rng() % pool.size()]
                                : static_cast<Extended>(static_cast<std::int64_t>(rng() % 20000000001) - 10000000000) / 1000000;
         char want[MaxCoordinateText], got[MaxCoordinateText];
-        const std::string a(want, direct::PutCoordinateDirect(v, want, '.')), b(got, cache->Put(v, got));
+        const std::string a(want, direct::PutCoordinate(v, want, '.')), b(got, cache->Put(v, got));
         if (a != b) {
             ADD_FAILURE() << "value " << static_cast<double>(v) << " at write " << i << ": '" << b << "', expected '" << a << "'";
             return;

@@ -53,7 +53,7 @@ const char* NextStart(const char* p, const char* const end) noexcept {
 
 }  // namespace
 
-void ReadPointLine(LineFile& input, T3Pnt& point) {
+void ReadPointLineReference(LineFile& input, T3Pnt& point) {
     PointScope scope;
     ShortLine line;
     input.ReadLine(line);
@@ -76,9 +76,9 @@ void ReadPointLine(LineFile& input, T3Pnt& point) {
     LowerMin(*MinPnt, point.X, point.Y, point.Z);
 }
 
-void ReadFacet(LineFile& input, TFace& face) {
+void ReadFacetReference(LineFile& input, TFace& face) {
     if (!input.AtEnd())
-        for (T3Pnt& normal : face.Normals) ReadPointLine(input, normal);
+        for (T3Pnt& normal : face.Normals) ReadPointLineReference(input, normal);
 
     // Consumes anything, "facet", "endfacet" and "endsolid" lines included.
     ShortLine line;
@@ -88,7 +88,7 @@ void ReadFacet(LineFile& input, TFace& face) {
     } while (!input.AtEnd());
 
     if (!input.AtEnd())
-        for (T3Pnt& vertex : face.Vertices) ReadPointLine(input, vertex);
+        for (T3Pnt& vertex : face.Vertices) ReadPointLineReference(input, vertex);
 }
 
 static_assert(LineFile::ViewSlack >= TokenSlack && LineFile::ViewSlack >= 16, "line views are read with their slack");
@@ -151,13 +151,13 @@ private:
 
 }  // namespace
 
-void ReadPointLineDirect(LineFile& input, T3Pnt& point) {
+void ReadPointLine(LineFile& input, T3Pnt& point) {
     PointScope scope;
     ReadValues(input, point);
     Widen(point, *MaxPnt, *MinPnt);
 }
 
-void ReadFacetDirect(LineFile& input, TFace& face) {
+void ReadFacet(LineFile& input, TFace& face) {
     PointScope scope;
     LateBounds bounds;
     if (!input.AtEnd())

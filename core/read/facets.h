@@ -12,10 +12,10 @@ void ReadFacet(LineFile& input, TFace& face);
 // Reads one line, takes up to three number tokens into point, then widens MaxPnt and MinPnt.
 void ReadPointLine(LineFile& input, T3Pnt& point);
 
-// ReadFacet and ReadPointLine above copy every line and convert by ParseNumberReference: they are
-// the reference. These do the same with each line read where it lies in the input buffer and the
-// faster ParseNumber.
-void ReadFacetDirect(LineFile& input, TFace& face);
-void ReadPointLineDirect(LineFile& input, T3Pnt& point);
+// The same, with every line copied and every number converted by ParseNumberReference: the
+// reference that ReadFacet and ReadPointLine, which read each line where it lies in the input
+// buffer, are checked against.
+void ReadFacetReference(LineFile& input, TFace& face);
+void ReadPointLineReference(LineFile& input, T3Pnt& point);
 
 }  // namespace meshmill

@@ -93,7 +93,7 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& st
         while (FindText("endsolid", line) == 0 && !input.AtEnd()) {
             input.ReadLine(line);
             if (FindText("endfacet", line) == 0 && FindText("facet", line) > 0) {
-                ReadFacet(input, face);
+                ReadFacetReference(input, face);
                 sink.Facet(face);
             }
         }
@@ -105,7 +105,7 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& st
             LineKind kind = KindOf(input.ReadLineView());
             ended = kind.ended;
             if (kind.facet) {
-                ReadFacetDirect(input, face);
+                ReadFacet(input, face);
                 sink.Facet(face);
             }
         }

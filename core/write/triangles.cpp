@@ -65,7 +65,7 @@ char* PutTriangle(char* out, bool smooth, const TFace& face, std::string_view te
     return Put(out, "    }\r\n");
 }
 
-void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face, std::string_view texture) {
+void WriteTriangle(LineFile& output, bool smooth, const TFace& face, std::string_view texture) {
     if (char* room = output.WriteRoom(MaxTriangleText)) {
         output.Written(PutTriangle(room, smooth, face, texture));
         return;
@@ -76,13 +76,13 @@ void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face, std::
         std::string_view(text, static_cast<std::size_t>(PutTriangle(text, smooth, face, texture) - text)));
 }
 
-void WritePoint(LineFile& output, const T3Pnt& point) { output.WriteText(VectorText(point, true)); }
+void WritePointReference(LineFile& output, const T3Pnt& point) { output.WriteText(VectorText(point, true)); }
 
-void WriteTriangle(LineFile& output, bool smooth, const TFace& face, std::string_view texture) {
+void WriteTriangleReference(LineFile& output, bool smooth, const TFace& face, std::string_view texture) {
     if (!smooth) {
         output.WriteText("    triangle {");
         for (int i = 0; i < 3; ++i) {
-            WritePoint(output, face.Vertices[i]);
+            WritePointReference(output, face.Vertices[i]);
             if (i < 2) output.WriteText(", ");
         }
         if (!texture.empty()) output.WriteText(ShortLine(" texture { ") + texture + " }");
@@ -92,9 +92,9 @@ void WriteTriangle(LineFile& output, bool smooth, const TFace& face, std::string
     output.WriteLine("    smooth_triangle {");
     for (int i = 0; i < 3; ++i) {
         output.WriteText("      ");
-        WritePoint(output, face.Vertices[i]);
+        WritePointReference(output, face.Vertices[i]);
         output.WriteText(", ");
-        WritePoint(output, face.Normals[i]);
+        WritePointReference(output, face.Normals[i]);
         if (i < 2)
             output.WriteLine(",");
         else
