@@ -20,6 +20,7 @@
 #include "core/convert.h"
 #include "core/numbers.h"
 #include "core/numbers/direct.h"
+#include "core/numbers/in_place.h"
 #include "fuzz/support.h"
 
 namespace {

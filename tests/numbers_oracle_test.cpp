@@ -2,6 +2,7 @@
 // which shares no code with the core. MESHMILL_ORACLE_ROUNDS=<n> runs n times as many cases.
 
 #include "core/numbers.h"
+#include "core/numbers/digits.h"
 #include "core/numbers/direct.h"
 #include "support/bits.h"
 #include "support/number_oracle.h"

@@ -1,5 +1,7 @@
 #include "core/numbers.h"
+#include "core/numbers/digits.h"
 #include "core/numbers/direct.h"
+#include "core/numbers/in_place.h"
 #include "support/bits.h"
 #include "support/expect_message.h"
 

@@ -17,6 +17,7 @@
 #include "core/lines.h"
 #include "core/numbers.h"
 #include "core/numbers/direct.h"
+#include "core/numbers/in_place.h"
 #include "core/numbers/repeat_sampler.h"
 #include "core/numbers/text_cache.h"
 #include "core/numbers/token_cache.h"

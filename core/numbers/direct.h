@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/numbers.h"
+#include "core/numbers/in_place.h"
 
 namespace meshmill::direct {
 

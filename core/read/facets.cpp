@@ -8,6 +8,7 @@
 
 #include "core/numbers.h"
 #include "core/numbers/direct.h"
+#include "core/numbers/in_place.h"
 #include "core/numbers/token_cache.h"
 
 namespace meshmill {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/numbers.h"
-#include "core/numbers/direct.h"
+#include "core/numbers/in_place.h"
 #include "core/numbers/text_cache.h"
 
 namespace meshmill {
