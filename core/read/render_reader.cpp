@@ -70,8 +70,7 @@ LineKind KindOf(std::string_view line) noexcept {
     return {ended, anyFacet && !endFacet};
 }
 
-}  // namespace
-
+// One solid block from the current input position; nothing when no "solid" line is left.
 void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status) {
     TFace face;
     ShortLine line;
@@ -114,6 +113,8 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& st
     sink.EndSolid(solid);
     status.ShowStatus();
 }
+
+}  // namespace
 
 void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status) {
     sink.BeginFile("render");

@@ -2,18 +2,15 @@
 // The render (.slp) reader: solid blocks found by keyword, each facet's six number lines read by
 // the facet reader, every solid and facet reported to a MeshSink.
 
-#include "core/convert.h"
 #include "core/lines.h"
 #include "core/mesh_sink.h"
 #include "core/records.h"
+#include "core/status.h"
 
 namespace meshmill {
 
 // Every solid block until the input ends, between BeginFile("render") and EndFile. StatusName and
 // ShowStatus follow each solid: after its name was found and after the sink has ended it.
 void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status);
-
-// One solid block from the current input position; nothing when no "solid" line is left.
-void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status);
 
 }  // namespace meshmill
