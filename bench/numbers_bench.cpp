@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/numbers.h"
+#include "core/numbers/in_place.h"
 
 namespace {
 

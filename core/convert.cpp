@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/filter/extent.h"
+#include "core/lines.h"
 #include "core/write/mesh2_writer.h"
 #include "core/filter/range_check.h"
 #include "core/read/render_reader.h"

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "core/filter/extent.h"
-#include "core/lines.h"
 #include "core/records.h"
 #include "core/shortline.h"
 #include "core/status.h"

@@ -8,9 +8,6 @@
 // lines (ReadText, ReadTextView, AtTextEnd): any length, and a Ctrl-Z is an ordinary byte.
 // Output: bytes go out unchanged, every line end is CR LF. Every failure raises EInOutError at once.
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -139,7 +136,6 @@ private:
     void OpenForReading(std::string_view name);
     void OpenNamedForWriting(std::string_view name, const LineFile* input);
     void Adopt(int standard, Mode mode, const LineFile* input);
-    void RefuseInput(int fd, const struct stat& out, const LineFile* input);
     void Start(int fd, std::string&& name, Mode mode) noexcept;
     void Release() noexcept;  // forgets the system file without closing it
     std::size_t ReadSystem(char* to, std::size_t n);  // one read of up to n bytes; 0 at the end
@@ -167,20 +163,6 @@ private:
     std::string textSpill_;  // ReadTextView: a line that crosses a fill, then the slack
 };
 
-// The system calls of the file layer. Tests and fuzzing swap entries to make a call fail or
-// return short; everything else runs on the defaults.
-struct SystemCalls {
-    int (*Open)(const char* name, int flags, mode_t mode);
-    ssize_t (*Read)(int fd, void* buffer, std::size_t count);
-    ssize_t (*Write)(int fd, const void* buffer, std::size_t count);
-    int (*Close)(int fd);
-    int (*Fstat)(int fd, struct stat* status);
-    int (*Ftruncate)(int fd, off_t length);
-    int (*Duplicate)(int fd);  // a new descriptor of the same open file
-};
-SystemCalls& FileSystem() noexcept;        // the table in use
-SystemCalls DefaultFileSystem() noexcept;  // the plain system calls
-
 // Makes a pipe whose reader went away (SIGPIPE) and the file-size limit (SIGXFSZ) ordinary write
 // failures, raised by the operation that fails, instead of signals that end the process without
 // a word. Each program calls it once at start-up.
@@ -188,10 +170,6 @@ void IgnoreWriteSignals() noexcept;
 
 // Whether name, as it stands now, is the file that the standard output writes to.
 bool IsStandardOutput(std::string_view name) noexcept;
-
-// The error for a failed system call with this errno: the table's code where one fits, else the
-// errno itself with the general text. ENOENT is left to the caller, whose meaning depends on the call.
-EInOutError ErrorForErrno(int err);
 
 // 1-based position of the first occurrence of keyword in line, 0 when there is none or keyword is empty.
 std::size_t FindText(std::string_view keyword, std::string_view line) noexcept;

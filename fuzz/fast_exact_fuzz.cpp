@@ -20,6 +20,7 @@
 #include "core/convert.h"
 #include "core/numbers.h"
 #include "core/numbers/direct.h"
+#include "core/numbers/in_place.h"
 #include "fuzz/support.h"
 
 namespace {
@@ -42,7 +43,7 @@ void CompareTexts(Extended v) {
     meshmill::ShortLine reference = meshmill::FormatNumberReference(v, "0.0000");
     Require(meshmill::FormatNumber(v, "0.0000") == reference.View());
     char direct[meshmill::MaxCoordinateText];
-    Require(std::string_view(direct, static_cast<std::size_t>(meshmill::direct::PutCoordinateDirect(v, direct, meshmill::DecimalMark) - direct)) ==
+    Require(std::string_view(direct, static_cast<std::size_t>(meshmill::direct::PutCoordinate(v, direct, meshmill::DecimalMark) - direct)) ==
             reference.View());
 }
 

@@ -40,7 +40,7 @@ struct Reader {
     const char* name;
     void (*read)(LineFile&, T3Pnt&, RunState&);
 };
-const Reader kReaders[] = {{"ReadPointLine", &ReadPointLine}, {"ReadPointLineDirect", &ReadPointLineDirect}};
+const Reader kReaders[] = {{"ReadPointLineReference", &ReadPointLineReference}, {"ReadPointLine", &ReadPointLine}};
 
 struct PointCase {
     const char* line;
@@ -141,8 +141,8 @@ TEST_F(FacetsTest, DirectReaderAgreesAcrossFills) {
         direct.OpenRead(dir_.File("in.slp"));
         for (int line = 0; line < 5; ++line) {
             T3Pnt a, b;
-            ReadPointLine(reference, a, run_);
-            ReadPointLineDirect(direct, b, run_);
+            ReadPointLineReference(reference, a, run_);
+            ReadPointLine(direct, b, run_);
             EXPECT_EQ(a.X, b.X) << "line " << line;
             EXPECT_EQ(a.Y, b.Y) << "line " << line;
             EXPECT_EQ(a.Z, b.Z) << "line " << line;
@@ -154,8 +154,8 @@ TEST_F(FacetsTest, DirectReaderAgreesAcrossFills) {
 TEST_F(FacetsTest, BoundsTakeEveryLineWithThePointAsItStands) {
     Open("vertex 1500.5 -1500.5 2.5\r\nvertex 3.5\r\n\r\n");
     T3Pnt point;
-    ReadPointLine(in_, point, run_);
-    ReadPointLine(in_, point, run_);  // only X changes: Y and Z keep -1500.5 and 2.5
+    ReadPointLineReference(in_, point, run_);
+    ReadPointLineReference(in_, point, run_);  // only X changes: Y and Z keep -1500.5 and 2.5
     EXPECT_EQ(shown_.MaxPnt.X, 1500.5L);
     EXPECT_EQ(shown_.MinPnt.X, 3.5L);
     EXPECT_EQ(shown_.MaxPnt.Y, -1000);  // the floor is not replaced by the first value
@@ -163,7 +163,7 @@ TEST_F(FacetsTest, BoundsTakeEveryLineWithThePointAsItStands) {
     EXPECT_EQ(shown_.MaxPnt.Z, 2.5L);
     EXPECT_EQ(shown_.MinPnt.Z, 2.5L);
     T3Pnt fresh;
-    ReadPointLine(in_, fresh, run_);  // an empty line still widens with the point's zeros
+    ReadPointLineReference(in_, fresh, run_);  // an empty line still widens with the point's zeros
     EXPECT_EQ(shown_.MinPnt.X, 0);
     EXPECT_EQ(shown_.MaxPnt.Y, 0);
 }
@@ -173,7 +173,7 @@ TEST_F(FacetsTest, FacetBodyNormalsSearchCorners) {
          "junk\r\nOUTER LOOP\r\nouter  loop\r\nendfacet\r\n   outer loop   \r\n"
          "vertex 100.5 200.5 300.5\r\nvertex 101.5 201.5 301.5\r\nvertex 102.5 202.5 302.5\r\nendloop\r\n");
     TFace face;
-    ReadFacet(in_, face, run_);
+    ReadFacetReference(in_, face, run_);
     EXPECT_EQ(face.Normals[0].X, 0.5L);
     EXPECT_EQ(face.Normals[2].X, -1);
     EXPECT_EQ(face.Vertices[0].X, 100.5L);
@@ -188,25 +188,25 @@ TEST_F(FacetsTest, FacetsCutShortByTheEndOfInput) {
     TFace face;
     SetPoint(face.Vertices[0], 7, 7, 7);
     Open("");  // the facet line was the last line
-    ReadFacet(in_, face, run_);
+    ReadFacetReference(in_, face, run_);
     EXPECT_EQ(face.Normals[0].X, 0);
     EXPECT_EQ(face.Vertices[0].X, 7);
     in_.Close();
 
     Open("normal 0.5 0.5 0.5\r\n");  // one normal line, then the end: no corner is read
-    ReadFacet(in_, face, run_);
+    ReadFacetReference(in_, face, run_);
     EXPECT_EQ(face.Normals[0].X, 0.5L);
     EXPECT_EQ(face.Vertices[0].X, 7);
     in_.Close();
 
     Open("n\r\nn\r\nn\r\nouter loop\r\n");  // the "outer loop" line is the last line
-    ReadFacet(in_, face, run_);
+    ReadFacetReference(in_, face, run_);
     EXPECT_EQ(face.Vertices[0].X, 7);
     in_.Close();
 
     Open("n\r\nn\r\nn\r\nouter loop\r\nvertex 1.5 1.5 1.5\r\n");  // one corner, then the end
     SetPoint(face.Vertices[1], 8, 8, 8);
-    ReadFacet(in_, face, run_);
+    ReadFacetReference(in_, face, run_);
     EXPECT_EQ(face.Vertices[0].X, 1.5L);
     EXPECT_EQ(face.Vertices[1].X, 8);
 }
@@ -215,9 +215,9 @@ TEST_F(FacetsTest, FacetsCutShortByTheEndOfInput) {
 // points before it, in both readers. Point i sets a new largest X and smallest Y.
 TEST_F(FacetsTest, FacetReadersWidenByEveryPointBeforeARefusedLine) {
     using FacetReader = void (*)(LineFile&, TFace&, RunState&);
-    for (FacetReader read : {FacetReader{&ReadFacet}, FacetReader{&ReadFacetDirect}}) {
+    for (FacetReader read : {FacetReader{&ReadFacetReference}, FacetReader{&ReadFacet}}) {
         for (int refused = 0; refused <= 6; ++refused) {
-            SCOPED_TRACE(std::string(read == &ReadFacet ? "ReadFacet" : "ReadFacetDirect") + ", refused line " +
+            SCOPED_TRACE(std::string(read == &ReadFacetReference ? "ReadFacetReference" : "ReadFacet") + ", refused line " +
                          std::to_string(refused));
             std::string text;
             for (int i = 0; i < 6; ++i) {

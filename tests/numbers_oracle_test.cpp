@@ -2,6 +2,7 @@
 // which shares no code with the core. MESHMILL_ORACLE_ROUNDS=<n> runs n times as many cases.
 
 #include "core/numbers.h"
+#include "core/numbers/digits.h"
 #include "core/numbers/direct.h"
 #include "support/bits.h"
 #include "support/number_oracle.h"
@@ -87,7 +88,7 @@ void CheckOutputs(Extended v) {
     CheckDigits(v, x, 18, 9999);
     std::string expected = ExpectedFormat(x);
     char direct[MaxCoordinateText];
-    ASSERT_EQ(std::string(direct, direct::PutCoordinateDirect(v, direct, DecimalMark)), expected) << "PutCoordinateDirect of " << Bits(v);
+    ASSERT_EQ(std::string(direct, direct::PutCoordinate(v, direct, DecimalMark)), expected) << "direct::PutCoordinate of " << Bits(v);
     std::string got = FormatNumber(v, "0.0000").Str();
     ASSERT_EQ(got, expected) << "FormatNumber of " << Bits(v) << " = 0." << x.digits.substr(0, 40) << "e"
                              << x.exponent;
@@ -336,7 +337,7 @@ TEST_F(OracleTest, FormatAgreesAcrossTheHalfUnitBelowTies) {
             last = FormatNumberReference(v, "0.0000").Str();
             ASSERT_EQ(FormatNumber(v, "0.0000").Str(), last) << tie << " less " << k << " ulps: " << Bits(v);
             char direct[MaxCoordinateText];
-            ASSERT_EQ(std::string(direct, direct::PutCoordinateDirect(v, direct, DecimalMark)), last) << tie << " less " << k;
+            ASSERT_EQ(std::string(direct, direct::PutCoordinate(v, direct, DecimalMark)), last) << tie << " less " << k;
             v = std::nextafter(v, 0.0L);
         }
         EXPECT_NE(first, last) << tie;

@@ -1,5 +1,7 @@
 #include "core/numbers.h"
+#include "core/numbers/digits.h"
 #include "core/numbers/direct.h"
+#include "core/numbers/in_place.h"
 #include "support/bits.h"
 #include "support/expect_message.h"
 
@@ -50,7 +52,7 @@ void ExpectParses(std::string_view text, Extended expected) {
 // The text the writers' inline path gives.
 std::string DirectText(Extended v) {
     char buf[MaxCoordinateText];
-    return std::string(buf, direct::PutCoordinateDirect(v, buf, DecimalMark));
+    return std::string(buf, direct::PutCoordinate(v, buf, DecimalMark));
 }
 
 // The bits of an accepted text, or the message of its refusal.

@@ -17,6 +17,7 @@
 #include "core/lines.h"
 #include "core/numbers.h"
 #include "core/numbers/direct.h"
+#include "core/numbers/in_place.h"
 #include "core/numbers/repeat_sampler.h"
 #include "core/numbers/text_cache.h"
 #include "core/numbers/token_cache.h"
@@ -104,7 +105,7 @@ TEST(TokenCache, ReplacedEntriesGiveNoStaleValues) {
     }
 }
 
-// Texts written twice through one cache: found or not, the text PutCoordinateDirect writes.
+// Texts written twice through one cache: found or not, the text PutCoordinate writes.
 TEST(TextCache, FoundTextsAreWrittenTexts) {
     PointScope scope;
     auto cache = std::make_unique<TextCache>();
@@ -120,7 +121,7 @@ TEST(TextCache, FoundTextsAreWrittenTexts) {
         Extended v = rng() % 4 ? pool[rng() % pool.size()]
                                : static_cast<Extended>(static_cast<std::int64_t>(rng() % 20000000001) - 10000000000) / 1000000;
         char want[MaxCoordinateText], got[MaxCoordinateText];
-        const std::string a(want, direct::PutCoordinateDirect(v, want, '.')), b(got, cache->Put(v, got));
+        const std::string a(want, direct::PutCoordinate(v, want, '.')), b(got, cache->Put(v, got));
         if (a != b) {
             ADD_FAILURE() << "value " << static_cast<double>(v) << " at write " << i << ": '" << b << "', expected '" << a << "'";
             return;

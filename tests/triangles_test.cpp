@@ -26,7 +26,7 @@ std::string Written(bool smooth, const TFace& face) {
     TempDir dir;
     LineFile out;
     out.OpenWrite(dir.File("t.pov"));
-    WriteTriangle(out, smooth, face);
+    WriteTriangleReference(out, smooth, face);
     out.Close();
     return ReadFile(dir.File("t.pov"));
 }
@@ -52,8 +52,8 @@ TEST(WriteTriangle, DirectTextIsTheReferenceText) {
                 for (int i = 0; i < 40; ++i) {
                     direct.WriteText(std::string(static_cast<std::size_t>(i), '#'));
                     reference.WriteText(std::string(static_cast<std::size_t>(i), '#'));
-                    WriteTriangleDirect(direct, smooth, face, texts, texture);
-                    WriteTriangle(reference, smooth, face, texture);
+                    WriteTriangle(direct, smooth, face, texts, texture);
+                    WriteTriangleReference(reference, smooth, face, texture);
                 }
                 direct.Close();
                 reference.Close();

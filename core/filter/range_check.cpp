@@ -28,9 +28,7 @@ bool BeyondPovRayRange(Extended value) noexcept {
     if (!std::isfinite(value) || std::fabs(value) >= std::ldexp(Extended(1), 1024)) return true;
     // The value of the text as written, which POV-Ray rounds once more to a double.
     PointScope scope;
-    char text[MaxCoordinateText];
-    const char* end = PutCoordinate(value, text);
-    return std::fabs(ParseNumber(std::string_view(text, static_cast<std::size_t>(end - text)))) >= kInfiniteFrom;
+    return std::fabs(ParseNumber(FormatNumber(value, "0.0000").View())) >= kInfiniteFrom;
 }
 
 void RangeSink::BeginSolid(const TSolid& solid) {

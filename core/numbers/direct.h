@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/numbers.h"
+#include "core/numbers/in_place.h"
 
 namespace meshmill::direct {
 
@@ -319,18 +320,18 @@ inline char* PutShortFixed(char* out, std::uint32_t integer, std::uint32_t decim
 
 // PutCoordinate for the common values, the rest handed to it. The mark is DecimalMark, read once
 // by the caller.
-inline char* PutCoordinateDirect(const Extended& value, char* out, const char mark) noexcept {
+inline char* PutCoordinate(const Extended& value, char* out, const char mark) noexcept {
     const auto [significand, signExponent] = Load(value);
     int lead = (signExponent & 0x7FFF) - 16383;
     if (lead < kCoordinateLowBit || lead >= kCoordinateLimitBit || (significand >> 63) == 0) [[unlikely]]
-        return PutCoordinate(value, out);
+        return meshmill::PutCoordinate(value, out);
     Scaled x = TimesTenThousand(significand, lead);
     // Below one half by less than that half unit (the 18th digit might reach the half): handed
     // over. Otherwise up from one half on; the fraction is random, so no branch decides it.
-    if (kHalf - x.f - 1 < kLargestHalfUnit - 1) [[unlikely]] return PutCoordinate(value, out);
+    if (kHalf - x.f - 1 < kLargestHalfUnit - 1) [[unlikely]] return meshmill::PutCoordinate(value, out);
     x.n += x.f >> 63;
     std::uint64_t integer = x.n / 10000;
-    if (integer >= 10000) [[unlikely]] return PutCoordinate(value, out);
+    if (integer >= 10000) [[unlikely]] return meshmill::PutCoordinate(value, out);
     *out = '-';  // kept only for a negative value that is not written as zero
     out += (signExponent >> 15) & (x.n != 0);
     return PutShortFixed(out, static_cast<std::uint32_t>(integer), static_cast<std::uint32_t>(x.n - integer * 10000), mark);

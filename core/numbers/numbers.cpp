@@ -14,7 +14,9 @@
 
 #include "core/io/codepage.h"
 #include "core/numbers/bigint.h"
+#include "core/numbers/digits.h"
 #include "core/numbers/direct.h"
+#include "core/numbers/in_place.h"
 
 namespace meshmill {
 

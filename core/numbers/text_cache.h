@@ -15,10 +15,10 @@ namespace meshmill {
 
 class TextCache {
 public:
-    // direct::PutCoordinateDirect(value, out, '.'): the same text. Writes up to sixteen bytes at
+    // direct::PutCoordinate(value, out, '.'): the same text. Writes up to sixteen bytes at
     // out whatever the text's length, within the MaxCoordinateText bytes a coordinate has room for.
     char* Put(const Extended& value, char* out) noexcept {
-        if (!sampler_.Looking()) return direct::PutCoordinateDirect(value, out, '.');
+        if (!sampler_.Looking()) return direct::PutCoordinate(value, out, '.');
         const auto [significand, signExponent] = direct::Load(value);
         Entry& entry = entries_[((significand ^ signExponent) * 0x9E3779B97F4A7C15u) >> (64 - kIndexBits)];
         if (entry.length != 0 && entry.significand == significand && entry.signExponent == signExponent) {
@@ -26,7 +26,7 @@ public:
             std::memcpy(out, entry.text, sizeof entry.text);
             return out + entry.length;
         }
-        char* end = direct::PutCoordinateDirect(value, out, '.');
+        char* end = direct::PutCoordinate(value, out, '.');
         const auto length = static_cast<std::size_t>(end - out);
         if (length <= sizeof entry.text) {
             entry.significand = significand;

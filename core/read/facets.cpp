@@ -53,7 +53,7 @@ const char* NextStart(const char* p, const char* const end) noexcept {
 
 }  // namespace
 
-void ReadPointLine(LineFile& input, T3Pnt& point, RunState& run) {
+void ReadPointLineReference(LineFile& input, T3Pnt& point, RunState& run) {
     PointScope scope;
     ShortLine line;
     input.ReadLine(line);
@@ -75,9 +75,9 @@ void ReadPointLine(LineFile& input, T3Pnt& point, RunState& run) {
     run.Widen(point);
 }
 
-void ReadFacet(LineFile& input, TFace& face, RunState& run) {
+void ReadFacetReference(LineFile& input, TFace& face, RunState& run) {
     if (!input.AtEnd())
-        for (T3Pnt& normal : face.Normals) ReadPointLine(input, normal, run);
+        for (T3Pnt& normal : face.Normals) ReadPointLineReference(input, normal, run);
 
     // Consumes anything, "facet", "endfacet" and "endsolid" lines included.
     ShortLine line;
@@ -87,7 +87,7 @@ void ReadFacet(LineFile& input, TFace& face, RunState& run) {
     } while (!input.AtEnd());
 
     if (!input.AtEnd())
-        for (T3Pnt& vertex : face.Vertices) ReadPointLine(input, vertex, run);
+        for (T3Pnt& vertex : face.Vertices) ReadPointLineReference(input, vertex, run);
 }
 
 static_assert(LineFile::ViewSlack >= TokenSlack && LineFile::ViewSlack >= 16, "line views are read with their slack");
@@ -137,13 +137,13 @@ private:
 
 }  // namespace
 
-void ReadPointLineDirect(LineFile& input, T3Pnt& point, RunState& run) {
+void ReadPointLine(LineFile& input, T3Pnt& point, RunState& run) {
     PointScope scope;
     ReadValues(input, point, run.Tokens());
     run.Widen(point);
 }
 
-void ReadFacetDirect(LineFile& input, TFace& face, RunState& run) {
+void ReadFacet(LineFile& input, TFace& face, RunState& run) {
     PointScope scope;
     LateBounds bounds(run);
     if (!input.AtEnd())

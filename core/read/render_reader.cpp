@@ -70,8 +70,7 @@ LineKind KindOf(std::string_view line) noexcept {
     return {ended, anyFacet && !endFacet};
 }
 
-}  // namespace
-
+// One solid block from the current input position; nothing when no "solid" line is left.
 void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run) {
     TFace face;
     ShortLine line;
@@ -92,7 +91,7 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run)
         while (FindText("endsolid", line) == 0 && !input.AtEnd()) {
             input.ReadLine(line);
             if (FindText("endfacet", line) == 0 && FindText("facet", line) > 0) {
-                ReadFacet(input, face, run);
+                ReadFacetReference(input, face, run);
                 sink.Facet(face);
             }
         }
@@ -104,7 +103,7 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run)
             LineKind kind = KindOf(input.ReadLineView());
             ended = kind.ended;
             if (kind.facet) {
-                ReadFacetDirect(input, face, run);
+                ReadFacet(input, face, run);
                 sink.Facet(face);
             }
         }
@@ -113,6 +112,8 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run)
     sink.EndSolid(solid);
     run.EndSolid();
 }
+
+}  // namespace
 
 void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run) {
     sink.BeginFile("render");

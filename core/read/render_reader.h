@@ -14,7 +14,4 @@ namespace meshmill {
 // status follows each solid: after its name was found and after the sink has ended it.
 void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run);
 
-// One solid block from the current input position; nothing when no "solid" line is left.
-void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run);
-
 }  // namespace meshmill

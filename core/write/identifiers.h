@@ -41,7 +41,6 @@ public:
     std::size_t Skip(std::size_t offset) const noexcept {
         return offset < End() && *At(offset) == 0 ? (offset / kBlock + 1) * kBlock : offset;
     }
-    std::size_t HeldBytes() const noexcept { return blocks_.size() * kBlock + blocks_.capacity() * sizeof(void*); }
 
 private:
     std::vector<std::unique_ptr<char[]>> blocks_;
@@ -59,9 +58,6 @@ public:
     void Reserve(std::string_view identifier);
     // The identifier for name by the rule, now taken.
     std::string Make(std::string_view name, std::string_view fallback);
-
-    // Bytes held, for measuring.
-    std::size_t HeldBytes() const noexcept { return arena_.HeldBytes() + slots_.capacity() * sizeof(std::uint64_t); }
 
 private:
     // An arena entry: kind, length, the key's bytes, and for a run its next n.

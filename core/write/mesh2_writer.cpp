@@ -116,10 +116,4 @@ void Mesh2Writer::WriteIndices(std::string_view keyword, const std::vector<std::
     output_.WriteLine("    }");
 }
 
-std::size_t Mesh2Writer::HeldBytes() const noexcept {
-    return vertices_.HeldBytes() + normals_.HeldBytes() +
-           (faces_.capacity() + normalFaces_.capacity()) * sizeof(std::uint32_t) +
-           faceTextures_.capacity() * sizeof(std::uint16_t);
-}
-
 }  // namespace meshmill

@@ -35,8 +35,6 @@ public:
     void EndFile() override { blocks_.End(); }
 
     const ObjectBlocks& Blocks() const noexcept { return blocks_; }
-    // Bytes reserved for the solids' tables; it grows to the largest solid and stays there.
-    std::size_t HeldBytes() const noexcept;
 
 private:
     void WriteVectors(std::string_view keyword, const TextPool& pool);

@@ -53,8 +53,4 @@ void TextPool::Clear() noexcept {
     ends_.clear();
 }
 
-std::size_t TextPool::HeldBytes() const noexcept {
-    return chars_.capacity() + ends_.capacity() * sizeof(std::size_t) + slots_.capacity() * sizeof(std::uint32_t);
-}
-
 }  // namespace meshmill

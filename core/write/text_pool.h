@@ -24,8 +24,6 @@ public:
 
     // Forgets every text but keeps the memory, ready for the next mesh.
     void Clear() noexcept;
-    // Bytes reserved by the three arrays.
-    std::size_t HeldBytes() const noexcept;
 
 private:
     static std::uint64_t Hash(std::string_view text) noexcept;

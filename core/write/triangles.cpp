@@ -30,9 +30,9 @@ ShortLine VectorText(const T3Pnt& point, bool reference) {
     if (!reference) {
         // For a few vectors outside a run: the cache's text without its cache.
         char buf[3 * MaxCoordinateText + 16];
-        char* out = direct::PutCoordinateDirect(point.X, Put(buf, " < "), '.');
-        out = direct::PutCoordinateDirect(point.Y, Put(out, ", "), '.');
-        out = direct::PutCoordinateDirect(point.Z, Put(out, ", "), '.');
+        char* out = direct::PutCoordinate(point.X, Put(buf, " < "), '.');
+        out = direct::PutCoordinate(point.Y, Put(out, ", "), '.');
+        out = direct::PutCoordinate(point.Z, Put(out, ", "), '.');
         out = Put(out, " >");
         return ShortLine(std::string_view(buf, static_cast<std::size_t>(out - buf)));
     }
@@ -73,7 +73,7 @@ char* PutTriangle(char* out, bool smooth, const TFace& face, TextCache& texts, s
     return Put(out, "    }\r\n");
 }
 
-void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face, TextCache& texts, std::string_view texture) {
+void WriteTriangle(LineFile& output, bool smooth, const TFace& face, TextCache& texts, std::string_view texture) {
     if (char* room = output.WriteRoom(MaxTriangleText)) {
         output.Written(PutTriangle(room, smooth, face, texts, texture));
         return;
@@ -84,13 +84,13 @@ void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face, TextC
         std::string_view(text, static_cast<std::size_t>(PutTriangle(text, smooth, face, texts, texture) - text)));
 }
 
-void WritePoint(LineFile& output, const T3Pnt& point) { output.WriteText(VectorText(point, true)); }
+void WritePointReference(LineFile& output, const T3Pnt& point) { output.WriteText(VectorText(point, true)); }
 
-void WriteTriangle(LineFile& output, bool smooth, const TFace& face, std::string_view texture) {
+void WriteTriangleReference(LineFile& output, bool smooth, const TFace& face, std::string_view texture) {
     if (!smooth) {
         output.WriteText("    triangle {");
         for (int i = 0; i < 3; ++i) {
-            WritePoint(output, face.Vertices[i]);
+            WritePointReference(output, face.Vertices[i]);
             if (i < 2) output.WriteText(", ");
         }
         if (!texture.empty()) output.WriteText(ShortLine(" texture { ") + texture + " }");
@@ -100,9 +100,9 @@ void WriteTriangle(LineFile& output, bool smooth, const TFace& face, std::string
     output.WriteLine("    smooth_triangle {");
     for (int i = 0; i < 3; ++i) {
         output.WriteText("      ");
-        WritePoint(output, face.Vertices[i]);
+        WritePointReference(output, face.Vertices[i]);
         output.WriteText(", ");
-        WritePoint(output, face.Normals[i]);
+        WritePointReference(output, face.Normals[i]);
         if (i < 2)
             output.WriteLine(",");
         else

@@ -9,16 +9,17 @@
 
 namespace meshmill {
 
-// The reference: piece by piece, every coordinate by FormatNumberReference. A texture identifier
-// that is not empty becomes "texture { Name }" before the triangle's closing brace.
-void WriteTriangle(LineFile& output, bool smooth, const TFace& face, std::string_view texture = {});
+// A facet as its triangle (smooth: smooth_triangle), built in place in the output buffer by the
+// run's text cache. A texture identifier that is not empty becomes "texture { Name }" before the
+// closing brace.
+void WriteTriangle(LineFile& output, bool smooth, const TFace& face, TextCache& texts, std::string_view texture = {});
+
+// The same bytes, piece by piece with every coordinate by FormatNumberReference: the reference
+// that WriteTriangle is checked against.
+void WriteTriangleReference(LineFile& output, bool smooth, const TFace& face, std::string_view texture = {});
 
 // " < X, Y, Z >" with every coordinate by FormatNumberReference "0.0000"; no line end.
-void WritePoint(LineFile& output, const T3Pnt& point);
-
-// The same bytes as WriteTriangle, built in place in the output buffer by the run's text cache.
-void WriteTriangleDirect(LineFile& output, bool smooth, const TFace& face, TextCache& texts,
-                         std::string_view texture = {});
+void WritePointReference(LineFile& output, const T3Pnt& point);
 
 // The longest texture identifier a triangle takes.
 constexpr std::size_t MaxTextureName = 64;
@@ -28,8 +29,8 @@ constexpr std::size_t MaxTriangleText = 640 + MaxTextureName + 32;
 // MaxTextureName bytes.
 char* PutTriangle(char* out, bool smooth, const TFace& face, TextCache& texts, std::string_view texture = {}) noexcept;
 
-// The text WritePoint writes, for writers that keep it before writing: by the direct number path,
-// or with reference by the exact one (the same bytes).
+// The text WritePointReference writes, for writers that keep it before writing: by the direct
+// number path, or with reference by the exact one (the same bytes).
 ShortLine VectorText(const T3Pnt& point, bool reference = false);
 // The same by the run's text cache, for a writer that writes many.
 ShortLine VectorText(const T3Pnt& point, TextCache& texts);

@@ -28,9 +28,9 @@ void UnionWriter::Facet(const TFace& face) {
     std::string_view texture;
     if (face.Texture != 0) texture = textureNames_[face.Texture - 1u];
     if (settings_.ReferencePath)
-        WriteTriangle(output_, settings_.Smooth, face, texture);
+        WriteTriangleReference(output_, settings_.Smooth, face, texture);
     else
-        WriteTriangleDirect(output_, settings_.Smooth, face, texts_, texture);
+        WriteTriangle(output_, settings_.Smooth, face, texts_, texture);
 }
 
 }  // namespace meshmill

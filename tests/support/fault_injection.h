@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "core/io/system_calls.h"
 #include "core/lines.h"
 
 namespace meshmill::test {
