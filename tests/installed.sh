@@ -32,7 +32,7 @@ usr=$root/usr
 # The batch tool on the example that comes with the package.
 "$usr/bin/meshmill-convert" --rotate --smooth "$usr/share/doc/meshmill/examples/turned_part.slp" "$work/part.pov"
 cmp examples/turned_part_smooth.pov "$work/part.pov"
-for doc in README.md LICENSE copyright changelog.gz examples/scene.pov; do
+for doc in README.md LICENSE copyright changelog.gz examples/scene.pov docs/usage.md docs/window.png; do
   [ -s "$usr/share/doc/meshmill/$doc" ] || { echo "missing share/doc/meshmill/$doc" >&2; exit 1; }
 done
 
