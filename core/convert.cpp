@@ -4,12 +4,7 @@
 #include <string>
 
 #include "core/filter/extent.h"
-#include "core/write/mesh2_writer.h"
 #include "core/filter/range_check.h"
-#include "core/read/render_reader.h"
-#include "core/read/stl_reader.h"
-#include "core/write/union_writer.h"
-#include "core/filter/vertex_normals.h"
 #include "core/filter/y_up.h"
 
 namespace meshmill {
@@ -26,39 +21,24 @@ namespace {
 
 // The reader's facets pass the axis exchange and the extent, when asked for, on their way to the
 // writer.
-template <class Writer>
 void Run(LineFile& input, LineFile& output, std::string_view inputName, std::string_view outputName,
          const ConvertOptions& options, TSolid& solid, StatusSink& sink, ConvertResult& result) {
-    Writer writer(output, solid, options.declare, BaseNameOf(outputName));
-    // Looking at every coordinate written is for runs that show warnings; the window's passes by.
-    std::optional<RangeSink> range;
-    if (options.warnings) range.emplace(writer, *options.warnings, options.smooth);
-    MeshSink& written = range ? static_cast<MeshSink&>(*range) : writer;
-    // The extent costs a pass over every corner; only a scene needs it.
-    ExtentSink extent(written);
-    MeshSink& measured = options.corners ? static_cast<MeshSink&>(extent) : written;
-    YUpSink yUp(measured);
-    MeshSink& first = options.yUp ? static_cast<MeshSink&>(yUp) : measured;
-    switch (options.format) {
-    case InputFormat::Render:
-        ReadRenderFile(input, first, solid, sink);
-        break;
-    case InputFormat::Stl: {
-        solid.Color = options.color;
-        const std::string name = BaseNameOf(inputName);
-        // STL's facet normals are no vertex normals: smooth output computes them, from the corners
-        // as read, before any exchange of axes.
-        if (options.smooth) {
-            VertexNormals normals(first, options.creaseDegrees);
-            ReadStlFile(input, normals, solid, sink, name, options.warnings);
-        } else {
-            ReadStlFile(input, first, solid, sink, name, options.warnings);
-        }
-        break;
-    }
-    }
-    result.corners = extent.Box();
-    result.unitedName = writer.Blocks().UnitedName();
+    Extent corners;
+    const WriteRun write{output, solid, options.declare, outputName};
+    result.unitedName = options.form->write(write, [&](MeshSink& writer) {
+        // Looking at every coordinate written is for runs that show warnings; the window's passes by.
+        std::optional<RangeSink> range;
+        if (options.warnings) range.emplace(writer, *options.warnings, options.smooth);
+        MeshSink& written = range ? static_cast<MeshSink&>(*range) : writer;
+        // The extent costs a pass over every corner; only a scene needs it.
+        ExtentSink extent(written);
+        MeshSink& measured = options.corners ? static_cast<MeshSink&>(extent) : written;
+        YUpSink yUp(measured);
+        MeshSink& first = options.yUp ? static_cast<MeshSink&>(yUp) : measured;
+        options.format->read(ReadRun{input, first, solid, sink, inputName, options});
+        corners = extent.Box();
+    });
+    result.corners = corners;
 }
 
 // With overlapped writes a failure is learnt after the fact. Whatever the run would have done
@@ -107,7 +87,7 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
         // Only a file's reads end by themselves: a read ahead from a pipe could wait for a writer
         // that never closes it, after the run has stopped reading. Binary STL is read in records,
         // which the overlapped reading does not serve.
-        if (size && options.format == InputFormat::Render) input.Overlap();
+        if (size && options.format->overlappedReads) input.Overlap();
         output.Overlap();
     }
     SettledStatus settled(output, sink);
@@ -115,10 +95,7 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
 
     ConvertResult result;
     try {
-        if (options.form == OutputForm::Mesh2)
-            Run<Mesh2Writer>(input, output, inputName, outputName, options, solid, status, result);
-        else
-            Run<UnionWriter>(input, output, inputName, outputName, options, solid, status, result);
+        Run(input, output, inputName, outputName, options, solid, status, result);
     } catch (...) {
         output.Settle();
         throw;

@@ -2,10 +2,14 @@
 // The render (.slp) reader: solid blocks found by keyword, each facet's six number lines read by
 // the facet reader, every solid and facet reported to a MeshSink.
 
+#include <cstdint>
+#include <string_view>
+
 #include "core/convert.h"
 #include "core/lines.h"
 #include "core/mesh_sink.h"
 #include "core/records.h"
+#include "core/read/registry.h"
 
 namespace meshmill {
 
@@ -15,5 +19,11 @@ void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& 
 
 // One solid block from the current input position; nothing when no "solid" line is left.
 void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, StatusSink& status);
+
+// The registry's entry: ReadRenderFile for a run.
+void ReadRenderRun(const ReadRun& run);
+
+// A text file's facets, about: one in 250 bytes.
+std::uint64_t TextFacetsAbout(std::string_view head, std::uint64_t size);
 
 }  // namespace meshmill
