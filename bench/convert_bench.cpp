@@ -106,7 +106,7 @@ const std::string& GeneratedStl(bool binary) {
     return names[binary ? 1 : 0];
 }
 
-void Run(benchmark::State& state, const std::string& input, bool smooth, InputFormat format = InputFormat::Render) {
+void Run(benchmark::State& state, const std::string& input, bool smooth, const ReaderFormat* format = ReaderNamed("slp")) {
     NullSink sink;
     std::string output = TempName("output.pov");
     ConvertOptions options;
@@ -147,17 +147,17 @@ void Copy(benchmark::State& state, const std::string& input) {
 void BM_CopyRender(benchmark::State& state) { Copy(state, GeneratedInput()); }
 void BM_CopyStlAscii(benchmark::State& state) { Copy(state, GeneratedStl(false)); }
 void BM_CopyStlBinary(benchmark::State& state) { Copy(state, GeneratedStl(true)); }
-void BM_StlAsciiFlat(benchmark::State& state) { Run(state, GeneratedStl(false), false, InputFormat::Stl); }
-void BM_StlAsciiSmooth(benchmark::State& state) { Run(state, GeneratedStl(false), true, InputFormat::Stl); }
-void BM_StlBinaryFlat(benchmark::State& state) { Run(state, GeneratedStl(true), false, InputFormat::Stl); }
-void BM_StlBinarySmooth(benchmark::State& state) { Run(state, GeneratedStl(true), true, InputFormat::Stl); }
+void BM_StlAsciiFlat(benchmark::State& state) { Run(state, GeneratedStl(false), false, ReaderNamed("stl")); }
+void BM_StlAsciiSmooth(benchmark::State& state) { Run(state, GeneratedStl(false), true, ReaderNamed("stl")); }
+void BM_StlBinaryFlat(benchmark::State& state) { Run(state, GeneratedStl(true), false, ReaderNamed("stl")); }
+void BM_StlBinarySmooth(benchmark::State& state) { Run(state, GeneratedStl(true), true, ReaderNamed("stl")); }
 void BM_StlGivenFile(benchmark::State& state) {
     const char* input = std::getenv("MESHMILL_BENCH_STL");
     if (input == nullptr) {
         state.SkipWithError("MESHMILL_BENCH_STL is not set");
         return;
     }
-    Run(state, input, state.range(0) != 0, InputFormat::Stl);
+    Run(state, input, state.range(0) != 0, ReaderNamed("stl"));
 }
 
 // Many solids of one name, without and with --declare: each repeat takes the next free suffix.

@@ -115,7 +115,7 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
     ConvertOptions flat, smooth, rotated, flatOverlapped, smoothOverlapped;
     std::string extension = std::filesystem::path(input).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".stl") flat.format = smooth.format = rotated.format = InputFormat::Stl;
+    if (extension == ".stl") flat.format = smooth.format = rotated.format = ReaderNamed("stl");
     smooth.smooth = true;
     rotated.rotate = true;
     rotated.manipString = "texture { T_Stone1 }";

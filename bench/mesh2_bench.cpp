@@ -101,7 +101,7 @@ void BM_Mesh2Memory(benchmark::State& state) {
     const std::string output = TempName("mesh2.pov");
     NullSink sink;
     ConvertOptions options;
-    options.form = OutputForm::Mesh2;
+    options.form = WriterNamed("mesh2");
     options.smooth = state.range(3) != 0;
     std::size_t worst = 0;
     for (auto _ : state) {

@@ -12,11 +12,10 @@
 #include <optional>
 #include <thread>
 
-#include "core/io/codepage.h"
+#include "core/text.h"
 #include "core/errors.h"
 #include "core/lines.h"
 #include "core/numbers.h"
-#include "core/read/stl_reader.h"
 
 namespace meshmill::cli {
 
@@ -165,9 +164,12 @@ void RunWithinBudget(const std::vector<std::uint64_t>& estimates, std::uint64_t 
 
 std::uint64_t HeldMemoryEstimate(const Job& job) {
     constexpr std::uint64_t buffers = 4 << 20;
-    const bool stl = job.options.format == InputFormat::Stl;
-    const bool mesh2 = job.options.form == OutputForm::Mesh2;
-    if (job.options.standardInput || !(mesh2 || (stl && job.options.smooth))) return buffers;
+    const ReaderFormat& reader = *job.options.format;
+    const WriterFormat& writer = *job.options.form;
+    const bool smooth = job.options.smooth;
+    const std::uint64_t perFacet = (smooth ? reader.smoothBytesPerFacet : 0) +
+                                   (smooth ? writer.smoothBytesPerFacet : writer.flatBytesPerFacet);
+    if (job.options.standardInput || perFacet == 0) return buffers;
     // Only a regular file is looked into: a pipe's bytes would be taken from the conversion.
     struct stat st;
     if (::stat(job.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return buffers;
@@ -177,14 +179,10 @@ std::uint64_t HeldMemoryEstimate(const Job& job) {
         input.OpenRead(job.input);
         const std::optional<std::uint64_t> size = input.SizeAtOpen();
         if (!size) return buffers;
-        const bool binary = stl && StlKindOf(input.Peek(84), size) == StlKind::Binary;
-        facets = binary ? (*size - std::min<std::uint64_t>(*size, 84)) / 50 : *size / 250;
+        facets = reader.facetsAbout(input.Peek(84), *size);
     } catch (const Exception&) {
         return buffers;  // the run itself will say why
     }
-    std::uint64_t perFacet = 0;
-    if (stl && job.options.smooth) perFacet += 240;
-    if (mesh2) perFacet += job.options.smooth ? 115 : 65;
     return buffers + facets * perFacet;
 }
 

@@ -9,68 +9,7 @@ const char* const kUsage =
     "usage: meshmill-convert [OPTIONS] INPUT OUTPUT\n"
     "       meshmill-convert [OPTIONS] -o DIR FILE...\n";
 
-const char* const kHelp =
-    "Converts a Render solid file (.slp) or an STL file (ASCII or binary) into a POV-Ray include\n"
-    "file (.pov), one object per solid. With -o, converts each FILE into DIR/NAME.pov.\n"
-    "INPUT - reads standard input; OUTPUT - writes standard output, as it was redirected (nothing\n"
-    "is emptied, an append stays an append). A file named - is given as ./-.\n"
-    "\n"
-    "  --rotate       rotate every object by -90 degrees about X\n"
-    "  --smooth       write smooth triangles with the vertex normals (computed for STL)\n"
-    "  --manip TEXT   add TEXT as a line to every object (the common manipulation string)\n"
-    "  --y-up         exchange Y and Z: a right-handed z-up model in POV-Ray's y-up frame,\n"
-    "                 not mirrored (not with --rotate)\n"
-    "  --mesh2        write every solid as a mesh2, each distinct vertex once\n"
-    "  --declare      declare the objects (#declare Name = object { ... }) and their union,\n"
-    "                 named after OUTPUT, instead of placing them\n"
-    "  --scene FILE   also write a scene with camera, lights, floor and sky that includes OUTPUT\n"
-    "  --preview FILE.png\n"
-    "                 render the scene with povray from the PATH into a PNG picture\n"
-    "  --size WxH     the picture's size in pixels (default 640x480; the scene's camera fits it)\n"
-    "  --bounds       print the final bounds, as the window's grid shows them, on standard\n"
-    "                 output; on standard error when OUTPUT is standard output by any name\n"
-    "  --verbose      print each status text on standard error\n"
-    "  --from FORMAT  read every input as slp or stl (default: a name ending in .stl is STL)\n"
-    "  --color R G B  STL: the colour of objects without one of their own (default 1 1 1)\n"
-    "  --crease DEG   STL with --smooth: edges sharper than DEG degrees stay sharp (default 30)\n"
-    "  -o DIR         many files: write each FILE to DIR/NAME.pov\n"
-    "  -j N           many files: convert on up to N threads (default: one per processor)\n"
-    "  --memory SIZE  many files: start no more at once than their estimated memory fits into\n"
-    "                 SIZE, in bytes or with K, M, G, T (default: a quarter of the machine's)\n"
-    "  --quiet        no progress line on a terminal\n"
-    "  --help         print this help\n"
-    "  --version      print the version\n"
-    "\n"
-    "On a terminal, control characters from the input are shown escaped, as \\x1b.\n"
-    "\n"
-    "Exit status: 0 on success, 1 when the conversion fails or a text asked for (the bounds, a\n"
-    "status, this help) cannot be written, 2 on a usage error. A pipe whose reader goes away is a\n"
-    "failed write like any other.\n";
-
 namespace {
-
-Arguments Usage(std::string problem) {
-    Arguments a;
-    a.action = Arguments::Action::Usage;
-    a.problem = std::move(problem);
-    return a;
-}
-
-// The value of an option that takes one: the next word, or what follows "=" in the same word.
-bool TakeValue(std::string_view arg, std::string_view name, int& i, int argc, const char* const* argv,
-               std::string& value) {
-    if (arg == name) {
-        if (i + 1 == argc) return false;
-        value = argv[++i];
-        return true;
-    }
-    value = arg.substr(name.size() + 1);
-    return true;
-}
-
-bool IsOption(std::string_view arg, std::string_view name) {
-    return arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
-}
 
 template <typename Number>
 bool ParseWhole(std::string_view text, Number& value) {
@@ -110,105 +49,272 @@ bool ParseMemory(std::string_view text, std::uint64_t& bytes) {
     return true;
 }
 
+using Takes = OptionEntry::Takes;
+using Values = std::span<const std::string>;
+
+Options& Of(ParseState& state) { return state.result.options; }
+
+// The registered readers' names, as "slp or stl".
+std::string ReaderNames() {
+    std::string names;
+    const auto readers = Readers();
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        if (i > 0) names += i + 1 == readers.size() ? " or " : ", ";
+        names += readers[i].name;
+    }
+    return names;
+}
+
+// How a name chooses its reader, as "a name ending in .stl is STL".
+std::string ReaderChoice() {
+    std::string choice;
+    for (const ReaderFormat& reader : Readers().subspan(1))
+        for (std::string_view extension : reader.extensions) {
+            if (extension.empty()) continue;
+            if (!choice.empty()) choice += ", ";
+            choice.append("a name ending in .").append(extension).append(" is ").append(reader.title);
+        }
+    return choice;
+}
+
+template <bool Options::*flag>
+std::string Flag(ParseState& state, const OptionEntry&, Values) {
+    Of(state).*flag = true;
+    return {};
+}
+
+std::string Action(ParseState& state, const OptionEntry& entry, Values) {
+    state.result.action = entry.name == "--version" ? Arguments::Action::Version : Arguments::Action::Help;
+    return {};
+}
+
+// A writer's option: the form whose option it is.
+std::string Form(ParseState& state, const OptionEntry& entry, Values) {
+    for (const WriterFormat& writer : Writers())
+        if (writer.option == entry.name) Of(state).form = &writer;
+    return {};
+}
+
+std::string Manip(ParseState& state, const OptionEntry&, Values values) {
+    if (values.empty()) return "--manip needs a text";
+    Of(state).manipulate = true;
+    Of(state).manipText = values[0];
+    return {};
+}
+
+// A file name that must not be empty: the scene's or the picture's.
+template <std::string Options::*file>
+std::string FileName(ParseState& state, const OptionEntry& entry, Values values) {
+    if (values.empty() || values[0].empty()) return std::string(entry.name) + " needs a file name";
+    Of(state).*file = values[0];
+    return {};
+}
+
+std::string Size(ParseState& state, const OptionEntry&, Values values) {
+    if (values.empty() || !ParseSize(values[0], Of(state).width, Of(state).height))
+        return "--size needs WxH, from 1x1 to 16384x16384";
+    state.sizeGiven = true;
+    return {};
+}
+
+std::string From(ParseState& state, const OptionEntry&, Values values) {
+    if (values.empty()) return "--from needs " + ReaderNames();
+    Of(state).from = ReaderNamed(values[0]);
+    if (!Of(state).from) return "--from takes " + ReaderNames() + ", not " + values[0];
+    return {};
+}
+
+std::string Color(ParseState& state, const OptionEntry&, Values values) {
+    if (values.empty()) return "--color needs three numbers R G B";
+    Of(state).color.assign(values.begin(), values.end());
+    return {};
+}
+
+std::string Crease(ParseState& state, const OptionEntry&, Values values) {
+    double& crease = Of(state).crease;
+    if (values.empty() || !ParseWhole(values[0], crease) || !(crease >= 0 && crease <= 180))
+        return "--crease needs an angle from 0 to 180 degrees";
+    return {};
+}
+
+std::string OutputDir(ParseState& state, const OptionEntry&, Values values) {
+    if (values.empty() || values[0].empty()) return "-o needs a directory";
+    Of(state).outputDir = values[0];
+    return {};
+}
+
+std::string Jobs(ParseState& state, const OptionEntry&, Values values) {
+    unsigned& jobs = Of(state).jobs;
+    if (values.empty() || !ParseWhole(values[0], jobs) || jobs == 0) return "-j needs a number of threads, 1 or more";
+    return {};
+}
+
+std::string Memory(ParseState& state, const OptionEntry&, Values values) {
+    if (values.empty() || !ParseMemory(values[0], Of(state).memory))
+        return "--memory needs a size in bytes, or with K, M, G or T, such as 512M";
+    return {};
+}
+
+std::vector<OptionEntry> MakeTable() {
+    return {
+        {"--rotate", "", Takes::Nothing, false, "--rotate", "rotate every object by -90 degrees about X",
+         Flag<&Options::rotate>},
+        {"--smooth", "", Takes::Nothing, false, "--smooth",
+         "write smooth triangles with the vertex normals (computed for STL)", Flag<&Options::smooth>},
+        {"--manip", "", Takes::OneValue, false, "--manip TEXT",
+         "add TEXT as a line to every object (the common manipulation string)", Manip},
+        {"--y-up", "", Takes::Nothing, false, "--y-up",
+         "exchange Y and Z: a right-handed z-up model in POV-Ray's y-up frame,\nnot mirrored (not with --rotate)",
+         Flag<&Options::yUp>},
+        {"--mesh2", "", Takes::Nothing, false, "--mesh2", "write every solid as a mesh2, each distinct vertex once",
+         Form},
+        {"--declare", "", Takes::Nothing, false, "--declare",
+         "declare the objects (#declare Name = object { ... }) and their union,\nnamed after OUTPUT, instead of "
+         "placing them",
+         Flag<&Options::declare>},
+        {"--scene", "", Takes::OneValue, false, "--scene FILE",
+         "also write a scene with camera, lights, floor and sky that includes OUTPUT", FileName<&Options::scene>},
+        {"--preview", "", Takes::OneValue, false, "--preview FILE.png",
+         "render the scene with povray from the PATH into a PNG picture", FileName<&Options::preview>},
+        {"--size", "", Takes::OneValue, false, "--size WxH",
+         "the picture's size in pixels (default 640x480; the scene's camera fits it)", Size},
+        {"--bounds", "", Takes::Nothing, false, "--bounds",
+         "print the final bounds, as the window's grid shows them, on standard\noutput; on standard error when "
+         "OUTPUT is standard output by any name",
+         Flag<&Options::bounds>},
+        {"--verbose", "", Takes::Nothing, false, "--verbose", "print each status text on standard error",
+         Flag<&Options::verbose>},
+        {"--from", "", Takes::OneValue, false, "--from FORMAT",
+         "read every input as " + ReaderNames() + " (default: " + ReaderChoice() + ")", From},
+        {"--color", "", Takes::ThreeWords, false, "--color R G B",
+         "STL: the colour of objects without one of their own (default 1 1 1)", Color},
+        {"--crease", "", Takes::OneValue, false, "--crease DEG",
+         "STL with --smooth: edges sharper than DEG degrees stay sharp (default 30)", Crease},
+        {"-o", "--output-dir", Takes::OneValue, false, "-o DIR", "many files: write each FILE to DIR/NAME.pov",
+         OutputDir},
+        {"-j", "--jobs", Takes::OneValue, true, "-j N",
+         "many files: convert on up to N threads (default: one per processor)", Jobs},
+        {"--memory", "", Takes::OneValue, false, "--memory SIZE",
+         "many files: start no more at once than their estimated memory fits into\nSIZE, in bytes or with K, M, G, "
+         "T (default: a quarter of the machine's)",
+         Memory},
+        {"--quiet", "", Takes::Nothing, false, "--quiet", "no progress line on a terminal", Flag<&Options::quiet>},
+        {"--help", "-h", Takes::Nothing, false, "--help", "print this help", Action},
+        {"--version", "", Takes::Nothing, false, "--version", "print the version", Action},
+    };
+}
+
+// The help's list: the synopsis from column 3, the description from column 18, on a line of
+// its own after a synopsis too long for the column.
+std::string OptionList() {
+    constexpr std::size_t column = 17;
+    const std::string indent(column, ' ');
+    std::string text;
+    for (const OptionEntry& entry : OptionTable()) {
+        std::string line = "  " + entry.synopsis;
+        if (line.size() + 2 > column) line += "\n" + indent;
+        else line.resize(column, ' ');
+        for (char c : entry.help) line += c == '\n' ? "\n" + indent : std::string(1, c);
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The values of entry given as word (a name of it) at argv[i]: stepping i past the words taken;
+// empty when they are missing. Whether word names the entry at all is for the caller.
+std::vector<std::string> ValuesOf(const OptionEntry& entry, std::string_view word, int& i, int argc,
+                                  const char* const* argv) {
+    std::vector<std::string> values;
+    if (entry.takes == Takes::Nothing) return values;
+    if (word != entry.name && word != entry.alias) {  // joined
+        values.emplace_back(word.substr(word.find('=') == std::string_view::npos || !word.starts_with("--")
+                                            ? entry.name.size()
+                                            : word.find('=') + 1));
+        return values;
+    }
+    const int count = entry.takes == Takes::ThreeWords ? 3 : 1;
+    if (argc - i <= count) return values;
+    values.assign(argv + i + 1, argv + i + 1 + count);
+    i += count;
+    return values;
+}
+
 }  // namespace
+
+const std::vector<OptionEntry>& OptionTable() {
+    static const std::vector<OptionEntry> table = MakeTable();
+    return table;
+}
+
+const OptionEntry* OptionNamed(std::string_view word) {
+    for (const OptionEntry& entry : OptionTable()) {
+        for (std::string_view name : {entry.name, entry.alias}) {
+            if (name.empty()) continue;
+            if (word == name) return &entry;
+            if (entry.takes != Takes::OneValue || word.size() <= name.size() || !word.starts_with(name)) continue;
+            if (name.starts_with("--") && word[name.size()] == '=') return &entry;
+            if (entry.joined && !name.starts_with("--")) return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const std::string& HelpText() {
+    static const std::string text =
+        "Converts a Render solid file (.slp) or an STL file (ASCII or binary) into a POV-Ray include\n"
+        "file (.pov), one object per solid. With -o, converts each FILE into DIR/NAME.pov.\n"
+        "INPUT - reads standard input; OUTPUT - writes standard output, as it was redirected (nothing\n"
+        "is emptied, an append stays an append). A file named - is given as ./-.\n"
+        "\n" +
+        OptionList() +
+        "\n"
+        "On a terminal, control characters from the input are shown escaped, as \\x1b.\n"
+        "\n"
+        "Exit status: 0 on success, 1 when the conversion fails or a text asked for (the bounds, a\n"
+        "status, this help) cannot be written, 2 on a usage error. A pipe whose reader goes away is a\n"
+        "failed write like any other.\n";
+    return text;
+}
 
 Arguments ParseArguments(int argc, const char* const* argv) {
     Arguments result;
+    ParseState state{result};
     Options& o = result.options;
     bool optionsDone = false;
-    bool sizeGiven = false;
 
+    const auto usage = [&](std::string problem) {
+        Arguments refused;
+        refused.action = Arguments::Action::Usage;
+        refused.problem = std::move(problem);
+        return refused;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
             o.names.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--rotate") {
-            o.rotate = true;
-        } else if (arg == "--smooth") {
-            o.smooth = true;
-        } else if (arg == "--bounds") {
-            o.bounds = true;
-        } else if (arg == "--verbose") {
-            o.verbose = true;
-        } else if (arg == "--quiet") {
-            o.quiet = true;
-        } else if (IsOption(arg, "--from")) {
-            std::string value;
-            if (!TakeValue(arg, "--from", i, argc, argv, value)) return Usage("--from needs slp or stl");
-            if (value == "slp") o.from = From::Render;
-            else if (value == "stl") o.from = From::Stl;
-            else return Usage("--from takes slp or stl, not " + value);
-        } else if (arg == "--color") {
-            if (argc - i <= 3) return Usage("--color needs three numbers R G B");
-            o.color.assign(argv + i + 1, argv + i + 4);
-            i += 3;
-        } else if (IsOption(arg, "--crease")) {
-            std::string value;
-            if (!TakeValue(arg, "--crease", i, argc, argv, value) || !ParseWhole(value, o.crease) ||
-                !(o.crease >= 0 && o.crease <= 180))
-                return Usage("--crease needs an angle from 0 to 180 degrees");
-        } else if (arg == "-o" || IsOption(arg, "--output-dir")) {
-            std::string value;
-            if (!TakeValue(arg, arg == "-o" ? "-o" : "--output-dir", i, argc, argv, value) || value.empty())
-                return Usage("-o needs a directory");
-            o.outputDir = value;
-        } else if (arg == "-j" || IsOption(arg, "--jobs") || (arg.starts_with("-j") && arg.size() > 2)) {
-            std::string value;
-            if (arg.starts_with("-j") && arg.size() > 2) value = arg.substr(2);
-            else if (!TakeValue(arg, arg == "-j" ? "-j" : "--jobs", i, argc, argv, value)) value.clear();
-            if (!ParseWhole(value, o.jobs) || o.jobs == 0) return Usage("-j needs a number of threads, 1 or more");
-        } else if (IsOption(arg, "--memory")) {
-            std::string value;
-            if (!TakeValue(arg, "--memory", i, argc, argv, value) || !ParseMemory(value, o.memory))
-                return Usage("--memory needs a size in bytes, or with K, M, G or T, such as 512M");
-        } else if (arg == "--mesh2") {
-            o.mesh2 = true;
-        } else if (arg == "--declare") {
-            o.declare = true;
-        } else if (arg == "--y-up") {
-            o.yUp = true;
-        } else if (IsOption(arg, "--scene") || IsOption(arg, "--preview")) {
-            const std::string_view name = arg.substr(0, arg.find('='));
-            std::string value;
-            if (!TakeValue(arg, name, i, argc, argv, value) || value.empty())
-                return Usage(std::string(name) + " needs a file name");
-            (name == "--scene" ? o.scene : o.preview) = value;
-        } else if (IsOption(arg, "--size")) {
-            std::string value;
-            if (!TakeValue(arg, "--size", i, argc, argv, value) || !ParseSize(value, o.width, o.height))
-                return Usage("--size needs WxH, from 1x1 to 16384x16384");
-            sizeGiven = true;
-        } else if (arg == "--manip" || arg.starts_with("--manip=")) {
-            o.manipulate = true;
-            if (arg == "--manip") {
-                if (++i == argc) return Usage("--manip needs a text");
-                o.manipText = argv[i];
-            } else {
-                o.manipText = arg.substr(std::string_view("--manip=").size());
-            }
-        } else if (arg == "--help" || arg == "-h") {
-            result.action = Arguments::Action::Help;
-            return result;
-        } else if (arg == "--version") {
-            result.action = Arguments::Action::Version;
-            return result;
-        } else {
-            return Usage("unknown option " + std::string(arg));
+            continue;
         }
+        if (arg == "--") {
+            optionsDone = true;
+            continue;
+        }
+        const OptionEntry* entry = OptionNamed(arg);
+        if (!entry) return usage("unknown option " + std::string(arg));
+        const std::vector<std::string> values = ValuesOf(*entry, arg, i, argc, argv);
+        if (std::string problem = entry->apply(state, *entry, values); !problem.empty()) return usage(problem);
+        if (result.action != Arguments::Action::Convert) return result;
     }
     if (!o.outputDir.empty()) {
-        if (o.names.empty()) return Usage("-o DIR needs at least one FILE");
+        if (o.names.empty()) return usage("-o DIR needs at least one FILE");
     } else if (o.names.size() != 2) {
-        return Usage(o.names.size() < 2 ? "INPUT and OUTPUT are needed" : "too many file names");
+        return usage(o.names.size() < 2 ? "INPUT and OUTPUT are needed" : "too many file names");
     }
     // Both turn the model upright; together they would turn it twice.
-    if (o.yUp && o.rotate) return Usage("--y-up and --rotate exclude each other");
-    if (sizeGiven && o.scene.empty() && o.preview.empty()) return Usage("--size needs --scene or --preview");
+    if (o.yUp && o.rotate) return usage("--y-up and --rotate exclude each other");
+    if (state.sizeGiven && o.scene.empty() && o.preview.empty()) return usage("--size needs --scene or --preview");
     // A scene and a picture belong to one output file.
     if (!o.outputDir.empty() && (!o.scene.empty() || !o.preview.empty()))
-        return Usage("--scene and --preview convert one INPUT into one OUTPUT, not with -o");
+        return usage("--scene and --preview convert one INPUT into one OUTPUT, not with -o");
     return result;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 // The batch tool's command line: what to do and with which options, or why the words are wrong.
+// One table holds every option; the parser, the help text and the checks of the completion and
+// the manual page all read it.
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace meshmill::cli {
+#include "core/convert.h"
 
-enum class From { ByName, Render, Stl };
+namespace meshmill::cli {
 
 struct Options {
     bool rotate = false;
@@ -17,13 +21,13 @@ struct Options {
     bool bounds = false;
     bool verbose = false;
     bool quiet = false;  // no progress line
-    From from = From::ByName;
+    const ReaderFormat* from = nullptr;                 // null: each input's reader by its name
+    const WriterFormat* form = &Writers().front();
     std::vector<std::string> color = {"1", "1", "1"};  // STL: R G B as given
     double crease = 30;                                 // STL, smooth: degrees
     std::string outputDir;                              // set: many files, names are the inputs
     unsigned jobs = 0;                                  // 0: one per processor
     std::uint64_t memory = 0;                           // bytes for the whole batch; 0: the default
-    bool mesh2 = false;
     bool declare = false;
     bool yUp = false;
     std::string scene;                                  // empty: no scene
@@ -39,10 +43,38 @@ struct Arguments {
     std::string problem;  // with Usage: what is wrong
 };
 
+// What the options read so far have set, for the checks once all words are read.
+struct ParseState {
+    Arguments& result;
+    bool sizeGiven = false;
+};
+
+struct OptionEntry {
+    enum class Takes { Nothing, OneValue, ThreeWords };
+    std::string_view name;   // as the help and the completion list it
+    std::string_view alias;  // another name it is known by, not listed; empty: none
+    // A value is the next word (the next three), or with a long name what follows "=" in the
+    // same word; with joined also what follows a short name in it ("-j4").
+    Takes takes;
+    bool joined;
+    std::string synopsis;  // the name and its value, as the help shows them
+    std::string help;      // the help's description, lines joined by "\n"
+    // Applies the option with its values (none when they are missing); returns an empty text, or
+    // the usage problem.
+    std::string (*apply)(ParseState& state, const OptionEntry& entry, std::span<const std::string> values);
+};
+
+// Every option, in the help's order.
+const std::vector<OptionEntry>& OptionTable();
+
+// The entry whose name or alias word is; null when none is.
+const OptionEntry* OptionNamed(std::string_view word);
+
 // Reads argv[1..argc-1]. Never fails: a bad command line comes back as Action::Usage.
 Arguments ParseArguments(int argc, const char* const* argv);
 
 extern const char* const kUsage;
-extern const char* const kHelp;
+// The text --help prints after the usage: the introduction, the option table, the closing notes.
+const std::string& HelpText();
 
 }  // namespace meshmill::cli

@@ -6,12 +6,7 @@
 
 #include "core/filter/extent.h"
 #include "core/lines.h"
-#include "core/write/mesh2_writer.h"
 #include "core/filter/range_check.h"
-#include "core/read/render_reader.h"
-#include "core/read/stl_reader.h"
-#include "core/write/union_writer.h"
-#include "core/filter/vertex_normals.h"
 #include "core/filter/y_up.h"
 #include "core/run.h"
 
@@ -29,39 +24,24 @@ namespace {
 
 // The reader's facets pass the axis exchange and the extent, when asked for, on their way to the
 // writer.
-template <class Writer>
 void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::string_view outputName,
           const ConvertOptions& options, TSolid& solid, RunState& run, ConvertResult& result) {
-    Writer writer(output, solid, run.Texts(), options.declare, BaseNameOf(outputName));
-    // Looking at every coordinate written is for runs that show warnings; the window's passes by.
-    std::optional<RangeSink> range;
-    if (options.warnings) range.emplace(writer, *options.warnings, options.smooth);
-    MeshSink& written = range ? static_cast<MeshSink&>(*range) : writer;
-    // The extent costs a pass over every corner; only a scene needs it.
-    ExtentSink extent(written);
-    MeshSink& measured = options.corners ? static_cast<MeshSink&>(extent) : written;
-    YUpSink yUp(measured);
-    MeshSink& first = options.yUp ? static_cast<MeshSink&>(yUp) : measured;
-    switch (options.format) {
-    case InputFormat::Render:
-        ReadRenderFile(input, first, solid, run);
-        break;
-    case InputFormat::Stl: {
-        solid.Color = options.color;
-        const std::string name = BaseNameOf(inputName);
-        // STL's facet normals are no vertex normals: smooth output computes them, from the corners
-        // as read, before any exchange of axes.
-        if (options.smooth) {
-            VertexNormals normals(first, options.creaseDegrees);
-            ReadStlFile(input, normals, solid, run, name, options.warnings);
-        } else {
-            ReadStlFile(input, first, solid, run, name, options.warnings);
-        }
-        break;
-    }
-    }
-    result.corners = extent.Box();
-    result.unitedName = writer.Blocks().UnitedName();
+    Extent corners;
+    const WriteRun write{output, solid, run.Texts(), options.declare, outputName};
+    result.unitedName = options.form->write(write, [&](MeshSink& writer) {
+        // Looking at every coordinate written is for runs that show warnings; the window's passes by.
+        std::optional<RangeSink> range;
+        if (options.warnings) range.emplace(writer, *options.warnings, options.smooth);
+        MeshSink& written = range ? static_cast<MeshSink&>(*range) : writer;
+        // The extent costs a pass over every corner; only a scene needs it.
+        ExtentSink extent(written);
+        MeshSink& measured = options.corners ? static_cast<MeshSink&>(extent) : written;
+        YUpSink yUp(measured);
+        MeshSink& first = options.yUp ? static_cast<MeshSink&>(yUp) : measured;
+        options.format->read(ReadRun{input, first, solid, run, inputName, options});
+        corners = extent.Box();
+    });
+    result.corners = corners;
 }
 
 }  // namespace
@@ -95,7 +75,7 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
         // Only a file's reads end by themselves: a read ahead from a pipe could wait for a writer
         // that never closes it, after the run has stopped reading. Binary STL is read in records,
         // which the overlapped reading does not serve.
-        if (size && options.format == InputFormat::Render) input.Overlap();
+        if (size && options.format->overlappedReads) input.Overlap();
         output.Overlap();
     }
     // Any later error gives way to a failed write in flight.
@@ -103,10 +83,7 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
 
     ConvertResult result;
     try {
-        if (options.form == OutputForm::Mesh2)
-            Pass<Mesh2Writer>(input, output, inputName, outputName, options, solid, *run, result);
-        else
-            Pass<UnionWriter>(input, output, inputName, outputName, options, solid, *run, result);
+        Pass(input, output, inputName, outputName, options, solid, *run, result);
     } catch (...) {
         output.Settle();
         throw;

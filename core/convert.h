@@ -7,24 +7,23 @@
 #include <string_view>
 
 #include "core/filter/extent.h"
+#include "core/read/registry.h"
 #include "core/records.h"
 #include "core/shortline.h"
 #include "core/status.h"
 #include "core/warnings.h"
+#include "core/write/registry.h"
 
 namespace meshmill {
 
-// Which reader a run uses.
-enum class InputFormat { Render, Stl };
-
-// Which writer a run uses: object { union { triangles } } or object { mesh2 { … } }.
-enum class OutputForm { Union, Mesh2 };
 
 // Everything a run needs besides the two names and the status sink. The defaults are the
 // window's run with every option off.
 struct ConvertOptions {
-    InputFormat format = InputFormat::Render;
-    OutputForm form = OutputForm::Union;
+    // The reader and the writer (core/read/registry.h, core/write/registry.h): by default the
+    // render reader and object { union { triangles } }.
+    const ReaderFormat* format = &Readers().front();
+    const WriterFormat* form = &Writers().front();
     bool rotate = false;
     bool smooth = false;
     ShortLine manipString;  // empty: no manipulation line

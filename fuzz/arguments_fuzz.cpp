@@ -1,9 +1,10 @@
 // The batch tool's command line: any words (the input split at NUL bytes) are read into exactly
-// what a plain model of the syntax says, or refused with a reason; nothing else happens.
+// what a plain model says, or refused with a reason; nothing else happens. The model finds the
+// options by the option table's names and value forms and applies to each its own rule.
 
 #include <cctype>
 #include <cstddef>
-#include <initializer_list>
+#include <map>
 #include <optional>
 #include <cstdint>
 #include <cstdio>
@@ -20,29 +21,185 @@ namespace {
 using namespace meshmill::fuzz;
 
 using meshmill::cli::Arguments;
-using meshmill::cli::From;
+using meshmill::cli::OptionEntry;
+using meshmill::cli::Options;
+using Values = std::vector<std::string>;
 
-// An option with a value: true when words[i] is one of names. The value is the next word (none
-// when it is missing), what follows "=" after a long name, or what follows "-j" in the same word.
-bool Valued(const std::vector<std::string>& words, std::size_t& i, std::initializer_list<std::string_view> names,
-            std::optional<std::string>& value) {
+// What one option does with its values (none when they are missing), as the help text states it;
+// false: the command line is refused.
+using Rule = bool (*)(Arguments& want, bool& sized, const Values& values);
+
+template <bool Options::*flag>
+bool Set(Arguments& want, bool&, const Values&) {
+    want.options.*flag = true;
+    return true;
+}
+
+// A number of at most max, in decimal digits only.
+std::optional<std::uint64_t> Digits(const std::string& text, std::uint64_t max) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    unsigned __int128 n = 0;
+    for (char c : text) {
+        n = n * 10 + static_cast<unsigned>(c - '0');
+        if (n > max) return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(n);
+}
+
+// The rule of every option, by its name; the table's entries that have none fail the target.
+const std::map<std::string_view, Rule>& Rules() {
+    static const std::map<std::string_view, Rule> rules = {
+        {"--rotate", Set<&Options::rotate>},
+        {"--smooth", Set<&Options::smooth>},
+        {"--bounds", Set<&Options::bounds>},
+        {"--verbose", Set<&Options::verbose>},
+        {"--quiet", Set<&Options::quiet>},
+        {"--declare", Set<&Options::declare>},
+        {"--y-up", Set<&Options::yUp>},
+        {"--mesh2",
+         [](Arguments& want, bool&, const Values&) {
+             want.options.form = meshmill::WriterNamed("mesh2");
+             return true;
+         }},
+        {"--help",
+         [](Arguments& want, bool&, const Values&) {
+             want.action = Arguments::Action::Help;
+             return true;
+         }},
+        {"--version",
+         [](Arguments& want, bool&, const Values&) {
+             want.action = Arguments::Action::Version;
+             return true;
+         }},
+        {"--manip",
+         [](Arguments& want, bool&, const Values& v) {
+             if (v.empty()) return false;
+             want.options.manipulate = true;
+             want.options.manipText = v[0];
+             return true;
+         }},
+        {"--color",
+         [](Arguments& want, bool&, const Values& v) {
+             if (v.size() != 3) return false;
+             want.options.color = v;
+             return true;
+         }},
+        {"--from",
+         [](Arguments& want, bool&, const Values& v) {
+             if (v.empty() || (v[0] != "slp" && v[0] != "stl")) return false;
+             want.options.from = meshmill::ReaderNamed(v[0]);
+             return true;
+         }},
+        {"--crease",
+         [](Arguments& want, bool&, const Values& v) {
+             if (v.empty()) return false;
+             const std::string& value = v[0];
+             char* end = nullptr;
+             // strtod also reads hexadecimal, leading blanks and a plus sign; the tool reads none.
+             double angle = value.empty() || std::isspace(static_cast<unsigned char>(value[0])) || value[0] == '+' ||
+                                    value.find_first_of("xX") != std::string::npos
+                                ? -1
+                                : std::strtod(value.c_str(), &end);
+             if (end != value.c_str() + value.size() || !(angle >= 0 && angle <= 180)) return false;
+             want.options.crease = angle;
+             return true;
+         }},
+        {"--size",
+         [](Arguments& want, bool& sized, const Values& v) {
+             // WxH, each 1 to 16384 in at most five digits.
+             if (v.empty()) return false;
+             const std::size_t x = v[0].find('x');
+             if (x == std::string::npos) return false;
+             auto size = [](const std::string& digits, int& out) {
+                 if (digits.size() > 5) return false;
+                 const std::optional<std::uint64_t> n = Digits(digits, 16384);
+                 if (!n || *n == 0) return false;
+                 out = static_cast<int>(*n);
+                 return true;
+             };
+             if (!size(v[0].substr(0, x), want.options.width) || !size(v[0].substr(x + 1), want.options.height))
+                 return false;
+             sized = true;
+             return true;
+         }},
+        {"--scene",
+         [](Arguments& want, bool&, const Values& v) {
+             if (v.empty() || v[0].empty()) return false;
+             want.options.scene = v[0];
+             return true;
+         }},
+        {"--preview",
+         [](Arguments& want, bool&, const Values& v) {
+             if (v.empty() || v[0].empty()) return false;
+             want.options.preview = v[0];
+             return true;
+         }},
+        {"--memory",
+         [](Arguments& want, bool&, const Values& v) {
+             // Bytes, or with K, M, G or T (any case) for powers of 1024; at least one byte.
+             if (v.empty()) return false;
+             std::string digits = v[0];
+             unsigned shift = 0;
+             if (const std::size_t unit = digits.empty() ? std::string::npos : std::string("kmgt").find(
+                     static_cast<char>(std::tolower(static_cast<unsigned char>(digits.back()))));
+                 unit != std::string::npos) {
+                 shift = 10 * static_cast<unsigned>(unit + 1);
+                 digits.pop_back();
+             }
+             const std::optional<std::uint64_t> n = Digits(digits, UINT64_MAX);
+             if (!n || *n == 0 || (shift > 0 && *n > (UINT64_MAX >> shift))) return false;
+             want.options.memory = *n << shift;
+             return true;
+         }},
+        {"-o",
+         [](Arguments& want, bool&, const Values& v) {
+             if (v.empty() || v[0].empty()) return false;
+             want.options.outputDir = v[0];
+             return true;
+         }},
+        {"-j",
+         [](Arguments& want, bool&, const Values& v) {
+             const std::optional<std::uint64_t> n = v.empty() ? std::nullopt : Digits(v[0], UINT32_MAX);
+             if (!n || *n == 0) return false;
+             want.options.jobs = static_cast<unsigned>(*n);
+             return true;
+         }},
+    };
+    return rules;
+}
+
+// The entry words[i] names by the table's names and value forms, its values taken from the
+// words: the next one (three) after a name, what follows "=" after a long name that takes one
+// value, or what follows a joined short name in the same word. Null when no entry is named.
+const OptionEntry* Named(const std::vector<std::string>& words, std::size_t& i, Values& values) {
     const std::string& w = words[i];
-    for (std::string_view name : names) {
-        if (w == name) {
-            if (i + 1 < words.size()) value = words[++i];
-            return true;
-        }
-        const bool joined = w.size() > name.size() && w.compare(0, name.size(), name) == 0;
-        if (joined && name.size() > 2 && w[name.size()] == '=') {
-            value = w.substr(name.size() + 1);
-            return true;
-        }
-        if (joined && name == "-j") {
-            value = w.substr(2);
-            return true;
+    for (const OptionEntry& entry : meshmill::cli::OptionTable()) {
+        for (std::string_view name : {entry.name, entry.alias}) {
+            if (name.empty()) continue;
+            const std::size_t count = entry.takes == OptionEntry::Takes::Nothing      ? 0
+                                      : entry.takes == OptionEntry::Takes::ThreeWords ? 3
+                                                                                      : 1;
+            if (w == name) {
+                if (words.size() - i > count) {
+                    values.assign(words.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                  words.begin() + static_cast<std::ptrdiff_t>(i + 1 + count));
+                    i += count;
+                }
+                return &entry;
+            }
+            const bool one = entry.takes == OptionEntry::Takes::OneValue;
+            if (!one || w.size() <= name.size() || w.compare(0, name.size(), name) != 0) continue;
+            if (name.starts_with("--") && w[name.size()] == '=') {
+                values = {w.substr(name.size() + 1)};
+                return &entry;
+            }
+            if (entry.joined && !name.starts_with("--")) {
+                values = {w.substr(name.size())};
+                return &entry;
+            }
         }
     }
-    return false;
+    return nullptr;
 }
 
 // The syntax as the help text states it, word by word.
@@ -60,105 +217,17 @@ Arguments Model(const std::vector<std::string>& words) {
         const bool option = !onlyNames && w.size() >= 2 && w[0] == '-';
         if (!option) {
             want.options.names.push_back(w);
-        } else if (w == "--") {
-            onlyNames = true;
-        } else if (w == "--help" || w == "-h" || w == "--version") {
-            Arguments a;
-            a.action = w == "--version" ? Arguments::Action::Version : Arguments::Action::Help;
-            return a;
-        } else if (w == "--manip") {
-            if (i + 1 == words.size()) return refuse();
-            want.options.manipulate = true;
-            want.options.manipText = words[++i];
-        } else if (w.rfind("--manip=", 0) == 0) {
-            want.options.manipulate = true;
-            want.options.manipText = w.substr(8);
-        } else if (w == "--rotate" || w == "--smooth" || w == "--bounds" || w == "--verbose" || w == "--quiet" ||
-                   w == "--mesh2" || w == "--declare" || w == "--y-up") {
-            bool& flag = w == "--rotate"    ? want.options.rotate
-                         : w == "--smooth"  ? want.options.smooth
-                         : w == "--bounds"  ? want.options.bounds
-                         : w == "--quiet"   ? want.options.quiet
-                         : w == "--mesh2"   ? want.options.mesh2
-                         : w == "--declare" ? want.options.declare
-                         : w == "--y-up"    ? want.options.yUp
-                                            : want.options.verbose;
-            flag = true;
-        } else if (w == "--color") {
-            if (words.size() - i <= 3) return refuse();
-            want.options.color.assign(words.begin() + i + 1, words.begin() + i + 4);
-            i += 3;
-        } else if (std::optional<std::string> given;
-                   Valued(words, i,
-                          {"--from", "--crease", "--output-dir", "--jobs", "--scene", "--preview", "--size", "--memory", "-o",
-                           "-j"},
-                          given)) {
-            const std::string name = w.rfind("--", 0) == 0 ? w.substr(0, w.find('=')) : w.substr(0, 2);
-            if (!given) return refuse();  // the value is missing
-            const std::string& value = *given;
-            if (name == "--from") {
-                if (value != "slp" && value != "stl") return refuse();
-                want.options.from = value == "slp" ? From::Render : From::Stl;
-            } else if (name == "--crease") {
-                char* end = nullptr;
-                // strtod also reads hexadecimal, leading blanks and a plus sign; the tool reads none.
-                double angle = value.empty() || std::isspace(static_cast<unsigned char>(value[0])) || value[0] == '+' ||
-                                       value.find_first_of("xX") != std::string::npos
-                                   ? -1
-                                   : std::strtod(value.c_str(), &end);
-                if (end != value.c_str() + value.size() || !(angle >= 0 && angle <= 180)) return refuse();
-                want.options.crease = angle;
-            } else if (name == "--size") {
-                // WxH, each 1 to 16384 in at most five digits.
-                std::size_t x = value.find('x');
-                if (x == std::string::npos) return refuse();
-                auto size = [](const std::string& digits, int& out) {
-                    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
-                        return false;
-                    out = std::stoi(digits);
-                    return out >= 1 && out <= 16384;
-                };
-                if (!size(value.substr(0, x), want.options.width) || !size(value.substr(x + 1), want.options.height))
-                    return refuse();
-                sized = true;
-            } else if (name == "--scene" || name == "--preview") {
-                if (value.empty()) return refuse();
-                (name == "--scene" ? want.options.scene : want.options.preview) = value;
-            } else if (name == "--memory") {
-                // Bytes, or with K, M, G or T (any case) for powers of 1024; at least one byte.
-                std::string digits = value;
-                unsigned shift = 0;
-                if (const std::size_t unit = digits.empty() ? std::string::npos : std::string("kmgt").find(
-                        static_cast<char>(std::tolower(static_cast<unsigned char>(digits.back()))));
-                    unit != std::string::npos) {
-                    shift = 10 * static_cast<unsigned>(unit + 1);
-                    digits.pop_back();
-                }
-                if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return refuse();
-                unsigned __int128 n = 0;
-                for (char c : digits) {
-                    n = n * 10 + static_cast<unsigned>(c - '0');
-                    if (n > UINT64_MAX) return refuse();
-                }
-                n <<= shift;
-                if (n == 0 || n > UINT64_MAX) return refuse();
-                want.options.memory = static_cast<std::uint64_t>(n);
-            } else if (name == "--output-dir" || name == "-o") {
-                if (value.empty()) return refuse();
-                want.options.outputDir = value;
-            } else {
-                if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return refuse();
-                std::uint64_t n = 0;
-                for (char c : value) {
-                    n = n * 10 + static_cast<unsigned>(c - '0');
-                    if (n > UINT32_MAX) return refuse();
-                }
-                if (n == 0) return refuse();
-                want.options.jobs = static_cast<unsigned>(n);
-            }
-        } else {
-            return refuse();
+            continue;
         }
+        if (w == "--") {
+            onlyNames = true;
+            continue;
+        }
+        Values values;
+        const OptionEntry* entry = Named(words, i, values);
+        if (!entry) return refuse();
+        if (!Rules().at(entry->name)(want, sized, values)) return refuse();
+        if (want.action != Arguments::Action::Convert) return want;
     }
     if (!want.options.outputDir.empty() ? want.options.names.empty() : want.options.names.size() != 2) return refuse();
     if (want.options.yUp && want.options.rotate) return refuse();
@@ -170,6 +239,12 @@ Arguments Model(const std::vector<std::string>& words) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Every option of the table has its rule in the model.
+    static const bool covered = [] {
+        for (const OptionEntry& entry : meshmill::cli::OptionTable()) Require(Rules().contains(entry.name));
+        return true;
+    }();
+    (void)covered;
     std::vector<std::string> words;
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     while (!rest.empty()) {
@@ -196,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(g.manipulate == w.manipulate && g.manipText == w.manipText);
         Require(g.quiet == w.quiet && g.from == w.from && g.color == w.color && g.crease == w.crease);
         Require(g.outputDir == w.outputDir && g.jobs == w.jobs && g.memory == w.memory);
-        Require(g.mesh2 == w.mesh2 && g.declare == w.declare && g.yUp == w.yUp);
+        Require(g.form == w.form && g.declare == w.declare && g.yUp == w.yUp);
         Require(g.scene == w.scene && g.preview == w.preview && g.width == w.width && g.height == w.height);
         break;
     }

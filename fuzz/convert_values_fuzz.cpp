@@ -192,20 +192,21 @@ void CheckText(const std::string& out, const RecordingSink& read, const ConvertO
             Require(!rgb.empty() && rgb.find_first_not_of("0123456789.,-+Ee") == std::string_view::npos);
         }
         // A texture a triangle names was declared before it.
-        if (const std::size_t use = line.find(" texture { "); use != std::string_view::npos &&
+        const bool triangleLine = line.starts_with("    triangle {") || line.starts_with("      texture { ");
+        if (const std::size_t use = line.find(" texture { "); use != std::string_view::npos && triangleLine &&
                                                              line.find("pigment") == std::string_view::npos) {
             const std::size_t from = use + 11;
-            Require(options.form == OutputForm::Union && identifiers.contains(line.substr(from, line.find(" }", from) - from)));
+            Require(options.form == WriterNamed("union") && identifiers.contains(line.substr(from, line.find(" }", from) - from)));
         }
         if (line == "  union { " || line == "  mesh2 {") written.emplace_back();
         if (line.starts_with("    triangle {")) {
-            Require(!options.smooth && options.form == OutputForm::Union && !written.empty());
+            Require(!options.smooth && options.form == WriterNamed("union") && !written.empty());
             const std::vector<std::string> v = Vectors(line);
             Require(v.size() == 3);
             written.back().insert(written.back().end(), v.begin(), v.end());
         }
         if (line == "    smooth_triangle {") {
-            Require(options.smooth && options.form == OutputForm::Union && !written.empty() && i + 4 < lines.size());
+            Require(options.smooth && options.form == WriterNamed("union") && !written.empty() && i + 4 < lines.size());
             for (int k = 1; k <= 3; ++k) {
                 const std::vector<std::string> v = Vectors(lines[i + k]);
                 Require(lines[i + k].starts_with("       < ") && v.size() == 2);
@@ -215,7 +216,7 @@ void CheckText(const std::string& out, const RecordingSink& read, const ConvertO
             Require(close < lines.size() && lines[close] == "    }");
         }
         if (line == "    vertex_vectors {") {
-            Require(options.form == OutputForm::Mesh2 && !written.empty());
+            Require(options.form == WriterNamed("mesh2") && !written.empty());
             std::vector<std::string> pool;
             const std::size_t count = Whole(lines.at(i + 1).substr(6, lines.at(i + 1).size() - 7));
             for (std::size_t k = 0; k < count; ++k) {
@@ -269,9 +270,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteAll(in, bytes);
 
     ConvertOptions options;
-    options.format = reader == 0 ? InputFormat::Render : InputFormat::Stl;
+    options.format = reader == 0 ? ReaderNamed("slp") : ReaderNamed("stl");
     options.smooth = mode & 4;
-    options.form = (mode & 8) ? OutputForm::Mesh2 : OutputForm::Union;
+    options.form = (mode & 8) ? WriterNamed("mesh2") : WriterNamed("union");
     options.declare = mode & 16;
     options.yUp = mode & 32;
     options.rotate = mode & 64;

@@ -132,19 +132,19 @@ TEST(Batch, HeldMemoryFollowsTheInputAndTheOptions) {
     ASSERT_EQ(::mkfifo(dir.File("pipe.stl").c_str(), 0600), 0);
     struct Case {
         const char* file;
-        InputFormat format;
+        const ReaderFormat* format;
         bool smooth, mesh2;
         std::uint64_t held;
     } cases[] = {
-        {"part.stl", InputFormat::Stl, false, false, buffers},
-        {"part.stl", InputFormat::Stl, true, false, buffers + facets * 240},
-        {"part.stl", InputFormat::Stl, true, true, buffers + facets * (240 + 115)},
-        {"text.stl", InputFormat::Stl, true, false, buffers + facets * 240},
-        {"part.slp", InputFormat::Render, true, false, buffers},  // the file carries its normals
-        {"part.slp", InputFormat::Render, false, true, buffers + facets * 65},
-        {"part.slp", InputFormat::Render, true, true, buffers + facets * 115},
-        {"pipe.stl", InputFormat::Stl, true, false, buffers},  // never opened: its bytes are the run's
-        {"missing.stl", InputFormat::Stl, true, false, buffers},
+        {"part.stl", ReaderNamed("stl"), false, false, buffers},
+        {"part.stl", ReaderNamed("stl"), true, false, buffers + facets * 240},
+        {"part.stl", ReaderNamed("stl"), true, true, buffers + facets * (240 + 115)},
+        {"text.stl", ReaderNamed("stl"), true, false, buffers + facets * 240},
+        {"part.slp", ReaderNamed("slp"), true, false, buffers},  // the file carries its normals
+        {"part.slp", ReaderNamed("slp"), false, true, buffers + facets * 65},
+        {"part.slp", ReaderNamed("slp"), true, true, buffers + facets * 115},
+        {"pipe.stl", ReaderNamed("stl"), true, false, buffers},  // never opened: its bytes are the run's
+        {"missing.stl", ReaderNamed("stl"), true, false, buffers},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.smooth ? " smooth" : "") + (c.mesh2 ? " mesh2" : ""));
@@ -152,7 +152,7 @@ TEST(Batch, HeldMemoryFollowsTheInputAndTheOptions) {
         job.input = dir.File(c.file);
         job.options.format = c.format;
         job.options.smooth = c.smooth;
-        job.options.form = c.mesh2 ? OutputForm::Mesh2 : OutputForm::Union;
+        job.options.form = c.mesh2 ? WriterNamed("mesh2") : WriterNamed("union");
         EXPECT_EQ(HeldMemoryEstimate(job), c.held);
     }
     EXPECT_GT(DefaultMemoryBudget(), 0u);

@@ -213,13 +213,13 @@ TEST_F(CommentInjection, NoNameRunsAsPovRayCode) {
         };
         struct Input {
             std::string file;
-            InputFormat format;
+            const ReaderFormat* format;
         };
         std::vector<Input> inputs;
 
         std::string render;
         for (int s = 0; s < 5; ++s) render += RenderSolidText(Name(1 + random_() % 40, SolidNameByte, solidBreaks), s % 4);
-        inputs.push_back({dir.File("render.slp"), InputFormat::Render});
+        inputs.push_back({dir.File("render.slp"), ReaderNamed("slp")});
         WriteFile(inputs.back().file, render);
 
         // ASCII: the first 84 bytes hold no control byte, or the file would be taken for binary;
@@ -228,11 +228,11 @@ TEST_F(CommentInjection, NoNameRunsAsPovRayCode) {
         for (int s = 0; s < 4; ++s)
             ascii += "solid " + Name(1 + random_() % 40, SolidNameByte, solidBreaks) + "\r\n" + Facet(s) + "endsolid\r\n";
         ascii += "solid\r\n" + Facet(9) + "endsolid\r\n";
-        inputs.push_back({inputFile(0), InputFormat::Stl});
+        inputs.push_back({inputFile(0), ReaderNamed("stl")});
         WriteFile(inputs.back().file, ascii);
 
         for (int b = 1; b <= 3; ++b) {
-            inputs.push_back({inputFile(b), InputFormat::Stl});
+            inputs.push_back({inputFile(b), ReaderNamed("stl")});
             WriteFile(inputs.back().file, BinaryStl());
         }
 
@@ -264,7 +264,7 @@ TEST_F(CommentInjection, NoNameRunsAsPovRayCode) {
             for (int form = 0; form < 16; ++form) {
                 ConvertOptions options;
                 options.format = input.format;
-                options.form = form & 1 ? OutputForm::Mesh2 : OutputForm::Union;
+                options.form = form & 1 ? WriterNamed("mesh2") : WriterNamed("union");
                 options.smooth = form & 2;
                 options.declare = form & 4;
                 options.yUp = form & 8;

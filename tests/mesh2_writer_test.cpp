@@ -152,7 +152,7 @@ std::vector<FacetData> Cylinder(int n) {
 TEST_F(Mesh2Test, CubeSharesItsEightCorners) {
     const std::string input = RenderSolid("Cube", Cube());
     ConvertOptions options;
-    options.form = OutputForm::Mesh2;
+    options.form = WriterNamed("mesh2");
     const std::string mesh2 = Convert(input, options);
     auto lines = Lines(mesh2);
     EXPECT_EQ(Entries(lines, "vertex_vectors").size(), 8u);
@@ -172,7 +172,7 @@ TEST_F(Mesh2Test, CubeSharesItsEightCorners) {
 TEST_F(Mesh2Test, SmoothCylinderCarriesItsNormals) {
     const std::string input = RenderSolid("Tube", Cylinder(12));
     ConvertOptions options;
-    options.form = OutputForm::Mesh2;
+    options.form = WriterNamed("mesh2");
     options.smooth = true;
     options.rotate = true;
     options.manipString = "finish { phong 0.4 }";
@@ -182,7 +182,7 @@ TEST_F(Mesh2Test, SmoothCylinderCarriesItsNormals) {
     EXPECT_EQ(Entries(lines, "normal_vectors").size(), 12u);
     EXPECT_EQ(Entries(lines, "face_indices").size(), 24u);
     EXPECT_EQ(Entries(lines, "normal_indices").size(), 24u);
-    options.form = OutputForm::Union;
+    options.form = WriterNamed("union");
     EXPECT_EQ(TrianglesOfMesh2(mesh2), TrianglesOfUnion(Convert(input, options)));
     EXPECT_NE(mesh2.find("}\r\n  pigment {color rgb < 0.5,0.5,0.5 >}\r\n  rotate <-90, 0, 0> \r\n"
                          "  finish { phong 0.4 }\r\n  scale The_Scale\r\n"),
@@ -193,7 +193,7 @@ TEST_F(Mesh2Test, SolidWithoutFacetsWritesNoObject) {
     // POV-Ray refuses a mesh2 without vertices; the other solids are written as usual.
     const std::string input = RenderSolid("Empty", {}) + RenderSolid("Cube", Cube());
     ConvertOptions options;
-    options.form = OutputForm::Mesh2;
+    options.form = WriterNamed("mesh2");
     options.declare = true;
     const std::string mesh2 = Convert(input, options, "parts.pov");
     EXPECT_NE(mesh2.find("\r\n// OBJECT Empty\r\n// no facets: no object\r\n\r\n// OBJECT Cube\r\n#declare Cube = object { "),
@@ -206,7 +206,7 @@ TEST_F(Mesh2Test, SolidWithoutFacetsWritesNoObject) {
 TEST_F(Mesh2Test, DeclaredObjectsAndTheirUnion) {
     const std::string input = RenderSolid("cube", Cube()) + RenderSolid("The_Scale", Cube()) +
                               RenderSolid("model", Cube()) + RenderSolid("cube", Cube());
-    for (OutputForm form : {OutputForm::Union, OutputForm::Mesh2}) {
+    for (const WriterFormat* form : {WriterNamed("union"), WriterNamed("mesh2")}) {
         ConvertOptions options;
         options.form = form;
         options.declare = true;
@@ -252,7 +252,7 @@ TEST_F(Mesh2Test, YUpExchangesYAndZOfCornersAndNormals) {
     EXPECT_EQ(result_.corners.Min.Z, 2);
     EXPECT_EQ(result_.corners.Max.Y, 10);
     EXPECT_EQ(result_.corners.Max.Z, 8);
-    options.form = OutputForm::Mesh2;
+    options.form = WriterNamed("mesh2");
     EXPECT_NE(Convert(input, options).find("       < 7.0000, 10.0000, 8.0000 >\r\n"), std::string::npos);
 }
 

@@ -94,7 +94,7 @@ TEST_F(RangeWarningTest, RenderFileOneWarningPerSolidWithSuchACoordinate) {
         RenderSolid("Edge", RenderFacet("1", "1.797693134862315E308")) + RenderSolid("Plain", RenderFacet("1", "2"));
     ConvertOptions options;
     EXPECT_EQ(Run(input, options), (std::vector<std::string>{Warning("Big"), Warning("Edge")}));
-    options.form = OutputForm::Mesh2;
+    options.form = WriterNamed("mesh2");
     options.yUp = true;
     EXPECT_EQ(Run(input, options), (std::vector<std::string>{Warning("Big"), Warning("Edge")}));
 }
@@ -105,7 +105,7 @@ TEST_F(RangeWarningTest, NormalsCountOnlyWhenTheyAreWritten) {
     EXPECT_EQ(Run(input, options), std::vector<std::string>{});
     options.smooth = true;
     EXPECT_EQ(Run(input, options), std::vector<std::string>{Warning("Normal")});
-    options.form = OutputForm::Mesh2;
+    options.form = WriterNamed("mesh2");
     EXPECT_EQ(Run(input, options), std::vector<std::string>{Warning("Normal")});
 }
 
@@ -113,7 +113,7 @@ TEST_F(RangeWarningTest, AsciiStl) {
     const std::string input = StlSolid("a", {"1E308", "-1.79769313486231E308"}) +
                               StlSolid("b", {"1", "-1.7976931348623157E308", "1E400"}) + StlSolid("c", {"2"});
     ConvertOptions options;
-    options.format = InputFormat::Stl;
+    options.format = ReaderNamed("stl");
     EXPECT_EQ(Run(input, options), std::vector<std::string>{Warning("b")});
 }
 

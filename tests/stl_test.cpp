@@ -86,7 +86,7 @@ protected:
     // Converts bytes stored as leaf; returns the output's bytes.
     std::string Convert(std::string_view bytes, ConvertOptions options = {}, const std::string& leaf = "mesh.stl") {
         WriteFile(dir_.File(leaf), bytes);
-        options.format = InputFormat::Stl;
+        options.format = ReaderNamed("stl");
         meshmill::Convert(dir_.File(leaf), Out(), options, status_, shown_);
         return ReadFile(Out());
     }
@@ -545,9 +545,9 @@ TEST_F(StlTest, FacetColoursReachEveryForm) {
                                                " < 4.0000, 0.0000, 0.0000 > 1.0000,0.0000,0.0000"};
     for (bool smooth : {false, true})
         for (bool yUp : {false, true})
-            for (OutputForm form : {OutputForm::Union, OutputForm::Mesh2}) {
+            for (const WriterFormat* form : {WriterNamed("union"), WriterNamed("mesh2")}) {
                 SCOPED_TRACE(std::string(smooth ? "smooth" : "flat") + (yUp ? ", y-up" : "") +
-                             (form == OutputForm::Mesh2 ? ", mesh2" : ", union"));
+                             (form == WriterNamed("mesh2") ? ", mesh2" : ", union"));
                 ConvertOptions options;
                 options.smooth = smooth;
                 options.yUp = yUp;
@@ -560,7 +560,7 @@ TEST_F(StlTest, FacetColoursReachEveryForm) {
             }
     // In mesh2 each colour is listed once, and a face without one has no index.
     ConvertOptions mesh2;
-    mesh2.form = OutputForm::Mesh2;
+    mesh2.form = WriterNamed("mesh2");
     const std::string out = Convert(file, mesh2);
     EXPECT_NE(out.find("    texture_list {\r\n      2,\r\n      texture { pigment { color rgb < 1.0000,0.0000,0.0000 > } },\r\n"
                        "      texture { pigment { color rgb < 0.0000,0.0000,1.0000 > } }\r\n    }\r\n    face_indices {\r\n"
@@ -578,7 +578,7 @@ TEST_F(StlTest, TextureNamesKeepClearOfTheFilesOtherIdentifiers) {
     const std::string file = Binary("", {Colored(1, red), Colored(2, blue)});
     WriteFile(dir_.File("mesh.stl"), file);
     ConvertOptions options;
-    options.format = InputFormat::Stl;
+    options.format = ReaderNamed("stl");
     options.declare = true;
     meshmill::Convert(dir_.File("mesh.stl"), dir_.File("mesh_Color_2.pov"), options, status_);
     EXPECT_EQ(LinesWith(ReadFile(dir_.File("mesh_Color_2.pov")), "#declare Mesh"),

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/io/codepage.h"
+#include "core/text.h"
 #include "core/records.h"
 #include "core/status.h"
 

@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-#include "core/io/codepage.h"
+#include "core/text.h"
 #include "core/errors.h"
 
 namespace meshmill::ui {

@@ -121,4 +121,8 @@ void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& ru
     sink.EndFile();
 }
 
+void ReadRenderRun(const ReadRun& run) { ReadRenderFile(run.input, run.sink, run.solid, run.state); }
+
+std::uint64_t TextFacetsAbout(std::string_view, std::uint64_t size) { return size / 250; }
+
 }  // namespace meshmill

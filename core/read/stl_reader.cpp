@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/convert.h"
+#include "core/filter/vertex_normals.h"
 #include "core/read/stl_ascii_reader.h"
 #include "core/read/stl_binary_reader.h"
 #include "core/read/stl_messages.h"
@@ -82,6 +84,25 @@ void ReadStlFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run, 
         ReadAsciiStl(input, sink, solid, run, name);
         break;
     }
+}
+
+void ReadStlRun(const ReadRun& run) {
+    const ConvertOptions& options = run.options;
+    run.solid.Color = options.color;
+    const std::string name = BaseNameOf(run.inputName);
+    // STL's facet normals are no vertex normals: smooth output computes them, from the corners as
+    // read, before any exchange of axes.
+    if (options.smooth) {
+        VertexNormals normals(run.sink, options.creaseDegrees);
+        ReadStlFile(run.input, normals, run.solid, run.state, name, options.warnings);
+    } else {
+        ReadStlFile(run.input, run.sink, run.solid, run.state, name, options.warnings);
+    }
+}
+
+std::uint64_t StlFacetsAbout(std::string_view head, std::uint64_t size) {
+    if (StlKindOf(head, size) == StlKind::Binary) return (size - std::min<std::uint64_t>(size, HeadBytes)) / FacetBytes;
+    return size / 250;
 }
 
 }  // namespace meshmill

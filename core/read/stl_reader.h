@@ -8,6 +8,7 @@
 #include "core/lines.h"
 #include "core/mesh_sink.h"
 #include "core/records.h"
+#include "core/read/registry.h"
 #include "core/run.h"
 #include "core/warnings.h"
 
@@ -29,5 +30,12 @@ StlKind StlKindOf(std::string_view head, std::optional<std::uint64_t> size) noex
 // takes the binary reader's warning about ignored trailing bytes.
 void ReadStlFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run, std::string_view name,
                  WarningSink* warnings = nullptr);
+
+// The registry's entry: the solid's colour from the options, the object named after the input,
+// and with smooth output the vertex normals computed from the corners as read.
+void ReadStlRun(const ReadRun& run);
+
+// A binary file's facets by its size after the header, a text's one in 250 bytes.
+std::uint64_t StlFacetsAbout(std::string_view head, std::uint64_t size);
 
 }  // namespace meshmill

@@ -1,0 +1,86 @@
+#include "cli/jobs.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "cli/scene_step.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace meshmill::cli {
+
+namespace {
+
+// The pigment text of --color, or why the three words are no colour.
+bool ColorOption(const std::vector<std::string>& words, ShortLine& color, std::string& problem) {
+    try {
+        for (const std::string& word : words) {
+            ShortLine one = ColorText(word);
+            if (one.Empty() || one.View().find(',') != std::string_view::npos) {
+                problem = "--color needs three numbers R G B";
+                return false;
+            }
+            if (!color.Empty()) color += ',';
+            color += one;
+        }
+    } catch (const Exception& error) {
+        problem = "--color: " + Utf8FromAnsi(error.Message());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
+    const bool many = !o.outputDir.empty();
+    if (!many)
+        if (std::string clash = SceneClash(o); !clash.empty()) return clash;
+
+    ConvertOptions options;
+    options.rotate = o.rotate;
+    options.smooth = o.smooth;
+    // The manipulation text reaches the file as Windows-1252, like every other text, after the
+    // line's two blanks; what would not fit the line is refused rather than cut.
+    if (o.manipulate) {
+        const std::string manip = AnsiFromUtf8(o.manipText);
+        constexpr std::size_t room = ShortLine::Capacity - 2;
+        if (manip.size() > room)
+            return "--manip text has " + std::to_string(manip.size()) + " characters, at most " +
+                   std::to_string(room) + " fit the line";
+        options.manipString = ShortLine(manip);
+    }
+    options.creaseDegrees = o.crease;
+    options.form = o.form;
+    options.declare = o.declare;
+    options.yUp = o.yUp;
+    options.corners = !o.scene.empty() || !o.preview.empty();
+    std::string problem;
+    options.color.Clear();
+    if (!ColorOption(o.color, options.color, problem)) return problem;
+
+    jobs.clear();
+    for (std::size_t i = 0; i < (many ? o.names.size() : 1); ++i) {
+        Job job;
+        job.input = o.names[i];
+        job.options = options;
+        job.options.format = o.from ? o.from : &ReaderFor(job.input);
+        job.options.standardInput = job.input == "-";
+        job.verbose = o.verbose;
+        if (many) {
+            job.prefix = job.input + ": ";
+        } else {
+            job.output = o.names[1];
+            job.options.standardOutput = job.output == "-";
+        }
+        jobs.push_back(std::move(job));
+    }
+    if (many) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(o.outputDir, ec)) return o.outputDir + " is no directory";
+        return OutputsInDirectory(jobs, o.outputDir);
+    }
+    return {};
+}
+
+}  // namespace meshmill::cli

@@ -1,0 +1,95 @@
+#include "cli/scene_step.h"
+
+#include <system_error>
+#include <utility>
+
+#include "cli/preview.h"
+#include "core/errors.h"
+#include "core/lines.h"
+#include "core/text.h"
+#include "core/write/scene_writer.h"
+
+namespace meshmill::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The same file, also through another name or a link; a name not yet there is compared as a path.
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    if (fs::equivalent(a, b, error)) return true;
+    return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error) && !error;
+}
+
+}  // namespace
+
+std::string SceneClash(const Options& o) {
+    if (o.scene.empty() && o.preview.empty()) return {};
+    if (o.names[1] == "-") return "--scene and --preview need OUTPUT to be a file the scene can include";
+    const std::pair<const std::string*, const char*> extra[] = {{&o.scene, "--scene"}, {&o.preview, "--preview"}};
+    for (const auto& [name, option] : extra) {
+        if (name->empty()) continue;
+        if (SameFile(*name, o.names[0]) || SameFile(*name, o.names[1]))
+            return std::string(option) + " names the input or the output file";
+    }
+    if (!o.scene.empty() && !o.preview.empty() && SameFile(o.scene, o.preview)) return "--scene and --preview name one file";
+    return {};
+}
+
+std::string WriteSceneFile(const Options& o, const fs::path& scene, const ConvertResult& result,
+                           const std::string& include) {
+    SceneSettings settings;
+    settings.includeName = include;
+    if (include.empty()) {
+        std::error_code error;
+        fs::path output = fs::weakly_canonical(fs::absolute(o.names[1]), error);
+        fs::path folder = fs::weakly_canonical(fs::absolute(scene).parent_path(), error);
+        fs::path relative = output.lexically_relative(folder);
+        settings.includeName = (relative.empty() ? output : relative).string();
+    }
+    const std::string prefix = "cannot write the scene " + scene.string() + ": ";
+    if (IncludeLiteral(settings.includeName).empty())
+        return prefix + "POV-Ray 3.7 cannot read the path " + settings.includeName +
+               " back from an #include (it allows no control or non-ASCII bytes, no backslash before a quote "
+               "or at the end, and 255 characters at most)";
+    settings.objectName = result.unitedName;
+    settings.aspect = static_cast<Extended>(o.width) / o.height;
+    // The objects carry their rotation themselves; the camera must see the model turned.
+    const Extent box = o.rotate ? RotatedAboutX(result.corners) : result.corners;
+    try {
+        LineFile file;
+        file.OpenWrite(scene.string());
+        WriteScene(file, box, settings);
+        file.Close();
+    } catch (const Exception& error) {
+        return prefix + Utf8FromAnsi(error.Message());
+    }
+    return {};
+}
+
+std::string SceneAndPreview(const Options& o, const ConvertResult& result) {
+    const std::string written = " (" + o.names[1] + " is written)";
+    try {
+        if (!o.scene.empty())
+            if (std::string problem = WriteSceneFile(o, o.scene, result); !problem.empty()) return problem + written;
+        if (o.preview.empty()) return {};
+        PrivateDir work;
+        fs::path scene = o.scene;
+        if (scene.empty()) {
+            // The private scene includes the converted file through a link of a plain name, which
+            // POV-Ray reads back whatever the file's own path holds.
+            scene = work.Path() / "preview.pov";
+            fs::create_symlink(fs::absolute(o.names[1]), work.Path() / "model.pov");
+            if (std::string problem = WriteSceneFile(o, scene, result, "model.pov"); !problem.empty())
+                return "no preview: " + problem + written;
+        }
+        std::string problem = RenderPicture(scene, o.preview, o.width, o.height, work.Path());
+        if (problem.empty()) return {};
+        return "no preview: " + problem + written;
+    } catch (const fs::filesystem_error& error) {
+        return std::string("no preview: ") + error.what() + written;
+    }
+}
+
+}  // namespace meshmill::cli

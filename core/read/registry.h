@@ -1,0 +1,59 @@
+#pragma once
+// The formats read, one descriptor each. The run dispatches through it, and the batch tool takes
+// from it the names --from accepts and which files each reader is chosen for.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace meshmill {
+
+class LineFile;
+class MeshSink;
+class RunState;
+struct ConvertOptions;
+struct TSolid;
+
+// What a reader is given for one run: the open input, where its facets go, the solid record it
+// fills, the run's state (status and bounds), and the run's options and input name (STL names its
+// objects after the file).
+struct ReadRun {
+    LineFile& input;
+    MeshSink& sink;
+    TSolid& solid;
+    RunState& state;
+    std::string_view inputName;
+    const ConvertOptions& options;
+};
+
+struct ReaderFormat {
+    std::string_view name;   // as --from takes it
+    std::string_view title;  // as texts name the format ("STL")
+    // Extensions, without the dot, compared ignoring case; the unused ones are empty.
+    std::array<std::string_view, 3> extensions;
+    // Whether reads from a regular file may run ahead on a thread of their own (line-wise text).
+    bool overlappedReads;
+    // The facets a file of size bytes holds, about, from its first (up to 84) bytes; for the
+    // batch tool's memory estimate.
+    std::uint64_t (*facetsAbout)(std::string_view head, std::uint64_t size);
+    // Bytes a facet holds while the whole solid is kept, with smooth output (normals computed).
+    std::uint64_t smoothBytesPerFacet;
+    void (*read)(const ReadRun& run);
+};
+
+// Every reader; the first is the default, for a file whose name has no other's extension.
+std::span<const ReaderFormat> Readers();
+
+// The reader --from names; null when none has that name.
+const ReaderFormat* ReaderNamed(std::string_view name);
+
+// The reader of a file by its name's extension, else the default. No format has a content test
+// that is certain (a render file has no signature; an STL text starts with "solid", and so may a
+// binary header), so the name decides; STL's text or binary is told by its reader.
+const ReaderFormat& ReaderFor(std::string_view fileName);
+
+// Whether fileName ends in "." and extension, ignoring case.
+bool HasExtension(std::string_view fileName, std::string_view extension);
+
+}  // namespace meshmill

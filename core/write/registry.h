@@ -1,0 +1,46 @@
+#pragma once
+// The forms written, one descriptor each. The run dispatches through it, and the batch tool takes
+// from it the option that selects each form.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace meshmill {
+
+class LineFile;
+class MeshSink;
+class TextCache;
+struct TSolid;
+
+// What a writer is given for one run: the open output, the solid record the reader fills, the
+// run's cache of coordinate texts, whether to declare the objects, and the output's name (the
+// united object is named after it).
+struct WriteRun {
+    LineFile& output;
+    TSolid& solid;
+    TextCache& texts;
+    bool declare;
+    std::string_view outputName;
+};
+
+struct WriterFormat {
+    std::string_view name;    // "union", "mesh2"
+    std::string_view option;  // the batch tool's option that selects it; empty: the default
+    // Bytes a facet of the solid being written holds in the writer, for the batch tool's memory
+    // estimate, without and with smooth output.
+    std::uint64_t flatBytesPerFacet, smoothBytesPerFacet;
+    // Opens the writer, lets body send the whole file through it, and returns the name of the
+    // objects' union (empty when none was declared).
+    std::string (*write)(const WriteRun& run, const std::function<void(MeshSink&)>& body);
+};
+
+// Every writer; the first is the default.
+std::span<const WriterFormat> Writers();
+
+// The writer of that name; null when none has it.
+const WriterFormat* WriterNamed(std::string_view name);
+
+}  // namespace meshmill
