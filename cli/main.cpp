@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
         if (std::string clash = Clash(o); !clash.empty()) return Usage(clash);
 
     ConvertOptions options;
-    options.rotate = o.rotate;
-    options.smooth = o.smooth;
+    options.output.rotate = o.rotate;
+    options.output.smooth = o.smooth;
     // The manipulation text reaches the file as Windows-1252, like every other text, after the
     // line's two blanks; what would not fit the line is refused rather than cut.
     if (o.manipulate) {
@@ -197,16 +197,16 @@ int main(int argc, char** argv) {
         if (manip.size() > room)
             return Usage("--manip text has " + std::to_string(manip.size()) + " characters, at most " +
                          std::to_string(room) + " fit the line");
-        options.manipString = ShortLine(manip);
+        options.output.manipString = ShortLine(manip);
     }
-    options.creaseDegrees = o.crease;
-    options.form = o.mesh2 ? OutputForm::Mesh2 : OutputForm::Union;
-    options.declare = o.declare;
-    options.yUp = o.yUp;
-    options.corners = !o.scene.empty() || !o.preview.empty();
+    options.stl.creaseDegrees = o.crease;
+    options.output.form = o.mesh2 ? OutputForm::Mesh2 : OutputForm::Union;
+    options.output.declare = o.declare;
+    options.output.yUp = o.yUp;
+    options.scene.corners = !o.scene.empty() || !o.preview.empty();
     std::string problem;
-    options.color.Clear();
-    if (!ColorOption(o.color, options.color, problem)) return Usage(problem);
+    options.stl.color.Clear();
+    if (!ColorOption(o.color, options.stl.color, problem)) return Usage(problem);
 
     const bool many = !o.outputDir.empty();
     std::vector<cli::Job> jobs;
@@ -216,13 +216,13 @@ int main(int argc, char** argv) {
         job.options = options;
         bool stl = o.from == cli::From::Stl || (o.from == cli::From::ByName && EndsWithStl(job.input));
         job.options.format = stl ? InputFormat::Stl : InputFormat::Render;
-        job.options.standardInput = job.input == "-";
+        job.options.io.standardInput = job.input == "-";
         job.verbose = o.verbose;
         if (many) {
             job.prefix = job.input + ": ";
         } else {
             job.output = o.names[1];
-            job.options.standardOutput = job.output == "-";
+            job.options.io.standardOutput = job.output == "-";
         }
         jobs.push_back(std::move(job));
     }
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
     bool delivered = !lines.Failed();
     if (o.bounds) {
         // Bounds printed into the converted file would corrupt it.
-        const bool outputIsStdout = !many && (jobs[0].options.standardOutput || IsStandardOutput(jobs[0].output));
+        const bool outputIsStdout = !many && (jobs[0].options.io.standardOutput || IsStandardOutput(jobs[0].output));
         std::FILE* to = outputIsStdout ? stderr : stdout;
         bool written = true;
         for (const cli::Job& job : jobs)

@@ -57,7 +57,7 @@ StlKind StlKindOf(std::string_view head, std::optional<std::uint64_t> size) noex
     return std::any_of(head.begin(), head.end(), IsControlByte) ? StlKind::Binary : StlKind::Ascii;
 }
 
-void ReadStlFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run, std::string_view name,
+void ReadStlFile(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& run, std::string_view name,
                  WarningSink* warnings) {
     const std::string head(input.Peek(HeadBytes));
     const std::optional<std::uint64_t> size = input.Size();
