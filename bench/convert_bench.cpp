@@ -111,7 +111,7 @@ void Run(benchmark::State& state, const std::string& input, bool smooth, const R
     std::string output = TempName("output.pov");
     ConvertOptions options;
     options.format = format;
-    options.smooth = smooth;
+    options.output.smooth = smooth;
     for (auto _ : state) Convert(input, output, options, sink);
     auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(input));
     state.SetBytesProcessed(state.iterations() * bytes);
@@ -175,7 +175,7 @@ void BM_EqualNames(benchmark::State& state) {
     NullSink sink;
     std::string output = TempName("output.pov");
     ConvertOptions options;
-    options.declare = state.range(0) != 0;
+    options.output.declare = state.range(0) != 0;
     for (auto _ : state) Convert(EqualNames(), output, options, sink);
     std::filesystem::remove(output);
 }

@@ -25,6 +25,7 @@
 #include "core/convert.h"
 #include "core/lines.h"
 #include "core/records.h"
+#include "core/testing.h"
 
 namespace {
 
@@ -111,27 +112,30 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
     struct Case {
         const char* name;
         ConvertOptions options;
+        TestKnobs knobs;
     };
     ConvertOptions flat, smooth, rotated, flatOverlapped, smoothOverlapped;
     std::string extension = std::filesystem::path(input).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == ".stl") flat.format = smooth.format = rotated.format = ReaderNamed("stl");
-    smooth.smooth = true;
-    rotated.rotate = true;
-    rotated.manipString = "texture { T_Stone1 }";
+    smooth.output.smooth = true;
+    rotated.output.rotate = true;
+    rotated.output.manipString = "texture { T_Stone1 }";
     // Reads and writes on threads of their own: these need processors besides the run's.
     flatOverlapped = flat;
-    flatOverlapped.overlap = true;
-    flatOverlapped.overlapFrom = 0;  // the figures show what the threads do also to a small file
+    flatOverlapped.io.overlap = true;
     smoothOverlapped = smooth;
-    smoothOverlapped.overlap = true;
-    smoothOverlapped.overlapFrom = 0;
+    smoothOverlapped.io.overlap = true;
+    // The figures show what the threads do also to a small file.
+    const TestKnobs anySize{.overlapFrom = 0};
     NullSink sink;
-    for (const Case& c : {Case{"flat", flat}, Case{"smooth", smooth}, Case{"rotate + manipulation", rotated},
-                          Case{"flat, overlapped", flatOverlapped}, Case{"smooth, overlapped", smoothOverlapped}}) {
+    for (const Case& c : {Case{"flat", flat, {}}, Case{"smooth", smooth, {}},
+                          Case{"rotate + manipulation", rotated, {}},
+                          Case{"flat, overlapped", flatOverlapped, anySize},
+                          Case{"smooth, overlapped", smoothOverlapped, anySize}}) {
         double seconds = BestSeconds(rounds, [&] {
             try {
-                Convert(input, output, c.options, sink);
+                Convert(input, output, c.options, sink, c.knobs);
             } catch (const Exception& e) {
                 Fail(input + ": " + e.Message());
             }

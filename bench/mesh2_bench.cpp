@@ -101,8 +101,8 @@ void BM_Mesh2Memory(benchmark::State& state) {
     const std::string output = TempName("mesh2.pov");
     NullSink sink;
     ConvertOptions options;
-    options.form = WriterNamed("mesh2");
-    options.smooth = state.range(3) != 0;
+    options.output.form = WriterNamed("mesh2");
+    options.output.smooth = state.range(3) != 0;
     std::size_t worst = 0;
     for (auto _ : state) {
         std::size_t before = current;

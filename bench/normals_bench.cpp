@@ -21,9 +21,9 @@ class Null final : public MeshSink {
 public:
     void BeginFile(std::string_view) override {}
     void DefineTexture(std::uint16_t, const ShortLine&) override {}
-    void BeginSolid(const TSolid&) override {}
+    void BeginSolid(const SolidInfo&) override {}
     void Facet(const TFace& face) override { benchmark::DoNotOptimize(face.Normals[0].X); }
-    void EndSolid(const TSolid&) override {}
+    void EndSolid(const SolidInfo&) override {}
     void EndFile() override {}
 };
 
@@ -88,10 +88,9 @@ void BM_Normals(benchmark::State& state, Shape shape, bool reference) {
     auto& faces = made[{shape, facets}];
     if (faces.empty()) faces = Make(shape, facets);
     Null null;
-    TSolid solid;
-    solid.ReferencePath = reference;
+    SolidInfo solid;
     for (auto _ : state) {
-        VertexNormals normals(null, 30);
+        VertexNormals normals(null, 30, reference);
         normals.BeginSolid(solid);
         for (const TFace& face : faces) normals.Facet(face);
         normals.EndSolid(solid);

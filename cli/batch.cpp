@@ -44,12 +44,12 @@ private:
 void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead) {
     JobStatus status(job, lines);
     ConvertOptions options = job.options;
-    options.bytesRead = &bytesRead;
+    options.progress.bytesRead = &bytesRead;
     options.warnings = &status;
     try {
         job.result = Convert(job.input, job.output, options, status, shown);
         // In this thread, with the user's separator.
-        job.bounds = BoundsRows(shown.MinPnt, shown.MaxPnt, options.rotate, options.yUp);
+        job.bounds = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, options.output.yUp);
         job.done = true;
     } catch (const EInOutError& error) {
         // An output that cannot be opened is named itself: the prefix would blame the input.
@@ -165,11 +165,11 @@ void RunWithinBudget(const std::vector<std::uint64_t>& estimates, std::uint64_t 
 std::uint64_t HeldMemoryEstimate(const Job& job) {
     constexpr std::uint64_t buffers = 4 << 20;
     const ReaderFormat& reader = *job.options.format;
-    const WriterFormat& writer = *job.options.form;
-    const bool smooth = job.options.smooth;
+    const WriterFormat& writer = *job.options.output.form;
+    const bool smooth = job.options.output.smooth;
     const std::uint64_t perFacet = (smooth ? reader.smoothBytesPerFacet : 0) +
                                    (smooth ? writer.smoothBytesPerFacet : writer.flatBytesPerFacet);
-    if (job.options.standardInput || perFacet == 0) return buffers;
+    if (job.options.io.standardInput || perFacet == 0) return buffers;
     // Only a regular file is looked into: a pipe's bytes would be taken from the conversion.
     struct stat st;
     if (::stat(job.input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return buffers;
@@ -199,7 +199,7 @@ std::size_t RunJobs(std::vector<Job>& jobs, unsigned threads, StderrLines& lines
         ProgressThread progress(lines, bytesRead, filesDone, jobs.size(), TotalSize(jobs));
         // One conversion at a time leaves the other processors free for its reads and writes.
         if (std::min<std::size_t>(threads, jobs.size()) <= 1)
-            for (Job& job : jobs) job.options.overlap = true;
+            for (Job& job : jobs) job.options.io.overlap = true;
         std::vector<std::uint64_t> estimates(jobs.size(), 0);
         if (memoryBudget != kNoMemoryBudget && jobs.size() > 1 && threads > 1)
             for (std::size_t i = 0; i < jobs.size(); ++i) estimates[i] = HeldMemoryEstimate(jobs[i]);
@@ -267,11 +267,11 @@ std::string OutputClash(const std::vector<Job>& jobs) {
     // Every input first, so that an output meeting any input, earlier or later, is found.
     std::map<FileIdentity, std::pair<const std::string*, bool>> files;  // name, is an output
     for (const Job& job : jobs) {
-        if (job.options.standardInput) continue;
+        if (job.options.io.standardInput) continue;
         if (auto identity = IdentityOf(job.input, false)) files.emplace(*identity, std::pair(&job.input, false));
     }
     for (const Job& job : jobs) {
-        if (job.options.standardOutput) continue;
+        if (job.options.io.standardOutput) continue;
         auto identity = IdentityOf(job.output, true);
         if (!identity) continue;  // its opening will fail and say why
         auto [at, fresh] = files.emplace(*identity, std::pair(&job.output, true));

@@ -38,8 +38,8 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
         if (std::string clash = SceneClash(o); !clash.empty()) return clash;
 
     ConvertOptions options;
-    options.rotate = o.rotate;
-    options.smooth = o.smooth;
+    options.output.rotate = o.rotate;
+    options.output.smooth = o.smooth;
     // The manipulation text reaches the file as Windows-1252, like every other text, after the
     // line's two blanks; what would not fit the line is refused rather than cut.
     if (o.manipulate) {
@@ -48,16 +48,16 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
         if (manip.size() > room)
             return "--manip text has " + std::to_string(manip.size()) + " characters, at most " +
                    std::to_string(room) + " fit the line";
-        options.manipString = ShortLine(manip);
+        options.output.manipString = ShortLine(manip);
     }
-    options.creaseDegrees = o.crease;
-    options.form = o.form;
-    options.declare = o.declare;
-    options.yUp = o.yUp;
-    options.corners = !o.scene.empty() || !o.preview.empty();
+    options.stl.creaseDegrees = o.crease;
+    options.output.form = o.form;
+    options.output.declare = o.declare;
+    options.output.yUp = o.yUp;
+    options.scene.corners = !o.scene.empty() || !o.preview.empty();
     std::string problem;
-    options.color.Clear();
-    if (!ColorOption(o.color, options.color, problem)) return problem;
+    options.stl.color.Clear();
+    if (!ColorOption(o.color, options.stl.color, problem)) return problem;
 
     jobs.clear();
     for (std::size_t i = 0; i < (many ? o.names.size() : 1); ++i) {
@@ -65,13 +65,13 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
         job.input = o.names[i];
         job.options = options;
         job.options.format = o.from ? o.from : &ReaderFor(job.input);
-        job.options.standardInput = job.input == "-";
+        job.options.io.standardInput = job.input == "-";
         job.verbose = o.verbose;
         if (many) {
             job.prefix = job.input + ": ";
         } else {
             job.output = o.names[1];
-            job.options.standardOutput = job.output == "-";
+            job.options.io.standardOutput = job.output == "-";
         }
         jobs.push_back(std::move(job));
     }

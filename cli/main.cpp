@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     bool delivered = !lines.Failed();
     if (o.bounds) {
         // Bounds printed into the converted file would corrupt it.
-        const bool outputIsStdout = !many && (jobs[0].options.standardOutput || IsStandardOutput(jobs[0].output));
+        const bool outputIsStdout = !many && (jobs[0].options.io.standardOutput || IsStandardOutput(jobs[0].output));
         std::FILE* to = outputIsStdout ? stderr : stdout;
         bool written = true;
         for (const cli::Job& job : jobs)

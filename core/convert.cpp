@@ -5,10 +5,11 @@
 #include <string>
 
 #include "core/filter/extent.h"
-#include "core/lines.h"
 #include "core/filter/range_check.h"
 #include "core/filter/y_up.h"
+#include "core/lines.h"
 #include "core/run.h"
+#include "core/testing.h"
 
 namespace meshmill {
 
@@ -25,19 +26,21 @@ namespace {
 // The reader's facets pass the axis exchange and the extent, when asked for, on their way to the
 // writer.
 void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::string_view outputName,
-          const ConvertOptions& options, TSolid& solid, RunState& run, ConvertResult& result) {
+          const ConvertOptions& options, const TSolid& settings, RunState& run, ConvertResult& result) {
+    const OutputOptions& out = options.output;
     Extent corners;
-    const WriteRun write{output, solid, run.Texts(), options.declare, outputName};
-    result.unitedName = options.form->write(write, [&](MeshSink& writer) {
+    const WriteRun write{output, settings, run.Texts(), out.declare, outputName, run.Reference()};
+    result.unitedName = out.form->write(write, [&](MeshSink& writer) {
         // Looking at every coordinate written is for runs that show warnings; the window's passes by.
         std::optional<RangeSink> range;
-        if (options.warnings) range.emplace(writer, *options.warnings, options.smooth);
+        if (options.warnings) range.emplace(writer, *options.warnings, out.smooth);
         MeshSink& written = range ? static_cast<MeshSink&>(*range) : writer;
         // The extent costs a pass over every corner; only a scene needs it.
         ExtentSink extent(written);
-        MeshSink& measured = options.corners ? static_cast<MeshSink&>(extent) : written;
+        MeshSink& measured = options.scene.corners ? static_cast<MeshSink&>(extent) : written;
         YUpSink yUp(measured);
-        MeshSink& first = options.yUp ? static_cast<MeshSink&>(yUp) : measured;
+        MeshSink& first = out.yUp ? static_cast<MeshSink&>(yUp) : measured;
+        SolidInfo solid;
         options.format->read(ReadRun{input, first, solid, run, inputName, options});
         corners = extent.Box();
     });
@@ -47,30 +50,29 @@ void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::st
 }  // namespace
 
 ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
-                      StatusSink& sink, const RunShown& shown) {
+                      StatusSink& sink, const RunShown& shown, const TestKnobs& knobs) {
     // The run's caches, a few kilobytes, live on the heap: a run may start on a small stack.
-    const auto run = std::make_unique<RunState>(shown, sink);
+    const auto run = std::make_unique<RunState>(shown, sink, knobs.referencePath);
     run->Start();
 
-    TSolid solid;
-    solid.Rotate = options.rotate;
-    solid.Smooth = options.smooth;
-    solid.ManipString = options.manipString;
-    solid.ReferencePath = options.referencePath;
+    TSolid settings;
+    settings.Rotate = options.output.rotate;
+    settings.Smooth = options.output.smooth;
+    settings.ManipString = options.output.manipString;
 
     // Declared in this order so that on an error the output is closed first, then the input;
     // their destructors close quietly and never replace the error in flight.
     LineFile input;
     LineFile output;
-    if (options.standardInput) input.OpenStandardInput();
+    if (options.io.standardInput) input.OpenStandardInput();
     else input.OpenRead(inputName);
-    input.CountReadsInto(options.bytesRead);
+    input.CountReadsInto(options.progress.bytesRead);
     // Emptying the input before a single line was read would lose it.
-    if (options.standardOutput) output.OpenStandardOutput(input);
+    if (options.io.standardOutput) output.OpenStandardOutput(input);
     else output.OpenWrite(outputName, input);
 
     const std::optional<std::uint64_t> size = input.SizeAtOpen();
-    const bool overlap = options.overlap && (!size || *size >= options.overlapFrom);
+    const bool overlap = options.io.overlap && (!size || *size >= knobs.overlapFrom);
     if (overlap) {
         // Only a file's reads end by themselves: a read ahead from a pipe could wait for a writer
         // that never closes it, after the run has stopped reading. Binary STL is read in records,
@@ -83,7 +85,7 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
 
     ConvertResult result;
     try {
-        Pass(input, output, inputName, outputName, options, solid, *run, result);
+        Pass(input, output, inputName, outputName, options, settings, *run, result);
     } catch (...) {
         output.Settle();
         throw;
@@ -97,17 +99,27 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
 }
 
 ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
-                      StatusSink& sink) {
+                      StatusSink& sink, const TestKnobs& knobs) {
     ShownState own;
-    return Convert(inputName, outputName, options, sink, own);
+    return Convert(inputName, outputName, options, sink, own, knobs);
+}
+
+ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
+                      StatusSink& sink, const RunShown& shown) {
+    return Convert(inputName, outputName, options, sink, shown, TestKnobs{});
+}
+
+ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
+                      StatusSink& sink) {
+    return Convert(inputName, outputName, options, sink, TestKnobs{});
 }
 
 void ConvertFile(std::string_view inputName, std::string_view outputName, bool rotate, bool smooth,
                  bool manipulate, std::string_view manipText, StatusSink& sink, const RunShown& shown) {
     ConvertOptions options;
-    options.rotate = rotate;
-    options.smooth = smooth;
-    if (manipulate) options.manipString = manipText;
+    options.output.rotate = rotate;
+    options.output.smooth = smooth;
+    if (manipulate) options.output.manipString = manipText;
     Convert(inputName, outputName, options, sink, shown);
 }
 

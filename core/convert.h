@@ -16,46 +16,66 @@
 
 namespace meshmill {
 
+// Everything a run needs besides the two names and the status sink, in groups by concern. The
+// defaults are the window's run with every option off.
 
-// Everything a run needs besides the two names and the status sink. The defaults are the
-// window's run with every option off.
-struct ConvertOptions {
-    // The reader and the writer (core/read/registry.h, core/write/registry.h): by default the
-    // render reader and object { union { triangles } }.
-    const ReaderFormat* format = &Readers().front();
+// What is written: the writer (core/write/registry.h; by default object { union { triangles } })
+// and what each object and point gets.
+struct OutputOptions {
     const WriterFormat* form = &Writers().front();
     bool rotate = false;
     bool smooth = false;
     ShortLine manipString;  // empty: no manipulation line
-    // Lines copied one by one and numbers by the exact reference code: the same bytes, errors and
-    // bounds, only slower. For checking the direct path against it.
-    bool referencePath = false;
+    bool declare = false;   // declare the objects and their union instead of placing them
+    bool yUp = false;       // exchange Y and Z of every corner and normal
+};
+
+// STL only: the pigment of objects without a colour of their own (POV-Ray's "r,g,b"), and for
+// smooth output the largest angle between two facets that still share a vertex normal.
+struct StlOptions {
+    ShortLine color = "1,1,1";
+    double creaseDegrees = 30;
+};
+
+// Where the bytes come from and go to.
+struct IoOptions {
     // The batch tool's "-": the process's standard input or output in place of the named file.
     bool standardInput = false;
     bool standardOutput = false;
-    // STL only: the pigment of objects without a colour of their own (POV-Ray's "r,g,b"), and
-    // for smooth output the largest angle between two facets that still share a vertex normal.
-    ShortLine color = "1,1,1";
-    double creaseDegrees = 30;
+    // Writes, and the reads of a render file, on threads of their own, overlapping the
+    // conversion, for an input large enough that starting the threads pays; for an input of
+    // unknown size (a pipe) the writes only. The same bytes, errors, status calls and, after a
+    // success, bounds.
+    bool overlap = false;
+};
+
+// What the run tells a front end while it runs, besides the status sink.
+struct ProgressOptions {
     // When set, every byte read from the input is added to it, for progress shown elsewhere.
     std::atomic<std::uint64_t>* bytesRead = nullptr;
-    bool declare = false;   // declare the objects and their union instead of placing them
-    bool yUp = false;       // exchange Y and Z of every corner and normal
-    bool corners = false;   // measure the corners' extent into ConvertResult, for a scene
-    // Writes, and the reads of a render file, on threads of their own, overlapping the
-    // conversion, for an input of at least overlapFrom bytes (starting the threads costs more
-    // than a small file gains); for an input of unknown size (a pipe) the writes only. The same
-    // bytes, errors, status calls and, after a success, bounds.
-    bool overlap = false;
-    std::uint64_t overlapFrom = 4 << 20;
+};
+
+// What a scene written after the run needs of it.
+struct SceneOptions {
+    bool corners = false;  // measure the corners' extent into ConvertResult
+};
+
+struct ConvertOptions {
+    // The reader (core/read/registry.h): by default the render reader.
+    const ReaderFormat* format = &Readers().front();
+    OutputOptions output;
+    StlOptions stl;
+    IoOptions io;
+    ProgressOptions progress;
+    SceneOptions scene;
     // Where the run's warnings go; null: nowhere.
     WarningSink* warnings = nullptr;
 };
 
 // What a scene needs to know of the file written.
 struct ConvertResult {
-    Extent corners;           // with corners: every corner written, before the objects' own rotation
-    std::string unitedName;   // with declare: the union of all objects; empty when none was declared
+    Extent corners;           // with scene.corners: every corner written, before the objects' own rotation
+    std::string unitedName;   // with output.declare: the union of all objects; empty when none was declared
 };
 
 // The input's file name without its folder and its last extension ("parts/Gear.STL" gives

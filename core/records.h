@@ -25,14 +25,15 @@ struct TFace {
     std::uint16_t Texture = 0;
 };
 
-// The options of one run and the name and colour of the solid being converted.
+// The options of one run and the name and colour of the solid being converted. The writers take
+// Rotate, Smooth and ManipString when they are made; a solid's name and colour cross the seam as
+// SolidInfo (core/mesh_sink.h).
 struct TSolid {
     ShortLine Name;
     ShortLine Color;  // already in POV-Ray's comma-separated form
     bool Rotate = false;
     bool Smooth = false;
     ShortLine ManipString;  // empty when the option is off
-    bool ReferencePath = false;  // read and write by the exact reference code (for checking only)
 };
 
 void SetPoint(T3Pnt& point, Extended x, Extended y, Extended z) noexcept;

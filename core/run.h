@@ -14,7 +14,9 @@ namespace meshmill {
 
 class RunState {
 public:
-    RunState(const RunShown& shown, StatusSink& sink) noexcept : shown_(shown), sink_(sink) {}
+    // reference: the readers read by the exact reference code (for checking only).
+    RunState(const RunShown& shown, StatusSink& sink, bool reference = false) noexcept
+        : shown_(shown), sink_(sink), reference_(reference) {}
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;
 
@@ -49,6 +51,7 @@ public:
     // whose failure has not been raised.
     void SettleBeforeShowing(LineFile& output) noexcept { settle_ = &output; }
 
+    bool Reference() const noexcept { return reference_; }
     TokenCache& Tokens() noexcept { return tokens_; }
     TextCache& Texts() noexcept { return texts_; }
 
@@ -60,6 +63,7 @@ private:
 
     RunShown shown_;
     StatusSink& sink_;
+    bool reference_;
     LineFile* settle_ = nullptr;
     TokenCache tokens_;
     TextCache texts_;

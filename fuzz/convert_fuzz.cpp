@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "core/convert.h"
+#include "core/testing.h"
 #include "tests/support/fault_injection.h"
 #include "fuzz/support.h"
 
@@ -102,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data) + 2, static_cast<std::streamsize>(size - 2));
     }
     ConvertOptions options;
-    options.smooth = data[0] & 1;
-    options.rotate = data[0] & 2;
-    options.manipString = "finish { ambient 1 }";
+    options.output.smooth = data[0] & 1;
+    options.output.rotate = data[0] & 2;
+    options.output.manipString = "finish { ambient 1 }";
     const std::size_t transfer = (data[0] >> 2) & 3;
     const int kind = data[1] >> 5, index = data[1] & 31;
     const int errs[] = {EMFILE, EIO, ENOSPC, EIO, EOVERFLOW, EPERM};
@@ -135,15 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string result = ReadAll(out);
     if (data[0] & 16) {
         ConvertOptions overlapped = options;
-        overlapped.overlap = true;
-        overlapped.overlapFrom = 0;
+        overlapped.io.overlap = true;
         test::FaultInjector inject;
         inject.LimitTransfer(transfer);
         if (kind < test::kCallKinds) inject.FailAt(static_cast<test::Call>(kind), index, errs[kind]);
         bool overlappedCompleted = true;
         std::string message;
         try {
-            Convert(in, out, overlapped, sink);
+            Convert(in, out, overlapped, sink, TestKnobs{.overlapFrom = 0});
         } catch (const Exception& error) {
             overlappedCompleted = false;
             message = error.Message();

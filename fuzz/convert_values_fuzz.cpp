@@ -38,6 +38,7 @@
 #include "core/numbers.h"
 #include "core/read/render_reader.h"
 #include "core/read/stl_reader.h"
+#include "core/testing.h"
 #include "fuzz/support.h"
 
 namespace {
@@ -51,7 +52,7 @@ public:
     explicit RecordingSink(bool yUp) : yUp_(yUp) {}
     void BeginFile(std::string_view) override {}
     void DefineTexture(std::uint16_t, const ShortLine&) override {}
-    void BeginSolid(const TSolid&) override { solids.emplace_back(); }
+    void BeginSolid(const SolidInfo&) override { solids.emplace_back(); }
     void Facet(const TFace& face) override {
         Require(!solids.empty());
         for (const T3Pnt& p : face.Vertices) {
@@ -60,7 +61,7 @@ public:
             box.Add(q);
         }
     }
-    void EndSolid(const TSolid&) override {}
+    void EndSolid(const SolidInfo&) override {}
     void EndFile() override {}
 
     static std::string Text(const T3Pnt& p) {
@@ -94,11 +95,11 @@ bool SameBits(const T3Pnt& a, const T3Pnt& b) {
     return std::memcmp(&a.X, &b.X, 10) == 0 && std::memcmp(&a.Y, &b.Y, 10) == 0 && std::memcmp(&a.Z, &b.Z, 10) == 0;
 }
 
-Run Once(const std::string& in, const std::string& out, const ConvertOptions& options) {
+Run Once(const std::string& in, const std::string& out, const ConvertOptions& options, const TestKnobs& knobs = {}) {
     Run r;
     Recorder recorder;
     try {
-        r.result = Convert(in, out, options, recorder, recorder.state);
+        r.result = Convert(in, out, options, recorder, recorder.state, knobs);
     } catch (const Exception& e) {
         r.completed = false;
         r.error = e.Message();
@@ -112,7 +113,7 @@ Run Once(const std::string& in, const std::string& out, const ConvertOptions& op
 
 // The same run with the input on file descriptor 0 and the output on 1.
 Run OnStandardStreams(const std::string& in, const std::string& out, ConvertOptions options) {
-    options.standardInput = options.standardOutput = true;
+    options.io.standardInput = options.io.standardOutput = true;
     std::fflush(stdout);
     const int savedIn = dup(0), savedOut = dup(1);
     const int inFd = open(in.c_str(), O_RDONLY), outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -174,7 +175,7 @@ void CheckText(const std::string& out, const RecordingSink& read, const ConvertO
         const std::string_view declaredTexture = "    #declare ";
         const bool texture = line.starts_with(declaredTexture) && line.find(" = texture { ") != std::string_view::npos;
         if (line.starts_with("#declare ") || texture) {
-            Require(texture || options.declare);
+            Require(texture || options.output.declare);
             const std::size_t from = texture ? declaredTexture.size() : 9;
             const std::size_t eq = line.find(" = ");
             Require(eq != std::string_view::npos);
@@ -196,17 +197,17 @@ void CheckText(const std::string& out, const RecordingSink& read, const ConvertO
         if (const std::size_t use = line.find(" texture { "); use != std::string_view::npos && triangleLine &&
                                                              line.find("pigment") == std::string_view::npos) {
             const std::size_t from = use + 11;
-            Require(options.form == WriterNamed("union") && identifiers.contains(line.substr(from, line.find(" }", from) - from)));
+            Require(options.output.form == WriterNamed("union") && identifiers.contains(line.substr(from, line.find(" }", from) - from)));
         }
         if (line == "  union { " || line == "  mesh2 {") written.emplace_back();
         if (line.starts_with("    triangle {")) {
-            Require(!options.smooth && options.form == WriterNamed("union") && !written.empty());
+            Require(!options.output.smooth && options.output.form == WriterNamed("union") && !written.empty());
             const std::vector<std::string> v = Vectors(line);
             Require(v.size() == 3);
             written.back().insert(written.back().end(), v.begin(), v.end());
         }
         if (line == "    smooth_triangle {") {
-            Require(options.smooth && options.form == WriterNamed("union") && !written.empty() && i + 4 < lines.size());
+            Require(options.output.smooth && options.output.form == WriterNamed("union") && !written.empty() && i + 4 < lines.size());
             for (int k = 1; k <= 3; ++k) {
                 const std::vector<std::string> v = Vectors(lines[i + k]);
                 Require(lines[i + k].starts_with("       < ") && v.size() == 2);
@@ -216,7 +217,7 @@ void CheckText(const std::string& out, const RecordingSink& read, const ConvertO
             Require(close < lines.size() && lines[close] == "    }");
         }
         if (line == "    vertex_vectors {") {
-            Require(options.form == WriterNamed("mesh2") && !written.empty());
+            Require(options.output.form == WriterNamed("mesh2") && !written.empty());
             std::vector<std::string> pool;
             const std::size_t count = Whole(lines.at(i + 1).substr(6, lines.at(i + 1).size() - 7));
             for (std::size_t k = 0; k < count; ++k) {
@@ -271,31 +272,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ConvertOptions options;
     options.format = reader == 0 ? ReaderNamed("slp") : ReaderNamed("stl");
-    options.smooth = mode & 4;
-    options.form = (mode & 8) ? WriterNamed("mesh2") : WriterNamed("union");
-    options.declare = mode & 16;
-    options.yUp = mode & 32;
-    options.rotate = mode & 64;
-    if (mode & 128) options.manipString = "finish { ambient 1 }";
-    options.creaseDegrees = (more & 31) * 6;
-    options.color = "0.5,0.25,1";
-    options.corners = more & 32;
+    options.output.smooth = mode & 4;
+    options.output.form = (mode & 8) ? WriterNamed("mesh2") : WriterNamed("union");
+    options.output.declare = mode & 16;
+    options.output.yUp = mode & 32;
+    options.output.rotate = mode & 64;
+    if (mode & 128) options.output.manipString = "finish { ambient 1 }";
+    options.stl.creaseDegrees = (more & 31) * 6;
+    options.stl.color = "0.5,0.25,1";
+    options.scene.corners = more & 32;
 
     Run direct = Once(in, out, options);
-    ConvertOptions exact = options;
-    exact.referencePath = true;
-    Run reference = Once(in, out, exact);
+    Run reference = Once(in, out, options, TestKnobs{.referencePath = true});
     Require(direct.completed == reference.completed && direct.error == reference.error);
     Require(direct.output == reference.output && direct.shown == reference.shown);
     Require(SameBits(direct.min, reference.min) && SameBits(direct.max, reference.max));
     Require(direct.result.unitedName == reference.result.unitedName);
 
     // What the reader reports on its own, recorded.
-    RecordingSink read(options.yUp);
+    RecordingSink read(options.output.yUp);
     bool readCompleted = true;
     {
-        TSolid solid;
-        solid.Color = options.color;
+        SolidInfo solid;
+        solid.Color = options.stl.color;
         Recorder recorder;
         RunState status(recorder.state, recorder);
         LineFile input;
@@ -311,7 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(readCompleted == direct.completed);
     if (direct.completed) {
         CheckText(direct.output, read, options);
-        if (options.corners) {
+        if (options.scene.corners) {
             const Extent& box = direct.result.corners;
             Require(box.Empty == reference.result.corners.Empty && box.Empty == read.box.Empty);
             if (!box.Empty)

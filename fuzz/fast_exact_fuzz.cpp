@@ -21,6 +21,7 @@
 #include "core/numbers.h"
 #include "core/numbers/direct.h"
 #include "core/numbers/in_place.h"
+#include "core/testing.h"
 #include "fuzz/support.h"
 
 namespace {
@@ -84,9 +85,10 @@ struct Run {
 Run Convert(const std::string& in, const std::string& out, meshmill::ConvertOptions options, bool reference) {
     Run r;
     Recorder recorder;
-    options.referencePath = reference;
+    meshmill::TestKnobs knobs;
+    knobs.referencePath = reference;
     try {
-        meshmill::Convert(in, out, options, recorder, recorder.state);
+        meshmill::Convert(in, out, options, recorder, recorder.state, knobs);
     } catch (const meshmill::Exception& e) {
         r.error = e.Message();
     }
@@ -110,9 +112,9 @@ void CompareConversions(const std::uint8_t* data, std::size_t size, std::uint8_t
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     meshmill::ConvertOptions options;
-    options.smooth = mode & 4;
-    options.rotate = mode & 8;
-    if (mode & 16) options.manipString = "finish { ambient 1 }";
+    options.output.smooth = mode & 4;
+    options.output.rotate = mode & 8;
+    if (mode & 16) options.output.manipString = "finish { ambient 1 }";
     Run direct = Convert(in, out, options, false);
     Run reference = Convert(in, out, options, true);
     Require(direct.output == reference.output);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool smooth : {false, true}) {
         fuzz::CheckingSink sink;
         VertexNormals normals(sink, size > 0 ? data[0] % 181 : 30);
-        TSolid solid;
+        SolidInfo solid;
         LineFile input;
         input.OpenRead(name);
         try {

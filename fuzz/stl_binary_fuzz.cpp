@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunState status(shown, nullStatus);
     fuzz::CheckingSink sink;
     VertexNormals normals(sink, 30);
-    TSolid solid;
+    SolidInfo solid;
     solid.Color = "1,1,1";
     LineFile input;
     input.OpenRead(name);

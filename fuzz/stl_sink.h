@@ -25,7 +25,7 @@ public:
         Require(state_ == State::Fresh && source == "STL");
         state_ = State::InFile;
     }
-    void BeginSolid(const TSolid&) override {
+    void BeginSolid(const SolidInfo&) override {
         Require(state_ == State::InFile);
         state_ = State::InSolid;
     }
@@ -40,7 +40,7 @@ public:
                 Require(std::isfinite(points[i].X) && std::isfinite(points[i].Y) && std::isfinite(points[i].Z));
         ++facets;
     }
-    void EndSolid(const TSolid&) override {
+    void EndSolid(const SolidInfo&) override {
         Require(state_ == State::InSolid);
         state_ = State::InFile;
     }

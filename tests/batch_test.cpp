@@ -151,8 +151,8 @@ TEST(Batch, HeldMemoryFollowsTheInputAndTheOptions) {
         Job job;
         job.input = dir.File(c.file);
         job.options.format = c.format;
-        job.options.smooth = c.smooth;
-        job.options.form = c.mesh2 ? WriterNamed("mesh2") : WriterNamed("union");
+        job.options.output.smooth = c.smooth;
+        job.options.output.form = c.mesh2 ? WriterNamed("mesh2") : WriterNamed("union");
         EXPECT_EQ(HeldMemoryEstimate(job), c.held);
     }
     EXPECT_GT(DefaultMemoryBudget(), 0u);

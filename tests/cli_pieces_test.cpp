@@ -110,14 +110,14 @@ TEST_F(JobsTest, EachInputItsReaderAndOutput) {
     EXPECT_EQ(jobs[2].options.format->name, "slp");
     EXPECT_EQ(jobs[1].output, (dir_.Path() / "b.pov").string());
     EXPECT_EQ(jobs[1].prefix, "in/b.slp: ");
-    EXPECT_EQ(jobs[0].options.color.View(), "1,1,1");
+    EXPECT_EQ(jobs[0].options.stl.color.View(), "1,1,1");
 
     o.from = meshmill::ReaderNamed("slp");
     o.form = meshmill::WriterNamed("mesh2");
     ASSERT_EQ(BuildJobs(o, jobs), "");
     for (const Job& job : jobs) {
         EXPECT_EQ(job.options.format->name, "slp");
-        EXPECT_EQ(job.options.form->name, "mesh2");
+        EXPECT_EQ(job.options.output.form->name, "mesh2");
     }
 
     Options one;
@@ -125,9 +125,9 @@ TEST_F(JobsTest, EachInputItsReaderAndOutput) {
     one.color = {"0.5", "1e0", ".25"};
     ASSERT_EQ(BuildJobs(one, jobs), "");
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_TRUE(jobs[0].options.standardInput && jobs[0].options.standardOutput);
+    EXPECT_TRUE(jobs[0].options.io.standardInput && jobs[0].options.io.standardOutput);
     EXPECT_EQ(jobs[0].prefix, "");
-    EXPECT_EQ(jobs[0].options.color.View(), "0.5,1e0,.25");
+    EXPECT_EQ(jobs[0].options.stl.color.View(), "0.5,1e0,.25");
 }
 
 TEST_F(JobsTest, UsageProblems) {

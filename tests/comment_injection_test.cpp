@@ -69,7 +69,8 @@ TEST(CommentText, ObjectBlocksReplaceControlBytesInTheirComments) {
         SCOPED_TRACE(testing::PrintToString(c.name));
         for (bool declare : {false, true}) {
             TempDir dir;
-            TSolid settings, solid;
+            TSolid settings;
+            SolidInfo solid;
             solid.Name = std::string_view(c.name);
             {
                 LineFile output;
@@ -264,10 +265,10 @@ TEST_F(CommentInjection, NoNameRunsAsPovRayCode) {
             for (int form = 0; form < 16; ++form) {
                 ConvertOptions options;
                 options.format = input.format;
-                options.form = form & 1 ? WriterNamed("mesh2") : WriterNamed("union");
-                options.smooth = form & 2;
-                options.declare = form & 4;
-                options.yUp = form & 8;
+                options.output.form = form & 1 ? WriterNamed("mesh2") : WriterNamed("union");
+                options.output.smooth = form & 2;
+                options.output.declare = form & 4;
+                options.output.yUp = form & 8;
                 const std::string out = "m" + std::to_string(outputs++) + ".pov";
                 SCOPED_TRACE(testing::PrintToString(input.file) + " form " + std::to_string(form));
                 ASSERT_NO_THROW(Convert(input.file, dir.File(out), options, status));

@@ -17,6 +17,7 @@
 
 #include "core/convert.h"
 #include "core/numbers.h"
+#include "core/testing.h"
 #include "support/expect_message.h"
 #include "support/fault_injection.h"
 #include "support/temp_dir.h"
@@ -401,12 +402,13 @@ TEST_F(ConvertTest, DirectAndReferencePathsRunAlike) {
             sink_.moments.clear();
             sink_.shown.StatusName = "";
             ConvertOptions options;
-            options.smooth = smooth;
-            options.rotate = round % 2 == 1;
-            options.referencePath = reference;
+            options.output.smooth = smooth;
+            options.output.rotate = round % 2 == 1;
+            TestKnobs knobs;
+            knobs.referencePath = reference;
             WriteFile(In(), input);
             try {
-                meshmill::Convert(In(), Out(), options, sink_, sink_.shown);
+                meshmill::Convert(In(), Out(), options, sink_, sink_.shown, knobs);
             } catch (const Exception& e) {
                 r.error = e.Message();
             }
@@ -451,9 +453,10 @@ TEST_F(ConvertTest, BlockKeywordsAnywhereInALine) {
         std::string outputs[2];
         for (bool reference : {false, true}) {
             ConvertOptions options;
-            options.referencePath = reference;
+            TestKnobs knobs;
+            knobs.referencePath = reference;
             WriteFile(In(), input);
-            meshmill::Convert(In(), Out(), options, sink_, sink_.shown);
+            meshmill::Convert(In(), Out(), options, sink_, sink_.shown, knobs);
             outputs[reference] = ReadFile(Out());
         }
         EXPECT_EQ(outputs[0], outputs[1]);
@@ -532,14 +535,15 @@ TEST_F(ConvertTest, OverlappedRunsAsThePlainOne) {
         sink_.moments.clear();
         sink_.shown.StatusName = "";
         ConvertOptions options;
-        options.overlap = overlap;
-        options.overlapFrom = 0;  // also this small file
-        options.smooth = smooth;
+        options.io.overlap = overlap;
+        options.output.smooth = smooth;
+        TestKnobs knobs;
+        knobs.overlapFrom = 0;  // also this small file
         {
             test::FaultInjector inject;
             if (failingWrite >= 0) inject.FailAt(test::Call::Write, failingWrite, ENOSPC);
             try {
-                meshmill::Convert(In(), Out(), options, sink_, sink_.shown);
+                meshmill::Convert(In(), Out(), options, sink_, sink_.shown, knobs);
             } catch (const Exception& e) {
                 r.error = e.Message();
             }
@@ -579,13 +583,14 @@ TEST_F(ConvertTest, OverlappedRunFromAnOpenPipeEnds) {
     const std::string text = "solid A\r\ncolor 1 1 1\r\n  facet\r\n    normal 1 2 3x\r\n";
     ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ConvertOptions options;
-    options.overlap = true;
-    options.overlapFrom = 0;
+    options.io.overlap = true;
+    TestKnobs knobs;
+    knobs.overlapFrom = 0;
     std::atomic<bool> ended{false};
     std::string error;
     std::thread run([&] {
         try {
-            meshmill::Convert("/dev/fd/" + std::to_string(fds[0]), Out(), options, sink_, sink_.shown);
+            meshmill::Convert("/dev/fd/" + std::to_string(fds[0]), Out(), options, sink_, sink_.shown, knobs);
         } catch (const Exception& e) {
             error = e.Message();
         }

@@ -152,7 +152,7 @@ std::vector<FacetData> Cylinder(int n) {
 TEST_F(Mesh2Test, CubeSharesItsEightCorners) {
     const std::string input = RenderSolid("Cube", Cube());
     ConvertOptions options;
-    options.form = WriterNamed("mesh2");
+    options.output.form = WriterNamed("mesh2");
     const std::string mesh2 = Convert(input, options);
     auto lines = Lines(mesh2);
     EXPECT_EQ(Entries(lines, "vertex_vectors").size(), 8u);
@@ -172,17 +172,17 @@ TEST_F(Mesh2Test, CubeSharesItsEightCorners) {
 TEST_F(Mesh2Test, SmoothCylinderCarriesItsNormals) {
     const std::string input = RenderSolid("Tube", Cylinder(12));
     ConvertOptions options;
-    options.form = WriterNamed("mesh2");
-    options.smooth = true;
-    options.rotate = true;
-    options.manipString = "finish { phong 0.4 }";
+    options.output.form = WriterNamed("mesh2");
+    options.output.smooth = true;
+    options.output.rotate = true;
+    options.output.manipString = "finish { phong 0.4 }";
     const std::string mesh2 = Convert(input, options);
     auto lines = Lines(mesh2);
     EXPECT_EQ(Entries(lines, "vertex_vectors").size(), 24u);
     EXPECT_EQ(Entries(lines, "normal_vectors").size(), 12u);
     EXPECT_EQ(Entries(lines, "face_indices").size(), 24u);
     EXPECT_EQ(Entries(lines, "normal_indices").size(), 24u);
-    options.form = WriterNamed("union");
+    options.output.form = WriterNamed("union");
     EXPECT_EQ(TrianglesOfMesh2(mesh2), TrianglesOfUnion(Convert(input, options)));
     EXPECT_NE(mesh2.find("}\r\n  pigment {color rgb < 0.5,0.5,0.5 >}\r\n  rotate <-90, 0, 0> \r\n"
                          "  finish { phong 0.4 }\r\n  scale The_Scale\r\n"),
@@ -193,8 +193,8 @@ TEST_F(Mesh2Test, SolidWithoutFacetsWritesNoObject) {
     // POV-Ray refuses a mesh2 without vertices; the other solids are written as usual.
     const std::string input = RenderSolid("Empty", {}) + RenderSolid("Cube", Cube());
     ConvertOptions options;
-    options.form = WriterNamed("mesh2");
-    options.declare = true;
+    options.output.form = WriterNamed("mesh2");
+    options.output.declare = true;
     const std::string mesh2 = Convert(input, options, "parts.pov");
     EXPECT_NE(mesh2.find("\r\n// OBJECT Empty\r\n// no facets: no object\r\n\r\n// OBJECT Cube\r\n#declare Cube = object { "),
               std::string::npos);
@@ -208,8 +208,8 @@ TEST_F(Mesh2Test, DeclaredObjectsAndTheirUnion) {
                               RenderSolid("model", Cube()) + RenderSolid("cube", Cube());
     for (const WriterFormat* form : {WriterNamed("union"), WriterNamed("mesh2")}) {
         ConvertOptions options;
-        options.form = form;
-        options.declare = true;
+        options.output.form = form;
+        options.output.declare = true;
         const std::string file = Convert(input, options, "model.pov");
         // The header's identifiers and the union's name are taken before any solid's.
         for (const char* declared : {"#declare Cube = object { ", "#declare The_Scale_2 = object { ",
@@ -224,7 +224,7 @@ TEST_F(Mesh2Test, DeclaredObjectsAndTheirUnion) {
     }
     // Nothing to declare: no union, and no name for a scene to place.
     ConvertOptions options;
-    options.declare = true;
+    options.output.declare = true;
     EXPECT_NE(Convert("", options).find("// no object was declared\r\n"), std::string::npos);
     EXPECT_EQ(result_.unitedName, "");
 }
@@ -235,9 +235,9 @@ TEST_F(Mesh2Test, YUpExchangesYAndZOfCornersAndNormals) {
         RenderSolid("Wedge", {{{Vec{0.1, 0.2, 0.9}, Vec{0.3, 0.4, 0.8}, Vec{0.5, 0.6, 0.7}},
                                {Vec{1, 2, 3}, Vec{4, 5, 6}, Vec{7, 8, 10}}}});
     ConvertOptions options;
-    options.yUp = true;
-    options.smooth = true;
-    options.corners = true;
+    options.output.yUp = true;
+    options.output.smooth = true;
+    options.scene.corners = true;
     const std::string file = Convert(input, options);
     EXPECT_NE(file.find("    smooth_triangle {\r\n"
                         "       < 1.0000, 3.0000, 2.0000 >,  < 0.1000, 0.9000, 0.2000 >,\r\n"
@@ -252,7 +252,7 @@ TEST_F(Mesh2Test, YUpExchangesYAndZOfCornersAndNormals) {
     EXPECT_EQ(result_.corners.Min.Z, 2);
     EXPECT_EQ(result_.corners.Max.Y, 10);
     EXPECT_EQ(result_.corners.Max.Z, 8);
-    options.form = WriterNamed("mesh2");
+    options.output.form = WriterNamed("mesh2");
     EXPECT_NE(Convert(input, options).find("       < 7.0000, 10.0000, 8.0000 >\r\n"), std::string::npos);
 }
 
@@ -261,7 +261,7 @@ TEST_F(Mesh2Test, YUpExchangesYAndZOfCornersAndNormals) {
 TEST_F(Mesh2Test, TexturesOverSeveralSolids) {
     auto write = [this](MeshSink& writer, LineFile& out) {
         writer.BeginFile("test");
-        TSolid solid;
+        SolidInfo solid;
         TFace face;
         auto facet = [&](double x, std::uint16_t texture) {
             SetPoint(face.Vertices[0], x, 0, 0);

@@ -94,8 +94,8 @@ TEST_F(RangeWarningTest, RenderFileOneWarningPerSolidWithSuchACoordinate) {
         RenderSolid("Edge", RenderFacet("1", "1.797693134862315E308")) + RenderSolid("Plain", RenderFacet("1", "2"));
     ConvertOptions options;
     EXPECT_EQ(Run(input, options), (std::vector<std::string>{Warning("Big"), Warning("Edge")}));
-    options.form = WriterNamed("mesh2");
-    options.yUp = true;
+    options.output.form = WriterNamed("mesh2");
+    options.output.yUp = true;
     EXPECT_EQ(Run(input, options), (std::vector<std::string>{Warning("Big"), Warning("Edge")}));
 }
 
@@ -103,9 +103,9 @@ TEST_F(RangeWarningTest, NormalsCountOnlyWhenTheyAreWritten) {
     const std::string input = RenderSolid("Normal", RenderFacet("1E400", "1"));
     ConvertOptions options;
     EXPECT_EQ(Run(input, options), std::vector<std::string>{});
-    options.smooth = true;
+    options.output.smooth = true;
     EXPECT_EQ(Run(input, options), std::vector<std::string>{Warning("Normal")});
-    options.form = WriterNamed("mesh2");
+    options.output.form = WriterNamed("mesh2");
     EXPECT_EQ(Run(input, options), std::vector<std::string>{Warning("Normal")});
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/convert.h"
 #include "core/read/stl_reader.h"
+#include "core/testing.h"
 #include "core/warnings.h"
 #include "support/temp_dir.h"
 
@@ -78,23 +79,26 @@ std::string Binary(std::string header, const std::vector<Record>& records, long 
 }
 
 const Record kUnit{{0, 0, 0, 1, 0, 0, 0, 1, 0}};
+const TestKnobs kReference{.referencePath = true};  // read and written by the exact code
 
 class StlTest : public ::testing::Test {
 protected:
     ShownState shown_;
 
     // Converts bytes stored as leaf; returns the output's bytes.
-    std::string Convert(std::string_view bytes, ConvertOptions options = {}, const std::string& leaf = "mesh.stl") {
+    std::string Convert(std::string_view bytes, ConvertOptions options = {}, const std::string& leaf = "mesh.stl",
+                        const TestKnobs& knobs = {}) {
         WriteFile(dir_.File(leaf), bytes);
         options.format = ReaderNamed("stl");
-        meshmill::Convert(dir_.File(leaf), Out(), options, status_, shown_);
+        meshmill::Convert(dir_.File(leaf), Out(), options, status_, shown_, knobs);
         return ReadFile(Out());
     }
     // The message of the error that the conversion raises ("" when none), and the output it left.
-    std::string Failure(std::string_view bytes, std::string& output, ConvertOptions options = {}) {
+    std::string Failure(std::string_view bytes, std::string& output, ConvertOptions options = {},
+                        const TestKnobs& knobs = {}) {
         std::string message;
         try {
-            Convert(bytes, options);
+            Convert(bytes, options, "mesh.stl", knobs);
         } catch (const Exception& e) {
             message = e.Message();
         }
@@ -156,9 +160,7 @@ TEST_F(StlTest, AsciiQuirksGiveEveryFacet) {
         SCOPED_TRACE(c.what);
         std::string out = Convert(c.text);
         EXPECT_EQ(LinesWith(out, "triangle"), std::vector<std::string>{kTriangle});
-        ConvertOptions reference;
-        reference.referencePath = true;
-        EXPECT_EQ(Convert(c.text, reference), out) << "the exact path reads the same";
+        EXPECT_EQ(Convert(c.text, {}, "mesh.stl", kReference), out) << "the exact path reads the same";
         std::vector<std::string> objects;
         for (const std::string& name : c.objects) objects.push_back("// OBJECT " + name);
         EXPECT_EQ(LinesWith(out, "// OBJECT"), objects);
@@ -172,14 +174,12 @@ TEST_F(StlTest, LongLinesAreReadWhole) {
     const std::vector<std::string> triangle = {
         "    triangle { < 0.0000, 0.0000, 0.0000 >,  < 1.0000, 0.0000, 0.0000 >,  < 0.0000, 1.0000, 2.7183 > }"};
     EXPECT_EQ(LinesWith(Convert(text), "triangle"), triangle);
-    ConvertOptions reference;
-    reference.referencePath = true;
-    EXPECT_EQ(LinesWith(Convert(text, reference), "triangle"), triangle);
+    EXPECT_EQ(LinesWith(Convert(text, {}, "mesh.stl", kReference), "triangle"), triangle);
 }
 
 TEST_F(StlTest, SeveralAsciiSolidsInTheRenderLayout) {
     ConvertOptions options;
-    options.color = "0.5,0.25,1";
+    options.stl.color = "0.5,0.25,1";
     std::string out = Convert(
         "solid a\nfacet normal 0 0 5\nouter loop\nvertex 1 2 3\nvertex 4.5 -0.25 0\nvertex 10 20 30\nendloop\nendfacet\n"
         "endsolid a\nsolid b\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
@@ -251,9 +251,7 @@ TEST_F(StlTest, AsciiErrorsNameTheLineAndKeepWhatWasWritten) {
         std::string out, referenceOut;
         EXPECT_EQ(Failure(c.text, out), c.message);
         EXPECT_EQ(LinesWith(out, "triangle").size(), c.triangles);
-        ConvertOptions reference;
-        reference.referencePath = true;
-        EXPECT_EQ(Failure(c.text, referenceOut, reference), c.message);
+        EXPECT_EQ(Failure(c.text, referenceOut, {}, kReference), c.message);
         EXPECT_EQ(referenceOut, out);
         EXPECT_EQ(out.rfind("// converted from STL data by Meshmill\r\n", 0), 0u);
     }
@@ -317,9 +315,9 @@ class CountingSink final : public MeshSink {
 public:
     void BeginFile(std::string_view) override {}
     void DefineTexture(std::uint16_t, const ShortLine&) override {}
-    void BeginSolid(const TSolid&) override {}
+    void BeginSolid(const SolidInfo&) override {}
     void Facet(const TFace&) override { ++facets; }
-    void EndSolid(const TSolid&) override {}
+    void EndSolid(const SolidInfo&) override {}
     void EndFile() override { done = true; }
     int facets = 0;
     bool done = false;
@@ -373,7 +371,7 @@ TEST_F(StlTest, BinaryCountMustFitTheSize) {
         LineFile pipe;
         pipe.OpenRead("/dev/fd/" + std::to_string(fds[0]));
         CountingSink counted;
-        TSolid solid;
+        SolidInfo solid;
         std::string message;
         RunState run(shown_, status_);
         try {
@@ -471,7 +469,7 @@ TEST_F(StlTest, FacetColoursAreTexturesInTheOneObject) {
     // is declared once, where it is first met; the others keep the object's pigment.
     const std::uint16_t red = 0x8000 | 31 << 10, blue = 0x8000 | 31, none = 0;
     ConvertOptions grey;
-    grey.color = "0.5,0.5,0.5";
+    grey.stl.color = "0.5,0.5,0.5";
     EXPECT_EQ(ObjectsAndTextures(Convert(
                   Binary("", {Colored(1, red), Colored(2, none), Colored(3, red), Colored(4, blue), Colored(5, none)}), grey)),
               (std::vector<std::string>{"object mesh", "Mesh_Color_1 = 1.0000,0.0000,0.0000", "1.0000 Mesh_Color_1", "2.0000",
@@ -549,18 +547,17 @@ TEST_F(StlTest, FacetColoursReachEveryForm) {
                 SCOPED_TRACE(std::string(smooth ? "smooth" : "flat") + (yUp ? ", y-up" : "") +
                              (form == WriterNamed("mesh2") ? ", mesh2" : ", union"));
                 ConvertOptions options;
-                options.smooth = smooth;
-                options.yUp = yUp;
-                options.corners = true;
-                options.form = form;
+                options.output.smooth = smooth;
+                options.output.yUp = yUp;
+                options.scene.corners = true;
+                options.output.form = form;
                 const std::string out = Convert(file, options);
                 EXPECT_EQ(CornersAndColours(out), expected);
-                options.referencePath = true;
-                EXPECT_EQ(Convert(file, options), out) << "the exact path writes the same";
+                EXPECT_EQ(Convert(file, options, "mesh.stl", kReference), out) << "the exact path writes the same";
             }
     // In mesh2 each colour is listed once, and a face without one has no index.
     ConvertOptions mesh2;
-    mesh2.form = WriterNamed("mesh2");
+    mesh2.output.form = WriterNamed("mesh2");
     const std::string out = Convert(file, mesh2);
     EXPECT_NE(out.find("    texture_list {\r\n      2,\r\n      texture { pigment { color rgb < 1.0000,0.0000,0.0000 > } },\r\n"
                        "      texture { pigment { color rgb < 0.0000,0.0000,1.0000 > } }\r\n    }\r\n    face_indices {\r\n"
@@ -579,7 +576,7 @@ TEST_F(StlTest, TextureNamesKeepClearOfTheFilesOtherIdentifiers) {
     WriteFile(dir_.File("mesh.stl"), file);
     ConvertOptions options;
     options.format = ReaderNamed("stl");
-    options.declare = true;
+    options.output.declare = true;
     meshmill::Convert(dir_.File("mesh.stl"), dir_.File("mesh_Color_2.pov"), options, status_);
     EXPECT_EQ(LinesWith(ReadFile(dir_.File("mesh_Color_2.pov")), "#declare Mesh"),
               (std::vector<std::string>{
@@ -612,7 +609,7 @@ TEST_F(StlTest, AsciiAndBinaryAgree) {
     for (bool smooth : {false, true}) {
         SCOPED_TRACE(smooth);
         ConvertOptions options;
-        options.smooth = smooth;
+        options.output.smooth = smooth;
         std::string fromAscii = Convert(ascii, options);
         EXPECT_EQ(Convert(Binary("solid exported", {{corners}}), options), fromAscii);
         EXPECT_EQ(LinesWith(fromAscii, "triangle").size(), 1u);
@@ -676,7 +673,7 @@ std::vector<Triangle> UnitCube() {
 
 TEST_F(StlTest, CubeKeepsItsEdgesUnderTheCreaseAngleAndRoundsThemAbove) {
     ConvertOptions options;
-    options.smooth = true;
+    options.output.smooth = true;
     const std::vector<Triangle> cube = UnitCube();
     std::vector<std::string> sharp, round;
     for (const Triangle& t : cube) {
@@ -693,7 +690,7 @@ TEST_F(StlTest, CubeKeepsItsEdgesUnderTheCreaseAngleAndRoundsThemAbove) {
         }
     }
     EXPECT_EQ(CornerNormals(Convert(AsciiOf(cube), options)), sharp);
-    options.creaseDegrees = 100;
+    options.stl.creaseDegrees = 100;
     EXPECT_EQ(CornerNormals(Convert(AsciiOf(cube), options)), round);
 }
 
@@ -718,10 +715,10 @@ TEST_F(StlTest, CylinderSidesSmoothCapsSharp) {
         add({0, 0, 1}, at(i, 1), at(i + 1, 1));
     }
     ConvertOptions options;
-    options.smooth = true;
+    options.output.smooth = true;
     auto expect = [&](double crease, auto sideNormal) {
         SCOPED_TRACE(crease);
-        options.creaseDegrees = crease;
+        options.stl.creaseDegrees = crease;
         std::vector<std::string> expected;
         for (int i = 0; i < n; ++i) {
             auto a = at(i, 0), b = at(i + 1, 0), c = at(i + 1, 1), d = at(i, 1);

@@ -22,21 +22,20 @@ class Collect final : public MeshSink {
 public:
     void BeginFile(std::string_view) override {}
     void DefineTexture(std::uint16_t, const ShortLine&) override {}
-    void BeginSolid(const TSolid&) override {}
+    void BeginSolid(const SolidInfo&) override {}
     void Facet(const TFace& face) override {
         for (const T3Pnt& n : face.Normals)
             normals.push_back({static_cast<double>(n.X), static_cast<double>(n.Y), static_cast<double>(n.Z)});
     }
-    void EndSolid(const TSolid&) override {}
+    void EndSolid(const SolidInfo&) override {}
     void EndFile() override {}
     std::vector<P> normals;  // three per facet, in file order
 };
 
 std::vector<P> Normals(const std::vector<Tri>& mesh, double crease, bool reference) {
     Collect out;
-    VertexNormals normals(out, crease);
-    TSolid solid;
-    solid.ReferencePath = reference;
+    VertexNormals normals(out, crease, reference);
+    SolidInfo solid;
     normals.BeginFile("STL");
     normals.BeginSolid(solid);
     TFace face;

@@ -25,10 +25,10 @@ public:
     explicit ExtentSink(MeshSink& next) : next_(next) {}
 
     void BeginFile(std::string_view source) override { next_.BeginFile(source); }
-    void BeginSolid(const TSolid& solid) override { next_.BeginSolid(solid); }
+    void BeginSolid(const SolidInfo& solid) override { next_.BeginSolid(solid); }
     void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
     void Facet(const TFace& face) override;
-    void EndSolid(const TSolid& solid) override { next_.EndSolid(solid); }
+    void EndSolid(const SolidInfo& solid) override { next_.EndSolid(solid); }
     void EndFile() override { next_.EndFile(); }
 
     const Extent& Box() const noexcept { return extent_; }

@@ -31,7 +31,7 @@ bool BeyondPovRayRange(Extended value) noexcept {
     return std::fabs(ParseNumber(FormatNumber(value, "0.0000").View())) >= kInfiniteFrom;
 }
 
-void RangeSink::BeginSolid(const TSolid& solid) {
+void RangeSink::BeginSolid(const SolidInfo& solid) {
     warned_ = false;
     name_ = solid.Name;
     next_.BeginSolid(solid);

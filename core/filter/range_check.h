@@ -25,9 +25,9 @@ public:
 
     void BeginFile(std::string_view source) override { next_.BeginFile(source); }
     void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
-    void BeginSolid(const TSolid& solid) override;
+    void BeginSolid(const SolidInfo& solid) override;
     void Facet(const TFace& face) override;
-    void EndSolid(const TSolid& solid) override { next_.EndSolid(solid); }
+    void EndSolid(const SolidInfo& solid) override { next_.EndSolid(solid); }
     void EndFile() override { next_.EndFile(); }
 
 private:

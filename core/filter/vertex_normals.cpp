@@ -127,12 +127,11 @@ struct VertexNormals::Scratch {
     }
 };
 
-VertexNormals::VertexNormals(MeshSink& next, double creaseDegrees)
-    : next_(next), cosCrease_(std::cos(creaseDegrees * std::numbers::pi / 180)) {}
+VertexNormals::VertexNormals(MeshSink& next, double creaseDegrees, bool reference)
+    : next_(next), cosCrease_(std::cos(creaseDegrees * std::numbers::pi / 180)), reference_(reference) {}
 
-void VertexNormals::BeginSolid(const TSolid& solid) {
+void VertexNormals::BeginSolid(const SolidInfo& solid) {
     next_.BeginSolid(solid);
-    reference_ = solid.ReferencePath;
     facets_.clear();
     textures_.clear();
 }
@@ -142,7 +141,7 @@ void VertexNormals::Facet(const TFace& face) {
     textures_.push_back(face.Texture);
 }
 
-void VertexNormals::EndSolid(const TSolid& solid) {
+void VertexNormals::EndSolid(const SolidInfo& solid) {
     ComputeAndPass();
     next_.EndSolid(solid);
     // Give the memory back: the next solid may be small.

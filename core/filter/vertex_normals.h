@@ -27,7 +27,7 @@ namespace meshmill {
 // only where a value lies that close to a rounding edge. The tree makes a flat fan one group,
 // and normals along a curve (a cone's tip, a sphere's pole) cost a logarithm each; normals
 // spread over the sphere at one point cost about the root of their number each.
-// A solid's TSolid::ReferencePath sums every point corner by corner, for checking.
+// Made with reference, it sums every point corner by corner, for checking.
 //
 // Memory: about 240 bytes per facet of the largest solid at the peak (the corners as extended
 // values, the facet's normal and angles, which corners share a point, its texture number); a
@@ -37,13 +37,13 @@ class VertexNormals final : public MeshSink {
 public:
     static constexpr std::uint32_t kCrowded = 32;  // corners at a point summed corner by corner
 
-    VertexNormals(MeshSink& next, double creaseDegrees);
+    VertexNormals(MeshSink& next, double creaseDegrees, bool reference = false);
 
     void BeginFile(std::string_view source) override { next_.BeginFile(source); }
-    void BeginSolid(const TSolid& solid) override;
+    void BeginSolid(const SolidInfo& solid) override;
     void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
     void Facet(const TFace& face) override;
-    void EndSolid(const TSolid& solid) override;
+    void EndSolid(const SolidInfo& solid) override;
     void EndFile() override { next_.EndFile(); }
 
 private:
@@ -67,7 +67,7 @@ private:
 
     MeshSink& next_;
     double cosCrease_;
-    bool reference_ = false;
+    bool reference_;
     std::vector<Corners> facets_;
     std::vector<std::uint16_t> textures_;  // per facet
     std::vector<Shape> shapes_;

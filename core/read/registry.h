@@ -13,15 +13,15 @@ class LineFile;
 class MeshSink;
 class RunState;
 struct ConvertOptions;
-struct TSolid;
+struct SolidInfo;
 
-// What a reader is given for one run: the open input, where its facets go, the solid record it
-// fills, the run's state (status and bounds), and the run's options and input name (STL names its
+// What a reader is given for one run: the open input, where its facets go, the solid it fills as
+// it reads, the run's state (status and bounds), and the run's options and input name (STL names its
 // objects after the file).
 struct ReadRun {
     LineFile& input;
     MeshSink& sink;
-    TSolid& solid;
+    SolidInfo& solid;
     RunState& state;
     std::string_view inputName;
     const ConvertOptions& options;

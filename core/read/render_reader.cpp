@@ -71,7 +71,7 @@ LineKind KindOf(std::string_view line) noexcept {
 }
 
 // One solid block from the current input position; nothing when no "solid" line is left.
-void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run) {
+void ConvertSolid(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& run) {
     TFace face;
     ShortLine line;
 
@@ -87,7 +87,7 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run)
     sink.BeginSolid(solid);
 
     // The current line starts as the colour line; the facet reader's lines never become it.
-    if (solid.ReferencePath) {
+    if (run.Reference()) {
         while (FindText("endsolid", line) == 0 && !input.AtEnd()) {
             input.ReadLine(line);
             if (FindText("endfacet", line) == 0 && FindText("facet", line) > 0) {
@@ -115,7 +115,7 @@ void ConvertSolid(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run)
 
 }  // namespace
 
-void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run) {
+void ReadRenderFile(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& run) {
     sink.BeginFile("render");
     while (!input.AtEnd()) ConvertSolid(input, sink, solid, run);
     sink.EndFile();

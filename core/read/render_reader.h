@@ -16,7 +16,7 @@ namespace meshmill {
 
 // Every solid block until the input ends, between BeginFile("render") and EndFile. The run's
 // status follows each solid: after its name was found and after the sink has ended it.
-void ReadRenderFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run);
+void ReadRenderFile(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& run);
 
 // The registry's entry: ReadRenderFile for a run.
 void ReadRenderRun(const ReadRun& run);

@@ -47,9 +47,9 @@ bool SameWord(std::string_view word, std::string_view keyword) noexcept {
 
 class AsciiReader {
 public:
-    AsciiReader(MeshSink& sink, TSolid& solid, RunState& run, std::string_view fallbackName)
+    AsciiReader(MeshSink& sink, SolidInfo& solid, RunState& run, std::string_view fallbackName)
         : sink_(sink), solid_(solid), run_(run), fallbackName_(fallbackName),
-          parse_(solid.ReferencePath ? ParseNumberReference : ParseNumber) {}
+          parse_(run.Reference() ? ParseNumberReference : ParseNumber) {}
 
     void Line(std::string_view text) {
         // Some editors start a text file with the UTF-8 byte order mark.
@@ -129,7 +129,7 @@ private:
     }
 
     MeshSink& sink_;
-    TSolid& solid_;
+    SolidInfo& solid_;
     RunState& run_;
     std::string_view fallbackName_;
     Extended (*parse_)(std::string_view);
@@ -142,13 +142,13 @@ private:
 
 }  // namespace
 
-void ReadAsciiStl(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run,
+void ReadAsciiStl(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& run,
                   std::string_view fallbackName) {
     sink.BeginFile("STL");
     AsciiReader reader(sink, solid, run, fallbackName);
     // STL lines have no length limit, and a Ctrl-Z is an ordinary byte (a token holding one is no
     // number); the render format's rules are not STL's.
-    if (solid.ReferencePath) {
+    if (run.Reference()) {
         std::string line;
         while (!input.AtTextEnd()) {
             input.ReadText(line);

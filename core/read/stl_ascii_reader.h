@@ -19,7 +19,7 @@ namespace meshmill {
 // smooth normals). A solid without a name takes fallbackName. solid.Color is left as the caller
 // set it. Raises at the first line that cannot be read, and at the end when the file ends inside
 // a solid or held no facet.
-void ReadAsciiStl(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run,
+void ReadAsciiStl(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& run,
                   std::string_view fallbackName);
 
 }  // namespace meshmill

@@ -53,7 +53,7 @@ constexpr std::size_t PackedColors = 1 << 15;
 
 class BinaryReader {
 public:
-    BinaryReader(MeshSink& sink, TSolid& solid, RunState& run, std::string_view name)
+    BinaryReader(MeshSink& sink, SolidInfo& solid, RunState& run, std::string_view name)
         : sink_(sink), solid_(solid), run_(run), name_(name), runColor_(solid.Color) {}
 
     void Read(LineFile& input, WarningSink* warnings) {
@@ -151,7 +151,7 @@ private:
     }
 
     MeshSink& sink_;
-    TSolid& solid_;
+    SolidInfo& solid_;
     RunState& run_;
     ShortLine name_;
     ShortLine runColor_;
@@ -164,7 +164,7 @@ private:
 
 }  // namespace
 
-void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run, std::string_view name,
+void ReadBinaryStl(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& run, std::string_view name,
                    WarningSink* warnings) {
     BinaryReader(sink, solid, run, name).Read(input, warnings);
 }

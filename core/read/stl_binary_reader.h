@@ -25,7 +25,7 @@ namespace meshmill {
 // is refused, and so is a count of 0; fewer trailing bytes are ignored with a warning to warnings
 // (when set). A file of known size is refused before anything is reported; a pipe is read to its
 // end and then checked.
-void ReadBinaryStl(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run, std::string_view name,
+void ReadBinaryStl(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& run, std::string_view name,
                    WarningSink* warnings = nullptr);
 
 }  // namespace meshmill

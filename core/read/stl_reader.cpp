@@ -59,7 +59,7 @@ StlKind StlKindOf(std::string_view head, std::optional<std::uint64_t> size) noex
     return std::any_of(head.begin(), head.end(), IsControlByte) ? StlKind::Binary : StlKind::Ascii;
 }
 
-void ReadStlFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run, std::string_view name,
+void ReadStlFile(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& run, std::string_view name,
                  WarningSink* warnings) {
     const std::string head(input.Peek(HeadBytes));
     const std::optional<std::uint64_t> size = input.Size();
@@ -88,12 +88,12 @@ void ReadStlFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run, 
 
 void ReadStlRun(const ReadRun& run) {
     const ConvertOptions& options = run.options;
-    run.solid.Color = options.color;
+    run.solid.Color = options.stl.color;
     const std::string name = BaseNameOf(run.inputName);
     // STL's facet normals are no vertex normals: smooth output computes them, from the corners as
     // read, before any exchange of axes.
-    if (options.smooth) {
-        VertexNormals normals(run.sink, options.creaseDegrees);
+    if (options.output.smooth) {
+        VertexNormals normals(run.sink, options.stl.creaseDegrees, run.state.Reference());
         ReadStlFile(run.input, normals, run.solid, run.state, name, options.warnings);
     } else {
         ReadStlFile(run.input, run.sink, run.solid, run.state, name, options.warnings);

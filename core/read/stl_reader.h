@@ -28,7 +28,7 @@ StlKind StlKindOf(std::string_view head, std::optional<std::uint64_t> size) noex
 // whose size does not fit its count, naming the control byte. name is the input's base name:
 // the binary object's name, and the name of an ASCII solid that has none. warnings, when set,
 // takes the binary reader's warning about ignored trailing bytes.
-void ReadStlFile(LineFile& input, MeshSink& sink, TSolid& solid, RunState& run, std::string_view name,
+void ReadStlFile(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& run, std::string_view name,
                  WarningSink* warnings = nullptr);
 
 // The registry's entry: the solid's colour from the options, the object named after the input,

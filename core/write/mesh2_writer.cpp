@@ -6,7 +6,7 @@
 
 namespace meshmill {
 
-void Mesh2Writer::BeginSolid(const TSolid&) {
+void Mesh2Writer::BeginSolid(const SolidInfo&) {
     vertices_.Clear();
     normals_.Clear();
     faces_.clear();
@@ -41,14 +41,14 @@ void Mesh2Writer::Facet(const TFace& face) {
         faceTextures_.push_back(place);
     }
     auto text = [this](const T3Pnt& point) {
-        return settings_.ReferencePath ? VectorText(point, true) : VectorText(point, texts_);
+        return reference_ ? VectorText(point, true) : VectorText(point, texts_);
     };
     for (int i = 0; i < 3; ++i) faces_.push_back(vertices_.Intern(text(face.Vertices[i])));
     if (!settings_.Smooth) return;
     for (int i = 0; i < 3; ++i) normalFaces_.push_back(normals_.Intern(text(face.Normals[i])));
 }
 
-void Mesh2Writer::EndSolid(const TSolid& solid) {
+void Mesh2Writer::EndSolid(const SolidInfo& solid) {
     // POV-Ray refuses a mesh2 without vertices, so an empty solid leaves a comment only.
     // Triangles of zero area need nothing: POV-Ray drops them from a mesh2 without a word.
     if (faces_.empty()) {

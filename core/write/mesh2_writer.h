@@ -22,16 +22,18 @@ namespace meshmill {
 
 class Mesh2Writer final : public MeshSink {
 public:
-    // settings gives Rotate, Smooth (normals are written) and ManipString.
+    // settings gives Rotate, Smooth (normals are written) and ManipString; reference writes every
+    // point by the exact reference code, for checking.
     Mesh2Writer(LineFile& output, const TSolid& settings, TextCache& texts, bool declare = false,
-                std::string_view unitedName = {})
-        : output_(output), settings_(settings), texts_(texts), blocks_(output, settings, declare, unitedName) {}
+                std::string_view unitedName = {}, bool reference = false)
+        : output_(output), settings_(settings), texts_(texts), reference_(reference),
+          blocks_(output, settings, declare, unitedName) {}
 
     void BeginFile(std::string_view source) override { blocks_.Header(source); }
-    void BeginSolid(const TSolid& solid) override;
+    void BeginSolid(const SolidInfo& solid) override;
     void DefineTexture(std::uint16_t id, const ShortLine& color) override;
     void Facet(const TFace& face) override;
-    void EndSolid(const TSolid& solid) override;
+    void EndSolid(const SolidInfo& solid) override;
     void EndFile() override { blocks_.End(); }
 
     const ObjectBlocks& Blocks() const noexcept { return blocks_; }
@@ -45,6 +47,7 @@ private:
     LineFile& output_;
     const TSolid& settings_;
     TextCache& texts_;  // the run's
+    bool reference_;    // every point by the exact reference code (for checking only)
     ObjectBlocks blocks_;
     TextPool vertices_, normals_;
     std::vector<std::uint32_t> faces_, normalFaces_;  // three per facet

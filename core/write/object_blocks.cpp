@@ -28,7 +28,7 @@ void ObjectBlocks::Header(std::string_view source) {
     output_.WriteLine("#end");
 }
 
-void ObjectBlocks::Open(const TSolid& solid) {
+void ObjectBlocks::Open(const SolidInfo& solid) {
     output_.WriteLine("");
     output_.WriteLine(ShortLine("// OBJECT ") + CommentText(solid.Name));
     if (!declare_) {
@@ -57,7 +57,7 @@ std::pair<std::string_view, std::string_view> ObjectBlocks::NextDeclared(std::si
     return {texts[0], texts[1]};
 }
 
-void ObjectBlocks::Close(const TSolid& solid) {
+void ObjectBlocks::Close(const SolidInfo& solid) {
     output_.WriteLine("}");
     // A solid without colour numbers gets POV-Ray's default pigment.
     if (!solid.Color.Empty()) output_.WriteLine(ShortLine("  pigment {color rgb < ") + solid.Color + " >}");
@@ -68,7 +68,7 @@ void ObjectBlocks::Close(const TSolid& solid) {
     output_.WriteLine(ShortLine("}  // end of ") + CommentText(solid.Name));
 }
 
-void ObjectBlocks::Omit(const TSolid& solid, std::string_view why) {
+void ObjectBlocks::Omit(const SolidInfo& solid, std::string_view why) {
     output_.WriteLine("");
     output_.WriteLine(ShortLine("// OBJECT ") + CommentText(solid.Name));
     output_.WriteLine(ShortLine("// ") + CommentText(why));

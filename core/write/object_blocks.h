@@ -10,6 +10,7 @@
 
 #include "core/write/identifiers.h"
 #include "core/lines.h"
+#include "core/mesh_sink.h"
 #include "core/records.h"
 
 namespace meshmill {
@@ -24,11 +25,11 @@ public:
     // The comment and the defaults of The_Scale and The_Vector; source names the input format.
     void Header(std::string_view source);
     // "", "// OBJECT name", then "object { " or "#declare Name = object { ".
-    void Open(const TSolid& solid);
+    void Open(const SolidInfo& solid);
     // The closing brace of the geometry, pigment, rotation, manipulation, scale, translate, end.
-    void Close(const TSolid& solid);
+    void Close(const SolidInfo& solid);
     // A solid that gets no object: its comment only.
-    void Omit(const TSolid& solid, std::string_view why);
+    void Omit(const SolidInfo& solid, std::string_view why);
     // With declare: the names, then the union of all declared objects.
     void End();
 

@@ -10,7 +10,7 @@ namespace {
 
 template <class Writer>
 std::string WriteWith(const WriteRun& run, const std::function<void(MeshSink&)>& body) {
-    Writer writer(run.output, run.solid, run.texts, run.declare, BaseNameOf(run.outputName));
+    Writer writer(run.output, run.settings, run.texts, run.declare, BaseNameOf(run.outputName), run.reference);
     body(writer);
     return writer.Blocks().UnitedName();
 }

@@ -15,15 +15,16 @@ class MeshSink;
 class TextCache;
 struct TSolid;
 
-// What a writer is given for one run: the open output, the solid record the reader fills, the
-// run's cache of coordinate texts, whether to declare the objects, and the output's name (the
-// united object is named after it).
+// What a writer is given for one run: the open output, the run's settings (rotation, smooth,
+// manipulation), the run's cache of coordinate texts, whether to declare the objects, the output's
+// name (the united object is named after it), and whether to write by the exact reference code.
 struct WriteRun {
     LineFile& output;
-    TSolid& solid;
+    const TSolid& settings;
     TextCache& texts;
     bool declare;
     std::string_view outputName;
+    bool reference;
 };
 
 struct WriterFormat {

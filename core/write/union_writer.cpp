@@ -5,7 +5,7 @@
 
 namespace meshmill {
 
-void UnionWriter::BeginSolid(const TSolid& solid) {
+void UnionWriter::BeginSolid(const SolidInfo& solid) {
     blocks_.Open(solid);
     output_.WriteLine("  union { ");
     solidName_ = solid.Name;
@@ -27,7 +27,7 @@ void UnionWriter::DefineTexture(std::uint16_t id, const ShortLine& color) {
 void UnionWriter::Facet(const TFace& face) {
     std::string_view texture;
     if (face.Texture != 0) texture = textureNames_[face.Texture - 1u];
-    if (settings_.ReferencePath)
+    if (reference_)
         WriteTriangleReference(output_, settings_.Smooth, face, texture);
     else
         WriteTriangle(output_, settings_.Smooth, face, texts_, texture);

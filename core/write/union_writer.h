@@ -21,16 +21,18 @@ namespace meshmill {
 class UnionWriter final : public MeshSink {
 public:
     // settings gives Rotate, Smooth and ManipString; output must be open for writing. With
-    // declare, objects are declared as ObjectBlocks describes.
+    // declare, objects are declared as ObjectBlocks describes. reference writes every triangle by
+    // the exact reference code, for checking.
     UnionWriter(LineFile& output, const TSolid& settings, TextCache& texts, bool declare = false,
-                std::string_view unitedName = {})
-        : output_(output), settings_(settings), texts_(texts), blocks_(output, settings, declare, unitedName) {}
+                std::string_view unitedName = {}, bool reference = false)
+        : output_(output), settings_(settings), texts_(texts), reference_(reference),
+          blocks_(output, settings, declare, unitedName) {}
 
     void BeginFile(std::string_view source) override { blocks_.Header(source); }
-    void BeginSolid(const TSolid& solid) override;
+    void BeginSolid(const SolidInfo& solid) override;
     void DefineTexture(std::uint16_t id, const ShortLine& color) override;
     void Facet(const TFace& face) override;
-    void EndSolid(const TSolid& solid) override { blocks_.Close(solid); }
+    void EndSolid(const SolidInfo& solid) override { blocks_.Close(solid); }
     void EndFile() override { blocks_.End(); }
 
     const ObjectBlocks& Blocks() const noexcept { return blocks_; }
@@ -39,6 +41,7 @@ private:
     LineFile& output_;
     const TSolid& settings_;
     TextCache& texts_;  // the run's
+    bool reference_;    // every point by the exact reference code (for checking only)
     ObjectBlocks blocks_;
     ShortLine solidName_;
     std::vector<std::string> textureNames_;  // by texture id - 1

@@ -1,0 +1,28 @@
+#pragma once
+// Knobs for checking a run, not for using one: tests, benchmarks and fuzz targets include this
+// header; the window and the batch tool do not.
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/convert.h"
+#include "core/status.h"
+
+namespace meshmill {
+
+struct TestKnobs {
+    // Lines copied one by one and numbers by the exact reference code: the same bytes, errors and
+    // bounds, only slower. For checking the direct path against it.
+    bool referencePath = false;
+    // With io.overlap, the smallest input of known size whose transfers overlap: starting the
+    // threads costs more than a small file gains. Tests set 0 to overlap small files too.
+    std::uint64_t overlapFrom = 4 << 20;
+};
+
+// Convert of convert.h, run with knobs.
+ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
+                      StatusSink& sink, const RunShown& shown, const TestKnobs& knobs);
+ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
+                      StatusSink& sink, const TestKnobs& knobs);
+
+}  // namespace meshmill
