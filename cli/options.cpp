@@ -190,16 +190,16 @@ std::vector<OptionEntry> MakeTable() {
          "STL: the colour of objects without one of their own (default 1 1 1)", Color},
         {"--crease", "", Takes::OneValue, false, "--crease DEG",
          "STL with --smooth: edges sharper than DEG degrees stay sharp (default 30)", Crease},
-        {"-o", "--output-dir", Takes::OneValue, false, "-o DIR", "many files: write each FILE to DIR/NAME.pov",
+        {"-o", "--output-dir", Takes::OneValue, false, "-o, --output-dir DIR", "many files: write each FILE to DIR/NAME.pov",
          OutputDir},
-        {"-j", "--jobs", Takes::OneValue, true, "-j N",
+        {"-j", "--jobs", Takes::OneValue, true, "-j, --jobs N",
          "many files: convert on up to N threads (default: one per processor)", Jobs},
         {"--memory", "", Takes::OneValue, false, "--memory SIZE",
          "many files: start no more at once than their estimated memory fits into\nSIZE, in bytes or with K, M, G, "
          "T (default: a quarter of the machine's)",
          Memory},
         {"--quiet", "", Takes::Nothing, false, "--quiet", "no progress line on a terminal", Flag<&Options::quiet>},
-        {"--help", "-h", Takes::Nothing, false, "--help", "print this help", Action},
+        {"--help", "-h", Takes::Nothing, false, "-h, --help", "print this help", Action},
         {"--version", "", Takes::Nothing, false, "--version", "print the version", Action},
     };
 }

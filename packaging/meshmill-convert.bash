@@ -5,7 +5,9 @@ _meshmill_convert()
     local cur prev words cword split
     _init_completion -s || return
 
-    # One entry per option; an option that takes a value is also listed in the case below.
+    # Every name of every option in the option table, in its order, one a line; an option's
+    # other name follows its first. An option that takes a value is also named in one_value or
+    # three_values, and where its value is a file, in the case below.
     local options=(
         --rotate
         --smooth
@@ -22,18 +24,24 @@ _meshmill_convert()
         --color
         --crease
         -o
+        --output-dir
         -j
+        --jobs
         --memory
         --quiet
         --help
+        -h
         --version
         --
     )
+    local one_value='@(--manip|--scene|--preview|--size|--from|--crease|-o|--output-dir|-j|--jobs|--memory)'
+    local three_values='@(--color)'
+    # The readers' extensions in any case, and the pictures POV-Ray writes.
+    local inputs='@([sS][lL][pP]|[sS][tT][lL])'
+    local pictures='@([pP][nN][gG]|[jJ][pP][gG]|[jJ][pP][eE][gG]|[tT][gG][aA]|[pP][pP][mM]|[bB][mM][pP]|[eE][xX][rR]|[hH][dD][rR])'
+    local outputs='@([pP][oO][vV])'
 
     case $prev in
-        --manip | --crease | -j | --jobs | --size | --memory)
-            return # free text, a number, a size
-            ;;
         --from)
             COMPREPLY=($(compgen -W 'slp stl' -- "$cur"))
             return
@@ -43,12 +51,15 @@ _meshmill_convert()
             return
             ;;
         --scene)
-            _filedir pov
+            _filedir "$outputs"
             return
             ;;
         --preview)
-            _filedir png
+            _filedir "$pictures"
             return
+            ;;
+        $one_value | $three_values)
+            return # free text, a number, a size
             ;;
     esac
 
@@ -60,12 +71,12 @@ _meshmill_convert()
             ((operands++))
         elif [[ ${words[i]} == -- ]]; then
             options_done=1
-        elif [[ ${words[i]} == @(--manip|--from|--crease|-j|--jobs|--memory|--scene|--preview|--size) ]]; then
-            ((i++))
         elif [[ ${words[i]} == @(-o|--output-dir) ]]; then
             many=1
             ((i++))
-        elif [[ ${words[i]} == --color ]]; then
+        elif [[ ${words[i]} == $one_value ]]; then
+            ((i++))
+        elif [[ ${words[i]} == $three_values ]]; then
             ((i += 3))
         fi
     done
@@ -75,12 +86,12 @@ _meshmill_convert()
         return
     fi
     if [[ $many ]]; then
-        _filedir '@(slp|stl|STL)'
+        _filedir "$inputs"
         return
     fi
     case $operands in
-        0) _filedir '@(slp|stl|STL)' ;;
-        1) _filedir pov ;;
+        0) _filedir "$inputs" ;;
+        1) _filedir "$outputs" ;;
     esac
 } &&
     complete -F _meshmill_convert meshmill-convert

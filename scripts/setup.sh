@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev fonts-liberation
   locales-all povray povray-includes bsdutils
   xvfb xauth imagemagick time
+  parallel
   # The package and the test of the installed program.
   dpkg-dev file lintian man-db desktop-file-utils shared-mime-info bash-completion xdotool libx11-dev
 )

@@ -37,6 +37,16 @@ std::string Roff(std::string_view word) {
     return text;
 }
 
+// A file name pattern matching extension in any case, as the completion writes it: "[sS][tT][lL]".
+std::string AnyCase(std::string_view extension) {
+    std::string pattern;
+    for (char c : extension) {
+        const char lower = static_cast<char>(c | 0x20), upper = static_cast<char>(c & ~0x20);
+        pattern += std::string("[") + lower + upper + "]";
+    }
+    return pattern;
+}
+
 std::vector<std::string> Words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> words;
@@ -73,12 +83,8 @@ TEST(Formats, EveryReaderAndWriterIsOfferedInHelpCompletionAndManual) {
     const std::string fromHelp = Match(help, "\n  --from FORMAT  ([^\n]*)\n");
     const std::vector<std::string> fromCompleted = Words(Match(completion, "--from\\)\\s*COMPREPLY=\\(\\$\\(compgen -W '([^']*)'"));
     const std::string fromManual = Match(manual, "\n\\\\fB\\\\-\\\\-from\\\\fR ([^\n]*)\n");
-    // The files an operand completes to: every pattern of _filedir but the output's and the scene's.
-    std::vector<std::string> patterns;
-    const std::regex filedir("_filedir '@\\(([^)]*)\\)'");
-    for (std::sregex_iterator m(completion.begin(), completion.end(), filedir), end; m != end; ++m)
-        patterns.push_back("|" + (*m)[1].str() + "|");
-    ASSERT_FALSE(patterns.empty());
+    // The files an input completes to.
+    const std::string inputs = "|" + Match(completion, "local inputs='@\\(([^)]*)\\)'") + "|";
 
     std::vector<std::string> names;
     for (const ReaderFormat& reader : Readers()) {
@@ -91,7 +97,7 @@ TEST(Formats, EveryReaderAndWriterIsOfferedInHelpCompletionAndManual) {
             const std::string dotted = "." + std::string(extension);
             EXPECT_NE(help.find(dotted), std::string::npos) << dotted;
             EXPECT_NE(manual.find(dotted), std::string::npos) << dotted;
-            for (const std::string& pattern : patterns) EXPECT_NE(pattern.find("|" + std::string(extension) + "|"), std::string::npos) << pattern;
+            EXPECT_NE(inputs.find("|" + AnyCase(extension) + "|"), std::string::npos) << inputs;
         }
     }
     EXPECT_EQ(fromCompleted, names);
@@ -109,11 +115,25 @@ TEST(Formats, EveryReaderAndWriterIsOfferedInHelpCompletionAndManual) {
 TEST(Formats, CompletionAndManualFollowTheOptionTable) {
     const std::string completion = Completion();
     const std::string manual = Manual();
-    std::vector<std::string> table;
-    for (const OptionEntry& entry : OptionTable()) table.emplace_back(entry.name);
+    const std::string help = meshmill::cli::HelpText();
+    std::vector<std::string> names, table;
+    for (const OptionEntry& entry : OptionTable()) {
+        names.emplace_back(entry.name);
+        table.emplace_back(entry.name);
+        if (!entry.alias.empty()) table.emplace_back(entry.alias);
+    }
+    names.emplace_back("--");
     table.emplace_back("--");
 
+    // The completion offers every name of every option, the help lists each on its entry's line.
     EXPECT_EQ(Words(Match(completion, "local options=\\(([^)]*)\\)")), table);
+    for (const OptionEntry& entry : OptionTable()) {
+        const std::string line = Match(help, "\n  (" + std::regex_replace(entry.synopsis, std::regex("[.+*?()\\[\\]]"), "\\$&") + ")");
+        for (std::string_view name : {entry.name, entry.alias}) {
+            if (name.empty()) continue;
+            EXPECT_TRUE(std::regex_search(line, std::regex("(^|[ ,])" + std::string(name) + "($|[ ,=])"))) << line << " lacks " << name;
+        }
+    }
 
     // The manual's entries, in order: the first option each .TP names.
     std::vector<std::string> entries;
@@ -128,22 +148,20 @@ TEST(Formats, CompletionAndManualFollowTheOptionTable) {
         entries.push_back(word);
         entryLines.push_back(line);
     }
-    EXPECT_EQ(entries, table);
+    EXPECT_EQ(entries, names);
 
-    // The words the completion skips as an option's values, and the completion and manual of aliases.
-    const std::string oneValue = "|" + Match(completion, "== @\\((--manip[^)]*)\\) \\]\\]") + "|" +
-                                 Match(completion, "== @\\((-o[^)]*)\\) \\]\\]") + "|";
+    // The words the completion skips as an option's values, and the manual of aliases.
+    const std::string oneValue = "|" + Match(completion, "local one_value='@\\(([^)]*)\\)'") + "|";
+    const std::string threeValues = "|" + Match(completion, "local three_values='@\\(([^)]*)\\)'") + "|";
     for (std::size_t i = 0; i < OptionTable().size(); ++i) {
         const OptionEntry& entry = OptionTable()[i];
         SCOPED_TRACE(entry.name);
         for (std::string_view name : {entry.name, entry.alias}) {
             if (name.empty()) continue;
-            if (entry.takes == OptionEntry::Takes::OneValue) {
-                EXPECT_NE(oneValue.find("|" + std::string(name) + "|"), std::string::npos) << oneValue;
-            }
-            if (entry.takes == OptionEntry::Takes::ThreeWords) {
-                EXPECT_NE(completion.find("== " + std::string(name) + " ]]"), std::string::npos);
-            }
+            const std::string word = "|" + std::string(name) + "|";
+            EXPECT_EQ(oneValue.find(word) != std::string::npos, entry.takes == OptionEntry::Takes::OneValue) << oneValue;
+            EXPECT_EQ(threeValues.find(word) != std::string::npos, entry.takes == OptionEntry::Takes::ThreeWords)
+                << threeValues;
             if (i < entryLines.size()) {
                 EXPECT_NE(entryLines[i].find(Roff(name)), std::string::npos) << entryLines[i];
             }

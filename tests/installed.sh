@@ -19,11 +19,19 @@ debs=(build/package/meshmill_*_amd64.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "expected one meshmill_<version>_amd64.deb" >&2; exit 1; }
 deb=${debs[0]}
 
-# Errors fail the test; warnings are shown.
+# Every tag, the pedantic ones too, fails the test unless it is allowed here, as one that lintian
+# misreads:
+# - spelling-error-in-binary "defaul": the first eight bytes of the help's "(default ...", which
+#   the compiler builds from immediate values in the code; "H" and "L" are the next
+#   instruction's bytes, no text of ours.
+# - hardening-no-fortify-functions of the window: it is built with _FORTIFY_SOURCE=2 like the
+#   tool, but none of its calls of memcpy, memmove, memset or read has a size known when
+#   compiling, so none became a checked call, and lintian takes that for a build without it.
+allowed='^I: meshmill: (spelling-error-in-binary defaul[A-Z] default \[usr/bin/meshmill-convert\]|hardening-no-fortify-functions \[usr/bin/meshmill\])$'
 status=0
-report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
-grep -v "running with root privileges" <<<"$report" || true
-[ "$status" -eq 0 ] || { echo "lintian reports errors" >&2; exit 1; }
+report=$(lintian --pedantic --display-info --fail-on error,warning "$deb" 2>&1) || status=$?
+tags=$(grep -E '^[EWIPX]: ' <<<"$report" | grep -Ev "$allowed" || true)
+[ "$status" -eq 0 ] && [ -z "$tags" ] || { printf '%s\n' "$report" >&2; echo "lintian reports the tags above" >&2; exit 1; }
 
 root=$work/root
 dpkg -x "$deb" "$root"
@@ -32,7 +40,8 @@ usr=$root/usr
 # The batch tool on the example that comes with the package.
 "$usr/bin/meshmill-convert" --rotate --smooth "$usr/share/doc/meshmill/examples/turned_part.slp" "$work/part.pov"
 cmp examples/turned_part_smooth.pov "$work/part.pov"
-for doc in README.md LICENSE copyright changelog.gz examples/scene.pov docs/usage.md docs/window.png; do
+grep -q "Permission is hereby granted" "$usr/share/doc/meshmill/copyright" || { echo "no licence in copyright" >&2; exit 1; }
+for doc in README.md copyright changelog.gz examples/scene.pov docs/usage.md docs/window.png; do
   [ -s "$usr/share/doc/meshmill/$doc" ] || { echo "missing share/doc/meshmill/$doc" >&2; exit 1; }
 done
 
@@ -42,13 +51,16 @@ for page in meshmill meshmill-convert; do
   [ -z "$warnings" ] || { echo "$page.1: $warnings" >&2; exit 1; }
 done
 
-# The desktop entry is valid and names the file type that our own type file declares.
+# The desktop entry is valid and claims no file type: the window takes no file to open. The type
+# file still declares the render files, so that file managers tell them.
 desktop-file-validate "$usr/share/applications/meshmill.desktop"
 grep -qx "Name=Convert Solids" "$usr/share/applications/meshmill.desktop"
+! grep -q "^MimeType=" "$usr/share/applications/meshmill.desktop" || { echo "the desktop entry claims a file type" >&2; exit 1; }
 mkdir -p "$work/mime/packages"
 cp "$usr/share/mime/packages/meshmill.xml" "$work/mime/packages/"
 XDG_DATA_HOME=$work update-mime-database "$work/mime"
-type=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$usr/share/applications/meshmill.desktop")
+type=$(sed -n 's/^ *<mime-type type="\([^"]*\)">$/\1/p' "$usr/share/mime/packages/meshmill.xml")
+[ -n "$type" ] || { echo "no type in meshmill.xml" >&2; exit 1; }
 grep -qx "50:$type:\*\.slp" "$work/mime/globs2" || { echo "no *.slp glob for $type" >&2; exit 1; }
 [ -s "$usr/share/icons/hicolor/scalable/apps/meshmill.svg" ] || { echo "no icon" >&2; exit 1; }
 
