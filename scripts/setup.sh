@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   qt6-base-dev fonts-liberation
   locales-all povray povray-includes bsdutils
+  gettext
   xvfb xauth imagemagick time
   # The package and the test of the installed program.
   dpkg-dev file lintian man-db desktop-file-utils shared-mime-info bash-completion xdotool libx11-dev
