@@ -64,8 +64,8 @@ std::string Fill(const char* format, std::initializer_list<std::string> values) 
 const char* Tr(const char* english) noexcept { return ::dgettext(Domain, english); }
 
 void UseUserLanguage() noexcept {
+    // Only the messages' category: the rest of the C locale stays "C" for the core.
     std::setlocale(LC_MESSAGES, "");
-    std::setlocale(LC_CTYPE, "");
 #ifdef MESHMILL_LOCALEDIR
     const char* folder = MESHMILL_LOCALEDIR;
 #else
