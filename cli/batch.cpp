@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "cli/messages.h"
 #include "core/text.h"
 #include "core/errors.h"
 #include "core/lines.h"
@@ -51,14 +52,9 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
         // In this thread, with the user's separator.
         job.bounds = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, options.output.yUp);
         job.done = true;
-    } catch (const EInOutError& error) {
-        // An output that cannot be opened is named itself: the prefix would blame the input.
-        if (!error.File().empty() && error.File() != job.input)
-            lines.Message("meshmill-convert: " + error.File() + ": " + Utf8FromAnsi(error.Message()) + ".");
-        else
-            lines.Message(job.prefix + Utf8FromAnsi(error.Message()) + ".");
     } catch (const Exception& error) {
-        lines.Message(job.prefix + Utf8FromAnsi(error.Message()) + ".");
+        // Named after the file at fault: a failed output must not blame the input.
+        lines.Message(FaultLine(error, job.input, job.output));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/messages.h"
 #include "cli/scene_step.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -13,19 +14,18 @@ namespace {
 
 // The pigment text of --color, or why the three words are no colour.
 bool ColorOption(const std::vector<std::string>& words, ShortLine& color, std::string& problem) {
-    try {
-        for (const std::string& word : words) {
-            ShortLine one = ColorText(word);
-            if (one.Empty() || one.View().find(',') != std::string_view::npos) {
-                problem = "--color needs three numbers R G B";
-                return false;
-            }
-            if (!color.Empty()) color += ',';
-            color += one;
+    for (const std::string& word : words) {
+        ShortLine one;
+        try {
+            one = ColorText(word);
+        } catch (const Exception&) {
         }
-    } catch (const Exception& error) {
-        problem = "--color: " + Utf8FromAnsi(error.Message());
-        return false;
+        if (one.Empty() || one.View().find(',') != std::string_view::npos) {
+            problem = Fill(Tr("--color needs three numbers R G B, not '%s'"), {word});
+            return false;
+        }
+        if (!color.Empty()) color += ',';
+        color += one;
     }
     return true;
 }
@@ -77,7 +77,7 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
     }
     if (many) {
         std::error_code ec;
-        if (!std::filesystem::is_directory(o.outputDir, ec)) return o.outputDir + " is no directory";
+        if (!std::filesystem::is_directory(o.outputDir, ec)) return Fill(Tr("%s is no directory"), {o.outputDir});
         return OutputsInDirectory(jobs, o.outputDir);
     }
     return {};

@@ -9,6 +9,7 @@
 
 #include "cli/batch.h"
 #include "cli/jobs.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/print.h"
 #include "cli/progress.h"
@@ -53,6 +54,7 @@ int Failure(const std::string& problem) {
 int main(int argc, char** argv) {
     // A reader that goes away or a file-size limit must give a message and a status, not a signal.
     IgnoreWriteSignals();
+    cli::UseUserLanguage();
 
     const cli::Arguments arguments = cli::ParseArguments(argc, argv);
     switch (arguments.action) {

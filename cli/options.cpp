@@ -3,6 +3,9 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/messages.h"
+#include "core/numbers.h"
+
 namespace meshmill::cli {
 
 const char* const kUsage =
@@ -96,7 +99,7 @@ std::string Form(ParseState& state, const OptionEntry& entry, Values) {
 }
 
 std::string Manip(ParseState& state, const OptionEntry&, Values values) {
-    if (values.empty()) return "--manip needs a text";
+    if (values.empty()) return Tr("--manip needs a text");
     Of(state).manipulate = true;
     Of(state).manipText = values[0];
     return {};
@@ -105,27 +108,33 @@ std::string Manip(ParseState& state, const OptionEntry&, Values values) {
 // A file name that must not be empty: the scene's or the picture's.
 template <std::string Options::*file>
 std::string FileName(ParseState& state, const OptionEntry& entry, Values values) {
-    if (values.empty() || values[0].empty()) return std::string(entry.name) + " needs a file name";
+    if (values.empty() || values[0].empty()) return Fill(Tr("%s needs a file name"), {std::string(entry.name)});
     Of(state).*file = values[0];
     return {};
 }
 
 std::string Size(ParseState& state, const OptionEntry&, Values values) {
     if (values.empty() || !ParseSize(values[0], Of(state).width, Of(state).height))
-        return "--size needs WxH, from 1x1 to 16384x16384";
+        return Tr("--size needs WxH, from 1x1 to 16384x16384");
     state.sizeGiven = true;
     return {};
 }
 
 std::string From(ParseState& state, const OptionEntry&, Values values) {
-    if (values.empty()) return "--from needs " + ReaderNames();
+    if (values.empty()) return Fill(Tr("--from needs %s"), {ReaderNames()});
     Of(state).from = ReaderNamed(values[0]);
-    if (!Of(state).from) return "--from takes " + ReaderNames() + ", not " + values[0];
+    if (!Of(state).from) return Fill(Tr("--from takes %s, not %s"), {ReaderNames(), values[0]});
     return {};
 }
 
 std::string Color(ParseState& state, const OptionEntry&, Values values) {
-    if (values.empty()) return "--color needs three numbers R G B";
+    if (values.empty()) return Tr("--color needs three numbers R G B");
+    // Checked here: words that are no numbers are more likely the file names than a colour.
+    for (const std::string& value : values) try {
+            ParseNumber(value);
+        } catch (const Exception&) {
+            return Fill(Tr("--color needs three numbers R G B, not '%s'"), {value});
+        }
     Of(state).color.assign(values.begin(), values.end());
     return {};
 }
@@ -133,25 +142,25 @@ std::string Color(ParseState& state, const OptionEntry&, Values values) {
 std::string Crease(ParseState& state, const OptionEntry&, Values values) {
     double& crease = Of(state).crease;
     if (values.empty() || !ParseWhole(values[0], crease) || !(crease >= 0 && crease <= 180))
-        return "--crease needs an angle from 0 to 180 degrees";
+        return Tr("--crease needs an angle from 0 to 180 degrees");
     return {};
 }
 
 std::string OutputDir(ParseState& state, const OptionEntry&, Values values) {
-    if (values.empty() || values[0].empty()) return "-o needs a directory";
+    if (values.empty() || values[0].empty()) return Tr("-o needs a directory");
     Of(state).outputDir = values[0];
     return {};
 }
 
 std::string Jobs(ParseState& state, const OptionEntry&, Values values) {
     unsigned& jobs = Of(state).jobs;
-    if (values.empty() || !ParseWhole(values[0], jobs) || jobs == 0) return "-j needs a number of threads, 1 or more";
+    if (values.empty() || !ParseWhole(values[0], jobs) || jobs == 0) return Tr("-j needs a number of threads, 1 or more");
     return {};
 }
 
 std::string Memory(ParseState& state, const OptionEntry&, Values values) {
     if (values.empty() || !ParseMemory(values[0], Of(state).memory))
-        return "--memory needs a size in bytes, or with K, M, G or T, such as 512M";
+        return Tr("--memory needs a size in bytes, or with K, M, G or T, such as 512M");
     return {};
 }
 
@@ -299,22 +308,22 @@ Arguments ParseArguments(int argc, const char* const* argv) {
             continue;
         }
         const OptionEntry* entry = OptionNamed(arg);
-        if (!entry) return usage("unknown option " + std::string(arg));
+        if (!entry) return usage(Fill(Tr("unknown option %s"), {std::string(arg)}));
         const std::vector<std::string> values = ValuesOf(*entry, arg, i, argc, argv);
         if (std::string problem = entry->apply(state, *entry, values); !problem.empty()) return usage(problem);
         if (result.action != Arguments::Action::Convert) return result;
     }
     if (!o.outputDir.empty()) {
-        if (o.names.empty()) return usage("-o DIR needs at least one FILE");
+        if (o.names.empty()) return usage(Tr("-o DIR needs at least one FILE"));
     } else if (o.names.size() != 2) {
-        return usage(o.names.size() < 2 ? "INPUT and OUTPUT are needed" : "too many file names");
+        return usage(o.names.size() < 2 ? Tr("INPUT and OUTPUT are needed") : Tr("too many file names"));
     }
     // Both turn the model upright; together they would turn it twice.
-    if (o.yUp && o.rotate) return usage("--y-up and --rotate exclude each other");
-    if (state.sizeGiven && o.scene.empty() && o.preview.empty()) return usage("--size needs --scene or --preview");
+    if (o.yUp && o.rotate) return usage(Tr("--y-up and --rotate exclude each other"));
+    if (state.sizeGiven && o.scene.empty() && o.preview.empty()) return usage(Tr("--size needs --scene or --preview"));
     // A scene and a picture belong to one output file.
     if (!o.outputDir.empty() && (!o.scene.empty() || !o.preview.empty()))
-        return usage("--scene and --preview convert one INPUT into one OUTPUT, not with -o");
+        return usage(Tr("--scene and --preview convert one INPUT into one OUTPUT, not with -o"));
     return result;
 }
 

@@ -2,11 +2,23 @@
 // The error classes of the conversion core. Messages are single-byte Windows-1252 texts of at most
 // 255 bytes; whoever shows them converts them (the window, the batch tool).
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
 
 namespace meshmill {
+
+// What went wrong, for a front end that words a fault itself; Message() stays the window's text.
+enum class Fault {
+    Other,       // only Message() tells
+    System,      // a system call failed: SystemError() is its errno
+    SameFile,    // the output is the input
+    BadNumber,   // Token() is no number; Line() where it stands, 0 when unknown
+};
+
+// Which of a run's files a fault belongs to.
+enum class FileRole { Unknown, Input, Output };
 
 class Exception : public std::exception {
 public:
@@ -14,8 +26,34 @@ public:
     const std::string& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
+    Fault Kind() const noexcept { return kind_; }
+    FileRole Role() const noexcept { return role_; }
+    int SystemError() const noexcept { return systemError_; }
+    std::uint64_t Line() const noexcept { return line_; }
+    const std::string& Token() const noexcept { return token_; }
+
+    void SetSystemError(int err) noexcept {
+        kind_ = Fault::System;
+        systemError_ = err;
+    }
+    void SetKind(Fault kind) noexcept { kind_ = kind; }
+    // Only the first role given counts: the innermost caller knows best.
+    void SetRole(FileRole role) noexcept {
+        if (role_ == FileRole::Unknown) role_ = role;
+    }
+    void SetNumber(std::string_view token) {
+        kind_ = Fault::BadNumber;
+        token_ = token;
+    }
+    void SetLine(std::uint64_t line) noexcept { line_ = line; }
+
 private:
     std::string message_;
+    Fault kind_ = Fault::Other;
+    FileRole role_ = FileRole::Unknown;
+    int systemError_ = 0;
+    std::uint64_t line_ = 0;
+    std::string token_;
 };
 
 // A failed file operation. Code is the failure's number; the message is chosen by it.

@@ -66,6 +66,8 @@ public:
     // a scanner may look at several bytes at once.
     static constexpr std::size_t ViewSlack = 16;
     inline std::string_view ReadLineView();
+    // The render format's lines read so far (ReadLine and ReadLineView), for the place of an error.
+    std::uint64_t LinesRead() const noexcept { return linesRead_; }
     inline bool AtEnd();
 
     // A text line of any length, for formats other than the render format; a Ctrl-Z is an
@@ -154,6 +156,7 @@ private:
     bool stopped_ = false;   // reading: a Ctrl-Z was met, nothing after it is read
     ShortLine spill_;        // ReadLineView: a line that crosses a fill
     std::atomic<std::uint64_t>* readCounter_ = nullptr;
+    std::uint64_t linesRead_ = 0;
     class Transfer;
     std::unique_ptr<Transfer> transfer_;  // with Overlap: the thread
     std::unique_ptr<char[]> spare_;       // and the buffer it transfers, of the same size
@@ -188,6 +191,7 @@ std::string_view LineFile::ReadLineView() {
         // line and its end are all here. Anything else needs a refill and so a copy.
         if (i < n && (from[i] != line_ends::CR || pos_ + i + 1 < count_)) {
             pos_ += i;
+            ++linesRead_;
             if (from[i] == line_ends::CtrlZ) {
                 stopped_ = true;
             } else {

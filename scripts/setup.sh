@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   qt6-base-dev fonts-liberation
   locales-all povray povray-includes bsdutils
+  gettext
   xvfb xauth imagemagick time
   parallel
   # The package and the test of the installed program.

@@ -44,6 +44,8 @@ TEST(OptionTable, WordFormsOfNamesAndValues) {
         {{"-o", "d", "a", "-j"}, "-j needs a number of threads, 1 or more"},
         {{"a", "b", "--manip"}, "--manip needs a text"},
         {{"a", "b", "--color", "1", "1"}, "--color needs three numbers R G B"},
+        // Words that are no colour are more likely the file names it took.
+        {{"--color", "red", "a", "b"}, "--color needs three numbers R G B, not 'red'"},
         {{"a", "b", "--from"}, "--from needs slp or stl"},
         {{"--from=", "a", "b"}, "--from takes slp or stl, not "},
         {{"--from", "STL", "a", "b"}, "--from takes slp or stl, not STL"},
@@ -146,9 +148,9 @@ TEST_F(JobsTest, UsageProblems) {
     o.manipulate = false;
 
     o.color = {"1", "1 1", "1"};
-    EXPECT_EQ(BuildJobs(o, jobs), "--color needs three numbers R G B");
+    EXPECT_EQ(BuildJobs(o, jobs), "--color needs three numbers R G B, not '1 1'");
     o.color = {"1", "x", "1"};
-    EXPECT_EQ(BuildJobs(o, jobs).rfind("--color: ", 0), 0u);
+    EXPECT_EQ(BuildJobs(o, jobs), "--color needs three numbers R G B, not 'x'");
     o.color = {"1", "1", "1"};
 
     o.scene = "in.slp";

@@ -249,28 +249,32 @@ TEST_F(CliTest, ManipulationTextReachesTheFileAsWindows1252) {
     EXPECT_FALSE(std::filesystem::exists(dir_.File("out.pov")));
 }
 
-TEST_F(CliTest, FailuresPrintTheMessageWithAFullStop) {
+TEST_F(CliTest, FailuresNameTheFileAndTheCause) {
     WriteFile(dir_.File("out.pov"), "precious");
     RunResult missing = Convert("'" + dir_.File("missing.slp") + "' " + Out());
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Datei nicht gefunden.\n");
+    EXPECT_EQ(missing.err, "meshmill-convert: " + dir_.File("missing.slp") + ": No such file or directory\n");
     EXPECT_EQ(ReadFile(dir_.File("out.pov")), "precious");
 
     WriteFile(dir_.File("in.slp"), "solid A\r\ncolor 1 2 3\r\nfacet\r\n normal 1,5 0.0 0.0\r\n");
     RunResult bad = Convert(In() + " " + Out());
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "'1,5' ist kein g\xC3\xBCltiger Gleitkommawert.\n");  // UTF-8 on the terminal
+    EXPECT_EQ(bad.err, "meshmill-convert: " + dir_.File("in.slp") + ":4: '1,5' is not a valid number\n");
 }
 
 TEST_F(CliTest, AnOutputThatCannotBeOpenedIsNamed) {
     // A name component longer than 255 bytes and a missing folder, in both forms.
     const std::string tooLong = dir_.File(std::string(256, 'o') + ".pov");
     const std::string noFolder = dir_.File("missing/out.pov");
-    for (const std::string& output : {tooLong, noFolder}) {
+    const std::pair<std::string, std::string> rows[] = {
+        {tooLong, "File name too long"},
+        {noFolder, "the folder " + dir_.File("missing") + " does not exist"},
+    };
+    for (const auto& [output, cause] : rows) {
         SCOPED_TRACE(output.substr(0, 80));
         RunResult r = Convert(In() + " '" + output + "'");
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "meshmill-convert: " + output + ": Ung\xC3\xBCltiger Dateiname.\n");
+        EXPECT_EQ(r.err, "meshmill-convert: " + output + ": " + cause + "\n");
     }
     // With -o the output's name comes from an input whose own name is short enough.
     const std::string input = dir_.File(std::string(252, 'i'));
@@ -279,7 +283,7 @@ TEST_F(CliTest, AnOutputThatCannotBeOpenedIsNamed) {
     RunResult many = Convert("--from slp -o '" + dir_.File("out") + "' '" + input + "' " + In());
     EXPECT_EQ(many.status, 1);
     EXPECT_EQ(many.err, "meshmill-convert: " + dir_.File("out/" + std::string(252, 'i') + ".pov") +
-                            ": Ung\xC3\xBCltiger Dateiname.\n");
+                            ": File name too long\n");
     EXPECT_TRUE(std::filesystem::exists(dir_.File("out/in.pov")));
 }
 
@@ -340,7 +344,7 @@ TEST_F(CliTest, ManyFilesGoOnPastABadOne) {
     const std::string files = "'" + dir_.File("good.stl") + "' '" + dir_.File("bad.stl") + "' " + In();
     RunResult r = Convert("--bounds -j 2 -o '" + dir_.File("out") + "' " + files);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, dir_.File("bad.stl") + ": Zeile 4: 'O' ist kein g\xC3\xBCltiger Gleitkommawert.\n");
+    EXPECT_EQ(r.err, "meshmill-convert: " + dir_.File("bad.stl") + ":4: 'O' is not a valid number\n");
     // Bounds of the files that were converted, in the order given, each named.
     EXPECT_EQ(r.out, dir_.File("good.stl") + ": Min 0.000 0.000 0.000\n" + dir_.File("good.stl") +
                          ": Max 1.000 1.000 0.000\n" + In().substr(1, In().size() - 2) +
@@ -446,11 +450,11 @@ TEST_F(ProgressTest, FitsANarrowTerminalAndFollowsItsWidth) {
 
 TEST_F(CliTest, ReaderOfTheOutputGoingAwayIsAnOrdinaryWriteFailure) {
     WriteBigInput();
-    for (const char* output : {"/dev/stdout", "-"}) {
+    for (const std::string output : {"/dev/stdout", "-"}) {
         SCOPED_TRACE(output);
-        RunResult r = Shell(std::string("{ \"$T\" in.slp ") + output + "; echo $? > status; } | head -c 10 > /dev/null");
+        RunResult r = Shell("{ \"$T\" in.slp " + output + "; echo $? > status; } | head -c 10 > /dev/null");
         EXPECT_EQ(ReadFile(dir_.File("status")), "1\n");
-        EXPECT_EQ(r.err, "I/O-Fehler 32.\n");
+        EXPECT_EQ(r.err, "meshmill-convert: " + (output == "-" ? "standard output" : output) + ": Broken pipe\n");
     }
 }
 
@@ -458,7 +462,7 @@ TEST_F(CliTest, FileSizeLimitIsAFullDisk) {
     WriteBigInput();
     RunResult r = Shell("ulimit -f 8; \"$T\" in.slp out.pov");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Kapazit\xC3\xA4t des Datentr\xC3\xA4gers ersch\xC3\xB6pft.\n");
+    EXPECT_EQ(r.err, "meshmill-convert: out.pov: File too large\n");
     EXPECT_EQ(std::filesystem::file_size(dir_.File("out.pov")) % 512, 0u) << "cut at the limit, no further";
 }
 
@@ -493,7 +497,7 @@ TEST_F(CliTest, StandardStreamsByDashAndBoundsKeptOutOfTheFile) {
     // Standard output that is the input is refused like any other name of it.
     RunResult same = Shell("\"$T\" in.slp - >> in.slp");
     EXPECT_EQ(same.status, 1);
-    EXPECT_EQ(same.err, "Dateizugriff verweigert.\n");
+    EXPECT_EQ(same.err, "meshmill-convert: standard output: is the input file too; the output would destroy it\n");
     EXPECT_EQ(ReadFile(dir_.File("in.slp")), kCube);
 }
 
@@ -517,7 +521,7 @@ TEST_F(CliTest, RefusedWritesOfTheToolsOwnTextsFailTheRun) {
         const char* err;
     } rows[] = {
         {"\"$T\" --bounds in.slp out.pov > /dev/full", "meshmill-convert: cannot write the bounds to standard output\n"},
-        {"\"$T\" --bounds in.slp - > /dev/full", "Kapazit\xC3\xA4t des Datentr\xC3\xA4gers ersch\xC3\xB6pft.\n"},
+        {"\"$T\" --bounds in.slp - > /dev/full", "meshmill-convert: standard output: No space left on device\n"},
         {"\"$T\" --verbose in.slp out.pov 2> /dev/full", ""},
         {"\"$T\" --help > /dev/full", ""},
         {"\"$T\" --version > /dev/full", ""},

@@ -344,6 +344,48 @@ TEST_F(ConvertTest, OutputNameSwitchedDuringTheRunNeverEmptiesTheInput) {
     RecordProperty("refused", refused);
 }
 
+// Beside the window's text, a fault carries what a front end words it by: its kind, the file of
+// the run it belongs to, the system's errno, the refused token and its line.
+TEST_F(ConvertTest, FaultsCarryTheirKindAndDetails) {
+    WriteFile(In(), kCube);
+    WriteFile(dir_.File("bad.slp"), "solid A\r\ncolor 1 2 3\r\nfacet\r\n  normal 1,5 0.0 0.0\r\n");
+    WriteFile(dir_.File("bad.stl"), "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 1\nvertex 0 x 1\n");
+    std::filesystem::create_directory(dir_.File("folder"));
+    const struct Row {
+        std::string input, output;
+        Fault kind;
+        FileRole role;
+        int err;
+        std::uint64_t line;
+        std::string token, message;
+    } rows[] = {
+        {dir_.File("missing.slp"), Out(), Fault::System, FileRole::Input, ENOENT, 0, "", "Datei nicht gefunden"},
+        {dir_.File("folder"), Out(), Fault::System, FileRole::Input, EISDIR, 0, "", "Dateizugriff verweigert"},
+        {In(), dir_.File("no/out.pov"), Fault::System, FileRole::Output, ENOENT, 0, "", "Ung\xFCltiger Dateiname"},
+        {In(), In(), Fault::SameFile, FileRole::Output, 0, 0, "", "Dateizugriff verweigert"},
+        {dir_.File("bad.slp"), Out(), Fault::BadNumber, FileRole::Unknown, 0, 4, "1,5",
+         "'1,5' ist kein g\xFCltiger Gleitkommawert"},
+        {dir_.File("bad.stl"), Out(), Fault::BadNumber, FileRole::Unknown, 0, 5, "x",
+         "Zeile 5: 'x' ist kein g\xFCltiger Gleitkommawert"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.input + " -> " + row.output);
+        ConvertOptions options;
+        options.format = &ReaderFor(row.input);
+        try {
+            meshmill::Convert(row.input, row.output, options, sink_);
+            ADD_FAILURE() << "converted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Kind(), row.kind);
+            EXPECT_EQ(e.Role(), row.role);
+            EXPECT_EQ(e.SystemError(), row.err);
+            EXPECT_EQ(e.Line(), row.line);
+            EXPECT_EQ(e.Token(), row.token);
+            EXPECT_EQ(e.Message(), row.message);
+        }
+    }
+}
+
 TEST_F(ConvertTest, BadNumberEndsTheRunKeepingWhatWasWritten) {
     const std::string input = "solid A\r\ncolor 1 2 3\r\nfacet\r\n  normal 1,5 0.0 0.0\r\n";
     DecimalMark = ',';

@@ -64,9 +64,16 @@ std::string EInOutError::MessageFor(int code) {
 }
 
 EInOutError ErrorForErrno(int err) {
-    if (int code = TableCodeFor(err)) return EInOutError(code);
     // Reasons outside the table keep their own number, even one that equals a table code.
-    return EInOutError(err, GeneralMessage(err));
+    EInOutError error = TableCodeFor(err) ? EInOutError(TableCodeFor(err)) : EInOutError(err, GeneralMessage(err));
+    error.SetSystemError(err);
+    return error;
+}
+
+EInOutError ErrorForErrno(int code, int err) {
+    EInOutError error(code);
+    error.SetSystemError(err);
+    return error;
 }
 
 }  // namespace meshmill

@@ -39,7 +39,9 @@ void RefuseInput(int fd, const struct stat& out, const LineFile* input) {
     }
     if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
         Discard(fd);
-        throw EInOutError(AccessDenied);
+        EInOutError error(AccessDenied);
+        error.SetKind(Fault::SameFile);
+        throw error;
     }
 }
 
@@ -64,6 +66,7 @@ void LineFile::OpenRead(std::string_view name) {
         OpenForReading(name);
     } catch (EInOutError& error) {
         error.SetFile(name);
+        error.SetRole(FileRole::Input);
         throw;
     }
 }
@@ -74,7 +77,7 @@ void LineFile::OpenForReading(std::string_view name) {
     int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         int err = errno;
-        if (err == ENOENT) throw EInOutError(DirectoryOfExists(path) ? FileNotFound : InvalidName);
+        if (err == ENOENT) throw ErrorForErrno(DirectoryOfExists(path) ? FileNotFound : InvalidName, ENOENT);
         throw ErrorForErrno(err);
     }
     const struct stat st = StatusOf(fd);
@@ -92,6 +95,7 @@ void LineFile::OpenForWriting(std::string_view name, const LineFile* input) {
         OpenNamedForWriting(name, input);
     } catch (EInOutError& error) {
         error.SetFile(name);
+        error.SetRole(FileRole::Output);
         throw;
     }
 }
@@ -104,7 +108,7 @@ void LineFile::OpenNamedForWriting(std::string_view name, const LineFile* input)
     if (fd < 0) {
         int err = errno;
         // Creating a file fails with ENOENT only when its directory is missing.
-        if (err == ENOENT) throw EInOutError(InvalidName);
+        if (err == ENOENT) throw ErrorForErrno(InvalidName, ENOENT);
         throw ErrorForErrno(err);
     }
     const struct stat out = StatusOf(fd);
@@ -150,6 +154,7 @@ void LineFile::Start(int fd, std::string&& name, Mode mode) noexcept {
     pos_ = 0;
     count_ = 0;
     stopped_ = false;
+    linesRead_ = 0;
     writeFailed_ = false;
     sizeAtOpen_.reset();
 }

@@ -78,6 +78,7 @@ ShortLine LineFile::ReadLine() {
 void LineFile::ReadLine(ShortLine& line) {
     RequireReading();
     line.Clear();
+    ++linesRead_;
 
     // Take: up to a CR, LF or Ctrl-Z (left unread), the end of input, or 255 characters.
     std::size_t length = 0;

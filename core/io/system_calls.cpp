@@ -56,7 +56,7 @@ struct stat StatusOf(int fd) {
     }
     if (S_ISDIR(st.st_mode)) {
         Discard(fd);
-        throw EInOutError(AccessDenied);
+        throw ErrorForErrno(AccessDenied, EISDIR);
     }
     return st;
 }
@@ -65,7 +65,11 @@ std::size_t ReadOnce(int fd, char* to, std::size_t n) {
     ssize_t got;
     do got = FileSystem().Read(fd, to, n);
     while (got < 0 && errno == EINTR);
-    if (got < 0) throw ErrorForErrno(errno);
+    if (got < 0) {
+        EInOutError error = ErrorForErrno(errno);
+        error.SetRole(FileRole::Input);
+        throw error;
+    }
     return static_cast<std::size_t>(got);
 }
 
@@ -74,9 +78,15 @@ void WriteWhole(int fd, const char* from, std::size_t left) {
         ssize_t n = FileSystem().Write(fd, from, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw ErrorForErrno(errno);
+            EInOutError error = ErrorForErrno(errno);
+            error.SetRole(FileRole::Output);
+            throw error;
         }
-        if (n == 0) throw EInOutError(DiskFull);
+        if (n == 0) {
+            EInOutError error = ErrorForErrno(DiskFull, ENOSPC);
+            error.SetRole(FileRole::Output);
+            throw error;
+        }
         from += n;
         left -= static_cast<std::size_t>(n);
     }

@@ -27,6 +27,8 @@ SystemCalls DefaultFileSystem() noexcept;  // the plain system calls
 // The error for a failed system call with this errno: the table's code where one fits, else the
 // errno itself with the general text. ENOENT is left to the caller, whose meaning depends on the call.
 EInOutError ErrorForErrno(int err);
+// The error of table code, whose system reason was err.
+EInOutError ErrorForErrno(int code, int err);
 
 // The file layer's calls through the table, each again when a signal broke it off.
 namespace io {

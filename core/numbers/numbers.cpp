@@ -495,7 +495,9 @@ EConvertError NumberError(std::string_view token) {
     message += '\'';
     message += token;
     message += "' ist kein g\xFC" "ltiger Gleitkommawert";
-    return EConvertError(message);
+    EConvertError error(message);
+    error.SetNumber(token);
+    return error;
 }
 
 Extended ParseNumberReference(std::string_view token) {

@@ -117,7 +117,13 @@ void ConvertSolid(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& r
 
 void ReadRenderFile(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& run) {
     sink.BeginFile("render");
-    while (!input.AtEnd()) ConvertSolid(input, sink, solid, run);
+    try {
+        while (!input.AtEnd()) ConvertSolid(input, sink, solid, run);
+    } catch (EConvertError& error) {
+        // A number is refused on the line last read; counting costs one increment a line.
+        if (error.Kind() == Fault::BadNumber && error.Line() == 0) error.SetLine(input.LinesRead());
+        throw;
+    }
     sink.EndFile();
 }
 

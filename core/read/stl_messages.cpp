@@ -53,9 +53,11 @@ EConvertError StlNoNumber(std::uint64_t line, std::string_view token) {
     // A line has no length limit, a message has (255 bytes): a long token is shown by its start,
     // so that the reason still fits.
     constexpr std::size_t Shown = 64;
-    if (token.size() > Shown)
-        return EConvertError(AtLine(line) + NumberError(std::string(token.substr(0, Shown)) + "...").Message());
-    return EConvertError(AtLine(line) + NumberError(token).Message());
+    const std::string shown = token.size() > Shown ? std::string(token.substr(0, Shown)) + "..." : std::string(token);
+    EConvertError error(AtLine(line) + NumberError(shown).Message());
+    error.SetNumber(shown);
+    error.SetLine(line);
+    return error;
 }
 
 EConvertError StlNotThreeNumbers(std::uint64_t line) {

@@ -1,0 +1,152 @@
+// The batch tool's messages as a user reads them: one line naming the file and the real cause, in
+// English, and in German by the user's language settings.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using meshmill::test::ReadFile;
+using meshmill::test::TempDir;
+using meshmill::test::WriteFile;
+
+const char* const kCube =
+    "solid Cube\r\ncolor 0.5 0.25 1.0\r\nfacet\r\n  normal 0.0 0.0 1.0\r\nouter loop\r\n"
+    "  vertex 1.0 2.0 3.0\r\n  vertex 4.5 -0.25 0.0\r\n  vertex 10.0 20.0 30.0\r\nendloop\r\nendfacet\r\n"
+    "endsolid Cube\r\n";
+
+// How a user chooses the language; the catalogue is the build tree's.
+const char* const kEnglish = "LC_ALL=C.UTF-8";
+const char* const kGerman[] = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "LC_MESSAGES=de_DE.UTF-8 LANG=C.UTF-8",
+                               "LANGUAGE=de LANG=de_DE.UTF-8"};
+
+struct Case {
+    const char* what;
+    std::string args;
+    int status;
+    std::string english, german;  // the whole first line of standard error
+};
+
+class MessagesTest : public ::testing::Test {
+protected:
+    void SetUp() override { WriteFile(dir_.File("in.slp"), kCube); }
+
+    // Standard error of the tool run with args in the test's folder, after the shell's before.
+    std::string Run(const std::string& args, const std::string& env, const std::string& before) {
+        const std::string command = "cd '" + dir_.Path().string() + "' && " + before +
+                                    "env -u LANG -u LANGUAGE -u LC_ALL -u LC_MESSAGES MESHMILL_LOCALEDIR='" +
+                                    MESHMILL_LOCALE_DIR + "' " + env + " '" MESHMILL_CONVERT_EXE "' " + args +
+                                    " > stdout 2> stderr < /dev/null";
+        const int raw = std::system(("sh -c \"" + command + "\"").c_str());
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::string err = ReadFile(dir_.File("stderr"));
+        // A usage error is followed by the usage lines; the message is the first line.
+        if (status_ == 2) err = err.substr(0, err.find('\n') + 1);
+        return err;
+    }
+
+    // The case in English and in every German way of asking for it.
+    void Check(const Case& c, const std::string& before = "") {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run(c.args, kEnglish, before), c.english);
+        EXPECT_EQ(status_, c.status);
+        for (const char* german : kGerman) {
+            SCOPED_TRACE(german);
+            EXPECT_EQ(Run(c.args, german, before), c.german);
+            EXPECT_EQ(status_, c.status);
+        }
+    }
+
+    TempDir dir_;
+    int status_ = -1;
+};
+
+TEST_F(MessagesTest, FaultsOfFilesNameTheFileAndTheCause) {
+    std::filesystem::create_directory(dir_.File("folder"));
+    WriteFile(dir_.File("bad.slp"), "solid A\r\ncolor 1 2 3\r\nfacet\r\n  normal 1,5 0.0 0.0\r\n");
+    WriteFile(dir_.File("bad.stl"), "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 1\nvertex 0 0,5 1\n");
+    WriteFile(dir_.File("victim.slp"), kCube);
+    const std::string m = "meshmill-convert: ";
+    std::vector<Case> cases = {
+        {"missing input", "missing.slp out.pov", 1, m + "missing.slp: No such file or directory\n",
+         m + "missing.slp: Datei nicht gefunden\n"},
+        {"directory as input", "folder out.pov", 1, m + "folder: Is a directory\n", m + "folder: Ist ein Verzeichnis\n"},
+        {"missing output folder", "in.slp none/out.pov", 1, m + "none/out.pov: the folder none does not exist\n",
+         m + "none/out.pov: der Ordner none existiert nicht\n"},
+        {"directory as output", "in.slp folder", 1, m + "folder: Is a directory\n", m + "folder: Ist ein Verzeichnis\n"},
+        {"output is the input", "victim.slp victim.slp", 1,
+         m + "victim.slp: is the input file too; the output would destroy it\n",
+         m + "victim.slp: ist auch die Eingabedatei; die Ausgabe w\xC3\xBCrde sie zerst\xC3\xB6ren\n"},
+        {"bad number in a render file", "bad.slp out.pov", 1, m + "bad.slp:4: '1,5' is not a valid number\n",
+         m + "bad.slp:4: '1,5' ist kein g\xC3\xBCltiger Gleitkommawert\n"},
+        {"bad number in an STL file", "bad.stl out.pov", 1, m + "bad.stl:5: '0,5' is not a valid number\n",
+         m + "bad.stl:5: '0,5' ist kein g\xC3\xBCltiger Gleitkommawert\n"},
+    };
+    if (std::filesystem::exists("/dev/full"))
+        cases.push_back({"full disk", "in.slp /dev/full", 1, m + "/dev/full: No space left on device\n",
+                         m + "/dev/full: Kapazit\xC3\xA4t des Datentr\xC3\xA4gers ersch\xC3\xB6pft\n"});
+    // A file without a write operation refuses even the superuser.
+    if (std::filesystem::exists("/sys/kernel/notes"))
+        cases.push_back({"unwritable output", "in.slp /sys/kernel/notes", 1, m + "/sys/kernel/notes: Permission denied\n",
+                         m + "/sys/kernel/notes: Dateizugriff verweigert\n"});
+    for (const Case& c : cases) Check(c);
+    EXPECT_EQ(ReadFile(dir_.File("victim.slp")), kCube);
+}
+
+TEST_F(MessagesTest, UnreadableInput) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads a file whatever its mode";
+    WriteFile(dir_.File("secret.slp"), kCube);
+    std::filesystem::permissions(dir_.File("secret.slp"), std::filesystem::perms::none);
+    Check({"unreadable input", "secret.slp out.pov", 1, "meshmill-convert: secret.slp: Permission denied\n",
+           "meshmill-convert: secret.slp: Dateizugriff verweigert\n"});
+}
+
+TEST_F(MessagesTest, FileSizeLimitNamesTheOutput) {
+    std::string big;
+    for (int i = 0; i < 3000; ++i) big += kCube;
+    WriteFile(dir_.File("in.slp"), big);
+    Check({"file-size limit", "in.slp out.pov", 1, "meshmill-convert: out.pov: File too large\n",
+           "meshmill-convert: out.pov: Kapazit\xC3\xA4t des Datentr\xC3\xA4gers ersch\xC3\xB6pft\n"},
+          "ulimit -f 8; ");
+}
+
+TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
+    const std::string m = "meshmill-convert: ";
+    const Case cases[] = {
+        {"colour words that are file names", "--color red in.slp out.pov", 2,
+         m + "--color needs three numbers R G B, not 'red'\n", m + "--color braucht drei Zahlen R G B, nicht 'red'\n"},
+        {"colour cut short", "in.slp out.pov --color 1", 2, m + "--color needs three numbers R G B\n",
+         m + "--color braucht drei Zahlen R G B\n"},
+        {"unknown option", "--colour 1 1 1 in.slp out.pov", 2, m + "unknown option --colour\n",
+         m + "unbekannte Option --colour\n"},
+        {"crease", "--crease 200 in.slp out.pov", 2, m + "--crease needs an angle from 0 to 180 degrees\n",
+         m + "--crease braucht einen Winkel von 0 bis 180 Grad\n"},
+        {"jobs", "-j 0 -o d in.slp", 2, m + "-j needs a number of threads, 1 or more\n",
+         m + "-j braucht eine Anzahl von Threads, 1 oder mehr\n"},
+        {"memory", "--memory 1X -o d in.slp", 2,
+         m + "--memory needs a size in bytes, or with K, M, G or T, such as 512M\n",
+         m + "--memory braucht eine Gr\xC3\xB6\xC3\x9F" "e in Bytes oder mit K, M, G oder T, etwa 512M\n"},
+        {"size", "--size 0x1 --scene s.pov in.slp out.pov", 2, m + "--size needs WxH, from 1x1 to 16384x16384\n",
+         m + "--size braucht BxH, von 1x1 bis 16384x16384\n"},
+        {"size alone", "--size 2x2 in.slp out.pov", 2, m + "--size needs --scene or --preview\n",
+         m + "--size braucht --scene oder --preview\n"},
+        {"from", "--from obj in.slp out.pov", 2, m + "--from takes slp or stl, not obj\n",
+         m + "--from nimmt slp or stl, nicht obj\n"},
+        {"scene name", "--scene= in.slp out.pov", 2, m + "--scene needs a file name\n",
+         m + "--scene braucht einen Dateinamen\n"},
+        {"manip", "in.slp out.pov --manip", 2, m + "--manip needs a text\n", m + "--manip braucht einen Text\n"},
+        {"y-up and rotate", "--y-up --rotate in.slp out.pov", 2, m + "--y-up and --rotate exclude each other\n",
+         m + "--y-up und --rotate schlie\xC3\x9F" "en einander aus\n"},
+        {"too many names", "in.slp out.pov more.pov", 2, m + "too many file names\n", m + "zu viele Dateinamen\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+}  // namespace
