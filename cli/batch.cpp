@@ -27,17 +27,18 @@ thread_local ShownState shown;
 
 class JobStatus final : public StatusSink, public WarningSink {
 public:
-    JobStatus(const Job& job, StderrLines& lines) : job_(job), lines_(lines) {}
+    JobStatus(Job& job, StderrLines& lines) : job_(job), lines_(lines) {}
     void ShowStatus() override {
         if (job_.verbose) lines_.Message(job_.prefix + Utf8FromAnsi(StatusText(shown.StatusName)));
     }
     // Always with the file's name, also for a single file: a warning stands among other output.
     void Warn(std::string_view text) override {
-        lines_.Message("meshmill-convert: " + job_.input + ": warning: " + Utf8FromAnsi(text));
+        job_.warnings.push_back(Utf8FromAnsi(text));
+        lines_.Message("meshmill-convert: " + job_.input + ": warning: " + job_.warnings.back());
     }
 
 private:
-    const Job& job_;
+    Job& job_;
     StderrLines& lines_;
 };
 
@@ -46,18 +47,27 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
     ConvertOptions options = job.options;
     options.progress.bytesRead = &bytesRead;
     options.warnings = &status;
+    const auto start = std::chrono::steady_clock::now();
+    const auto took = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     try {
         job.result = Convert(job.input, job.output, options, status, shown);
+        job.seconds = took();
         // In this thread, with the user's separator.
-        job.bounds = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, options.output.yUp);
+        job.grid = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, options.output.yUp);
         job.done = true;
     } catch (const EInOutError& error) {
+        job.seconds = took();
+        job.errorKind = "io";
+        job.errorMessage = Utf8FromAnsi(error.Message());
         // An output that cannot be opened is named itself: the prefix would blame the input.
         if (!error.File().empty() && error.File() != job.input)
             lines.Message("meshmill-convert: " + error.File() + ": " + Utf8FromAnsi(error.Message()) + ".");
         else
             lines.Message(job.prefix + Utf8FromAnsi(error.Message()) + ".");
     } catch (const Exception& error) {
+        job.seconds = took();
+        job.errorKind = "convert";
+        job.errorMessage = Utf8FromAnsi(error.Message());
         lines.Message(job.prefix + Utf8FromAnsi(error.Message()) + ".");
     }
 }

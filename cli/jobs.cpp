@@ -54,7 +54,7 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
     options.output.form = o.form;
     options.output.declare = o.declare;
     options.output.yUp = o.yUp;
-    options.scene.corners = !o.scene.empty() || !o.preview.empty();
+    options.scene.corners = !o.scene.empty() || !o.preview.empty() || o.bounds || o.json;
     std::string problem;
     options.stl.color.Clear();
     if (!ColorOption(o.color, options.stl.color, problem)) return problem;

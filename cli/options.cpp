@@ -179,9 +179,19 @@ std::vector<OptionEntry> MakeTable() {
         {"--size", "", Takes::OneValue, false, "--size WxH",
          "the picture's size in pixels (default 640x480; the scene's camera fits it)", Size},
         {"--bounds", "", Takes::Nothing, false, "--bounds",
-         "print the final bounds, as the window's grid shows them, on standard\noutput; on standard error when "
-         "OUTPUT is standard output by any name",
+         "print the box of the corners written (after --rotate or --y-up) as\n\"Min X Y Z\" and \"Max X Y Z\" with "
+         "the output's numbers, on standard\noutput; on standard error when OUTPUT is standard output by any name",
          Flag<&Options::bounds>},
+        {"--grid", "", Takes::Nothing, false, "--grid",
+         "print the final bounds as the window's grid shows them (normals included,\nyour decimal separator), where "
+         "--bounds prints",
+         Flag<&Options::grid>},
+        {"--json", "", Takes::Nothing, false, "--json",
+         "print one JSON object per input on standard output: format, solids,\ntriangles, the box, the output, "
+         "seconds, warnings, the error",
+         Flag<&Options::json>},
+        {"--strict", "", Takes::Nothing, false, "--strict", "exit with status 1 when there is any warning",
+         Flag<&Options::strict>},
         {"--verbose", "", Takes::Nothing, false, "--verbose", "print each status text on standard error",
          Flag<&Options::verbose>},
         {"--from", "", Takes::OneValue, false, "--from FORMAT",
@@ -309,6 +319,10 @@ Arguments ParseArguments(int argc, const char* const* argv) {
     } else if (o.names.size() != 2) {
         return usage(o.names.size() < 2 ? "INPUT and OUTPUT are needed" : "too many file names");
     }
+    // The report is standard output's; one line of bounds or of the file would break it.
+    if (o.json && (o.bounds || o.grid)) return usage(std::string("--json and ") + (o.bounds ? "--bounds" : "--grid") + " exclude each other");
+    if (o.json && o.outputDir.empty() && o.names.size() == 2 && o.names[1] == "-")
+        return usage("--json prints on standard output: OUTPUT cannot be - with it");
     // Both turn the model upright; together they would turn it twice.
     if (o.yUp && o.rotate) return usage("--y-up and --rotate exclude each other");
     if (state.sizeGiven && o.scene.empty() && o.preview.empty()) return usage("--size needs --scene or --preview");

@@ -18,7 +18,10 @@ struct Options {
     bool smooth = false;
     bool manipulate = false;
     std::string manipText;  // as given, UTF-8
-    bool bounds = false;
+    bool bounds = false;  // the true box of the corners written
+    bool grid = false;    // the window's grid after the same run
+    bool json = false;    // one JSON object per input on standard output
+    bool strict = false;  // any warning fails the run
     bool verbose = false;
     bool quiet = false;  // no progress line
     const ReaderFormat* from = nullptr;                 // null: each input's reader by its name

@@ -52,6 +52,9 @@ const std::map<std::string_view, Rule>& Rules() {
         {"--rotate", Set<&Options::rotate>},
         {"--smooth", Set<&Options::smooth>},
         {"--bounds", Set<&Options::bounds>},
+        {"--grid", Set<&Options::grid>},
+        {"--json", Set<&Options::json>},
+        {"--strict", Set<&Options::strict>},
         {"--verbose", Set<&Options::verbose>},
         {"--quiet", Set<&Options::quiet>},
         {"--declare", Set<&Options::declare>},
@@ -230,6 +233,8 @@ Arguments Model(const std::vector<std::string>& words) {
         if (want.action != Arguments::Action::Convert) return want;
     }
     if (!want.options.outputDir.empty() ? want.options.names.empty() : want.options.names.size() != 2) return refuse();
+    if (want.options.json && (want.options.bounds || want.options.grid)) return refuse();
+    if (want.options.json && want.options.outputDir.empty() && want.options.names[1] == "-") return refuse();
     if (want.options.yUp && want.options.rotate) return refuse();
     if (sized && want.options.scene.empty() && want.options.preview.empty()) return refuse();
     if (!want.options.outputDir.empty() && (!want.options.scene.empty() || !want.options.preview.empty())) return refuse();
@@ -268,6 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto& w = want.options;
         Require(g.names == w.names);
         Require(g.rotate == w.rotate && g.smooth == w.smooth && g.bounds == w.bounds && g.verbose == w.verbose);
+        Require(g.grid == w.grid && g.json == w.json && g.strict == w.strict);
         Require(g.manipulate == w.manipulate && g.manipText == w.manipText);
         Require(g.quiet == w.quiet && g.from == w.from && g.color == w.color && g.crease == w.crease);
         Require(g.outputDir == w.outputDir && g.jobs == w.jobs && g.memory == w.memory);

@@ -17,6 +17,9 @@ _meshmill_convert()
         --preview
         --size
         --bounds
+        --grid
+        --json
+        --strict
         --verbose
         --from
         --color
@@ -47,7 +50,9 @@ _meshmill_convert()
             return
             ;;
         --preview)
-            _filedir png
+            # The pictures POV-Ray writes, by their extensions.
+            local pictures='@(png|jpg|jpeg|tga|ppm|bmp|exr|hdr)'
+            _filedir "$pictures"
             return
             ;;
     esac
