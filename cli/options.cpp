@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/preview.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -110,6 +112,14 @@ std::string FileName(ParseState& state, const OptionEntry& entry, Values values)
     return {};
 }
 
+// The picture's format comes from its name, among those POV-Ray writes.
+std::string Preview(ParseState& state, const OptionEntry& entry, Values values) {
+    if (std::string problem = FileName<&Options::preview>(state, entry, values); !problem.empty()) return problem;
+    if (!PictureFormatFor(values[0]))
+        return "--preview " + values[0] + ": the picture's name must end in " + PictureExtensions();
+    return {};
+}
+
 std::string Size(ParseState& state, const OptionEntry&, Values values) {
     if (values.empty() || !ParseSize(values[0], Of(state).width, Of(state).height))
         return "--size needs WxH, from 1x1 to 16384x16384";
@@ -174,8 +184,10 @@ std::vector<OptionEntry> MakeTable() {
          Flag<&Options::declare>},
         {"--scene", "", Takes::OneValue, false, "--scene FILE",
          "also write a scene with camera, lights, floor and sky that includes OUTPUT", FileName<&Options::scene>},
-        {"--preview", "", Takes::OneValue, false, "--preview FILE.png",
-         "render the scene with povray from the PATH into a PNG picture", FileName<&Options::preview>},
+        {"--preview", "", Takes::OneValue, false, "--preview FILE",
+         "render the scene with povray from the PATH into a picture whose format\nis its extension: " +
+             PictureExtensions(),
+         Preview},
         {"--size", "", Takes::OneValue, false, "--size WxH",
          "the picture's size in pixels (default 640x480; the scene's camera fits it)", Size},
         {"--bounds", "", Takes::Nothing, false, "--bounds",

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstddef>
 #include <map>
+#include <set>
 #include <optional>
 #include <cstdint>
 #include <cstdio>
@@ -134,6 +135,13 @@ const std::map<std::string_view, Rule>& Rules() {
         {"--preview",
          [](Arguments& want, bool&, const Values& v) {
              if (v.empty() || v[0].empty()) return false;
+             // The formats POV-Ray 3.7 writes, by the name's last extension in any case.
+             std::string name = v[0];
+             for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+             const std::size_t dot = name.rfind('.');
+             if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
+             static const std::set<std::string> pictures = {"png", "jpg", "jpeg", "tga", "ppm", "bmp", "exr", "hdr"};
+             if (!pictures.contains(name.substr(dot + 1))) return false;
              want.options.preview = v[0];
              return true;
          }},

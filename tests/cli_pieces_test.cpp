@@ -9,6 +9,7 @@
 
 #include "cli/jobs.h"
 #include "cli/options.h"
+#include "cli/preview.h"
 #include "cli/scene_step.h"
 #include "support/temp_dir.h"
 
@@ -86,7 +87,7 @@ TEST(OptionTable, HelpListsEveryEntryInItsColumns) {
         ASSERT_NE(description, std::string::npos);
         EXPECT_EQ(description - help.rfind('\n', description - 1) - 1, 17u);
     }
-    EXPECT_NE(help.find("  --preview FILE.png\n                 render"), std::string::npos);
+    EXPECT_NE(help.find("  --preview FILE\n                 render"), std::string::npos);
 }
 
 class JobsTest : public ::testing::Test {
@@ -201,6 +202,45 @@ TEST_F(JobsTest, SceneIncludesTheOutputFromItsOwnFolderOrSaysWhyNot) {
     o.scene = dir_.File("s.pov");
     o.names[1] = dir_.File("a\x01b.pov");
     EXPECT_NE(meshmill::cli::SceneAndPreview(o, result).find("POV-Ray 3.7 cannot read the path"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture cut short or of another kind is not taken for a finished rendering.
+TEST(PictureCheck, SignatureAndEndOrSize) {
+    using meshmill::cli::CompletePicture;
+    using meshmill::cli::PictureFormatFor;
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8);
+    const std::string iend("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    std::string bmp = "BM" + std::string("\x3A\0\0\0", 4);  // 58 bytes
+    struct Row {
+        const char* name;
+        std::string head, tail;
+        std::uint64_t total;
+        bool complete;
+    } rows[] = {
+        {"a.png", png, iend, 100, true},
+        {"a.png", png, "IDAT", 100, false},
+        {"a.png", "GIF89a", iend, 100, false},
+        {"a.jpg", "\xFF\xD8\xFF", "\xFF\xD9", 100, true},
+        {"a.jpeg", "\xFF\xD8\xFF", "\x00\x00", 100, false},
+        {"a.bmp", bmp, "", 58, true},
+        {"a.bmp", bmp, "", 57, false},
+        {"a.ppm", "P6\n2 2\n255\n", "", 11 + 12, true},
+        {"a.ppm", "P6\n2 2\n255\n", "", 11, false},
+        {"a.tga", std::string("\0\0\2", 3), std::string("TRUEVISION-XFILE.\0", 18), 100, true},
+        {"a.tga", std::string("\0\0\2", 3), "TRUEVISION", 100, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name + (" " + std::to_string(row.total)));
+        const meshmill::cli::PictureFormat* format = PictureFormatFor(row.name);
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(CompletePicture(*format, row.head, row.tail, row.total, 2, 2), row.complete);
+    }
+    for (const char* other : {"a.gif", "a", "dir.png/a", "a.png.txt"}) EXPECT_EQ(PictureFormatFor(other), nullptr) << other;
+    EXPECT_EQ(PictureFormatFor("A.PnG")->letter, 'N');
 }
 
 }  // namespace

@@ -272,6 +272,36 @@ TEST_F(CliTest, PreviewOnAFullDiskKeepsTheOldPicture) {
     EXPECT_EQ(std::filesystem::status(dir_.File("keep.png")).permissions(), std::filesystem::perms(0640));
 }
 
+// The picture's format is its extension's, in any case; POV-Ray writes JPEG and OpenEXR only
+// into files, the others into the pipe. ImageMagick names what it reads; it reads no OpenEXR,
+// so that one is known by its signature.
+TEST_F(CliTest, PreviewFormatByExtension) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"p.png", "PNG"}, {"p.jpg", "JPEG"}, {"p.JPEG", "JPEG"}, {"p.tga", "TGA"},
+        {"p.ppm", "PPM"}, {"p.bmp", "BMP3"}, {"p.hdr", "HDR"}, {"p.exr", ""},
+    };
+    for (const auto& [name, kind] : rows) {
+        SCOPED_TRACE(name);
+        const std::string picture = dir_.File(name);
+        RunResult r = Convert("--preview '" + picture + "' --size 32x24 " + In() + " " + Out());
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (*kind != '\0') {
+            EXPECT_EQ(std::system(("test \"$(identify -format '%m %wx%h' '" + picture + "' 2>/dev/null)\" = '" + kind +
+                                   " 32x24'").c_str()),
+                      0);
+        } else {
+            EXPECT_EQ(ReadFile(picture).substr(0, 4), std::string("\x76\x2F\x31\x01", 4));
+        }
+    }
+    std::filesystem::remove(dir_.File("out.pov"));
+    RunResult r = Convert("--preview '" + dir_.File("p.gif") + "' " + In() + " " + Out());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "meshmill-convert: --preview " + dir_.File("p.gif") +
+                                                      ": the picture's name must end in .png, .jpg, .jpeg, .tga, "
+                                                      ".ppm, .bmp, .exr or .hdr");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.pov")));
+}
+
 TEST_F(CliTest, PreviewOfASceneFarDown) {
     std::string deep = dir_.Path().string();
     for (int i = 0; i < 6; ++i) deep += "/" + std::string(50, static_cast<char>('a' + i));
