@@ -76,8 +76,11 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
         jobs.push_back(std::move(job));
     }
     if (many) {
+        // A missing folder and its parents are made, as mkdir -p makes them.
         std::error_code ec;
-        if (!std::filesystem::is_directory(o.outputDir, ec)) return o.outputDir + " is no directory";
+        std::filesystem::create_directories(o.outputDir, ec);
+        if (ec) return "-o " + o.outputDir + ": cannot make the directory: " + ec.message();
+        if (!std::filesystem::is_directory(o.outputDir, ec)) return "-o " + o.outputDir + ": not a directory";
         return OutputsInDirectory(jobs, o.outputDir);
     }
     return {};

@@ -8,7 +8,7 @@
 namespace meshmill::cli {
 
 const char* const kUsage =
-    "usage: meshmill-convert [OPTIONS] INPUT OUTPUT\n"
+    "usage: meshmill-convert [OPTIONS] INPUT [OUTPUT]\n"
     "       meshmill-convert [OPTIONS] -o DIR FILE...\n";
 
 namespace {
@@ -263,6 +263,12 @@ std::vector<std::string> ValuesOf(const OptionEntry& entry, std::string_view wor
 
 }  // namespace
 
+std::string OutputBeside(const std::string& input) {
+    const std::size_t slash = input.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
+    return folder + BaseNameOf(input) + ".pov";
+}
+
 const std::vector<OptionEntry>& OptionTable() {
     static const std::vector<OptionEntry> table = MakeTable();
     return table;
@@ -284,7 +290,8 @@ const OptionEntry* OptionNamed(std::string_view word) {
 const std::string& HelpText() {
     static const std::string text =
         "Converts a Render solid file (.slp) or an STL file (ASCII or binary) into a POV-Ray include\n"
-        "file (.pov), one object per solid. With -o, converts each FILE into DIR/NAME.pov.\n"
+        "file (.pov), one object per solid. Without OUTPUT, INPUT's folder gets NAME.pov. With -o,\n"
+        "converts each FILE into DIR/NAME.pov, making DIR and its parents when they are missing.\n"
         "INPUT - reads standard input; OUTPUT - writes standard output, as it was redirected (nothing\n"
         "is emptied, an append stays an append). A file named - is given as ./-.\n"
         "\n" +
@@ -328,8 +335,14 @@ Arguments ParseArguments(int argc, const char* const* argv) {
     }
     if (!o.outputDir.empty()) {
         if (o.names.empty()) return usage("-o DIR needs at least one FILE");
-    } else if (o.names.size() != 2) {
-        return usage(o.names.size() < 2 ? "INPUT and OUTPUT are needed" : "too many file names");
+    } else if (o.names.empty()) {
+        return usage("INPUT is needed");
+    } else if (o.names.size() == 1) {
+        // Standard input has no name to put the output beside.
+        if (o.names[0] == "-") return usage("OUTPUT is needed when INPUT is standard input");
+        o.names.push_back(OutputBeside(o.names[0]));
+    } else if (o.names.size() > 2) {
+        return usage("too many file names: one INPUT and one OUTPUT, or -o DIR with many");
     }
     // The report is standard output's; one line of bounds or of the file would break it.
     if (o.json && (o.bounds || o.grid)) return usage(std::string("--json and ") + (o.bounds ? "--bounds" : "--grid") + " exclude each other");

@@ -76,6 +76,10 @@ const OptionEntry* OptionNamed(std::string_view word);
 // Reads argv[1..argc-1]. Never fails: a bad command line comes back as Action::Usage.
 Arguments ParseArguments(int argc, const char* const* argv);
 
+// The output of an INPUT given alone: NAME.pov in INPUT's folder ("parts/gear.stl" gives
+// "parts/gear.pov").
+std::string OutputBeside(const std::string& input);
+
 extern const char* const kUsage;
 // The text --help prints after the usage: the introduction, the option table, the closing notes.
 const std::string& HelpText();

@@ -240,7 +240,17 @@ Arguments Model(const std::vector<std::string>& words) {
         if (!Rules().at(entry->name)(want, sized, values)) return refuse();
         if (want.action != Arguments::Action::Convert) return want;
     }
-    if (!want.options.outputDir.empty() ? want.options.names.empty() : want.options.names.size() != 2) return refuse();
+    auto& names = want.options.names;
+    if (!want.options.outputDir.empty() ? names.empty() : names.empty() || names.size() > 2) return refuse();
+    if (want.options.outputDir.empty() && names.size() == 1) {
+        // The output beside the input: its folder, its name up to its last dot (a leading dot stays).
+        if (names[0] == "-") return refuse();
+        const std::size_t slash = names[0].rfind('/');
+        const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+        const std::size_t dot = names[0].rfind('.');
+        const std::size_t end = dot != std::string::npos && dot > start ? dot : names[0].size();
+        names.push_back(names[0].substr(0, end) + ".pov");
+    }
     if (want.options.json && (want.options.bounds || want.options.grid)) return refuse();
     if (want.options.json && want.options.outputDir.empty() && want.options.names[1] == "-") return refuse();
     if (want.options.yUp && want.options.rotate) return refuse();

@@ -156,11 +156,35 @@ TEST_F(JobsTest, UsageProblems) {
     EXPECT_EQ(BuildJobs(o, jobs), "--scene names the input or the output file");
     o.scene.clear();
 
+    // A missing folder is made with its parents; a file in its place is refused.
     Options missing = Many({"a.slp"});
-    missing.outputDir = dir_.File("none");
-    EXPECT_EQ(BuildJobs(missing, jobs), dir_.File("none") + " is no directory");
+    missing.outputDir = dir_.File("none/deeper/");
+    EXPECT_EQ(BuildJobs(missing, jobs), "");
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.File("none/deeper")));
+    EXPECT_EQ(jobs[0].output, dir_.File("none/deeper/a.pov"));
+    WriteFile(dir_.File("plain"), "");
+    missing.outputDir = dir_.File("plain");
+    EXPECT_EQ(BuildJobs(missing, jobs), "-o " + dir_.File("plain") + ": cannot make the directory: Not a directory");
     // Two inputs of one base name would write one output.
     EXPECT_NE(BuildJobs(Many({"a.slp", "sub/a.stl"}), jobs), "");
+}
+
+// INPUT alone: the output beside it, the input's folder and base name with .pov.
+TEST(OptionTable, OutputLeftOutIsBesideTheInput) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"part.stl", "part.pov"}, {"parts/Gear.STL", "parts/Gear.pov"}, {"/a.b/c", "/a.b/c.pov"},
+        {"dir/.hidden", "dir/.hidden.pov"}, {"two.dots.slp", "two.dots.pov"},
+    };
+    for (const auto& [input, output] : rows) {
+        const Arguments a = Parse({"--rotate", input});
+        ASSERT_EQ(a.action, Arguments::Action::Convert) << a.problem;
+        EXPECT_EQ(a.options.names, (std::vector<std::string>{input, output}));
+    }
+    EXPECT_EQ(Parse({"-"}).problem, "OUTPUT is needed when INPUT is standard input");
+    EXPECT_EQ(Parse({}).problem, "INPUT is needed");
+    EXPECT_EQ(Parse({"--json", "a.stl", "-"}).problem, "--json prints on standard output: OUTPUT cannot be - with it");
+    EXPECT_EQ(Parse({"--json", "--bounds", "a.stl"}).problem, "--json and --bounds exclude each other");
+    EXPECT_EQ(Parse({"--grid", "--json", "a.stl"}).problem, "--json and --grid exclude each other");
 }
 
 TEST_F(JobsTest, SceneClashes) {

@@ -410,7 +410,7 @@ TEST_F(CliTest, AnOutputThatCannotBeOpenedIsNamed) {
 }
 
 TEST_F(CliTest, UsageErrors) {
-    for (const char* args : {"", "only-one", "a b c", "--frobnicate a b", "--manip", "--y-up --rotate a b",
+    for (const char* args : {"", "-", "a b c", "--frobnicate a b", "--manip", "--y-up --rotate a b",
                              "--scene", "--preview= a b", "--size 640x480 a b", "--scene s.pov --size 0x480 a b",
                              "--scene s.pov --size 640 a b", "--preview p.png --size 640x480x1 a b", "--scene s.pov -o . a"}) {
         SCOPED_TRACE(args);
@@ -435,6 +435,14 @@ TEST_F(CliTest, UsageErrors) {
 const char* const kTriangleStl =
     "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
     "endsolid part\n";
+
+// INPUT alone writes NAME.pov beside it.
+TEST_F(CliTest, OutputLeftOutIsBesideTheInput) {
+    WriteFile(dir_.File("part.stl"), kTriangleStl);
+    RunResult r = Convert("'" + dir_.File("part.stl") + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFile(dir_.File("part.pov")).find("triangle { < 0.0000, 0.0000, 0.0000 >"), std::string::npos);
+}
 
 TEST_F(CliTest, StlByNameOrByOption) {
     WriteFile(dir_.File("part.STL"), kTriangleStl);
@@ -497,7 +505,9 @@ TEST_F(CliTest, CollidingOutputNamesAreRefusedBeforeAnything) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("would both be written to " + dir_.File("out/part.pov")), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(dir_.File("out")));
-    EXPECT_EQ(Convert("-o '" + dir_.File("missing") + "' " + In()).status, 2);
+    // A missing folder is made, with its parents.
+    EXPECT_EQ(Convert("-o '" + dir_.File("missing/deeper") + "' " + In()).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("missing/deeper/in.pov")));
 
     // Different names, one file: an output that links to another output, or to an input.
     std::filesystem::create_symlink("b.pov", dir_.File("out/a.pov"));
