@@ -108,15 +108,19 @@ private:
         // A narrower line than the terminal never wraps into rows that clearing would leave.
         WindowChanges changes;
         std::size_t columns = lines_.Columns();
+        RecentRate recent;
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) {
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::uint64_t done = bytesRead_.load(std::memory_order_relaxed);
+            recent.Add(seconds, done);
             // Once shown, the line stays until the end, also when the rest looks quick.
             showing = showing || ProgressWorthShowing(seconds, done, bytesTotal_);
             if (WindowChanges::Changed()) columns = lines_.Columns();
             if (showing)
-                lines_.Progress(FitProgress(ProgressText(done, bytesTotal_, seconds, filesDone_.load(), filesTotal_), columns));
+                lines_.Progress(FitProgress(ProgressText(done, bytesTotal_, seconds, filesDone_.load(), filesTotal_,
+                                                         recent.SecondsLeft(bytesTotal_)),
+                                            columns));
         }
     }
 
@@ -217,7 +221,8 @@ std::size_t RunJobs(std::vector<Job>& jobs, unsigned threads, StderrLines& lines
             estimates, memoryBudget, threads,
             [&](std::size_t i) {
                 RunOne(jobs[i], lines, bytesRead);
-                filesDone.fetch_add(1);
+                // Done once its output is in place; a failed one is not.
+                if (jobs[i].done) filesDone.fetch_add(1);
             },
             // The separator, the bounds and the status name belong to each thread.
             [] {
