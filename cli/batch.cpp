@@ -28,17 +28,18 @@ thread_local ShownState shown;
 
 class JobStatus final : public StatusSink, public WarningSink {
 public:
-    JobStatus(const Job& job, StderrLines& lines) : job_(job), lines_(lines) {}
+    JobStatus(Job& job, StderrLines& lines) : job_(job), lines_(lines) {}
     void ShowStatus() override {
         if (job_.verbose) lines_.Message(job_.prefix + Utf8FromAnsi(StatusText(shown.StatusName)));
     }
     // Always with the file's name, also for a single file: a warning stands among other output.
     void Warn(std::string_view text) override {
-        lines_.Message("meshmill-convert: " + job_.input + ": warning: " + Utf8FromAnsi(text));
+        job_.warnings.push_back(Utf8FromAnsi(text));
+        lines_.Message("meshmill-convert: " + job_.input + ": warning: " + job_.warnings.back());
     }
 
 private:
-    const Job& job_;
+    Job& job_;
     StderrLines& lines_;
 };
 
@@ -47,12 +48,19 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
     ConvertOptions options = job.options;
     options.progress.bytesRead = &bytesRead;
     options.warnings = &status;
+    const auto start = std::chrono::steady_clock::now();
+    const auto took = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     try {
         job.result = Convert(job.input, job.output, options, status, shown);
+        job.seconds = took();
         // In this thread, with the user's separator.
-        job.bounds = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, options.output.yUp);
+        job.grid = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, options.output.yUp);
         job.done = true;
     } catch (const Exception& error) {
+        job.seconds = took();
+        job.errorKind = dynamic_cast<const EInOutError*>(&error) ? "io" : "convert";
+        job.errorMessage = Cause(error);
+        job.errorLine = error.Line();
         // Named after the file at fault: a failed output must not blame the input.
         lines.Message(FaultLine(error, job.input, job.output));
     }
@@ -94,15 +102,19 @@ private:
         // A narrower line than the terminal never wraps into rows that clearing would leave.
         WindowChanges changes;
         std::size_t columns = lines_.Columns();
+        RecentRate recent;
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) {
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::uint64_t done = bytesRead_.load(std::memory_order_relaxed);
+            recent.Add(seconds, done);
             // Once shown, the line stays until the end, also when the rest looks quick.
             showing = showing || ProgressWorthShowing(seconds, done, bytesTotal_);
             if (WindowChanges::Changed()) columns = lines_.Columns();
             if (showing)
-                lines_.Progress(FitProgress(ProgressText(done, bytesTotal_, seconds, filesDone_.load(), filesTotal_), columns));
+                lines_.Progress(FitProgress(ProgressText(done, bytesTotal_, seconds, filesDone_.load(), filesTotal_,
+                                                         recent.SecondsLeft(bytesTotal_)),
+                                            columns));
         }
     }
 
@@ -203,7 +215,8 @@ std::size_t RunJobs(std::vector<Job>& jobs, unsigned threads, StderrLines& lines
             estimates, memoryBudget, threads,
             [&](std::size_t i) {
                 RunOne(jobs[i], lines, bytesRead);
-                filesDone.fetch_add(1);
+                // Done once its output is in place; a failed one is not.
+                if (jobs[i].done) filesDone.fetch_add(1);
             },
             // The separator, the bounds and the status name belong to each thread.
             [] {

@@ -25,8 +25,12 @@ struct Job {
 
     // Filled by the run.
     bool done = false;
-    std::array<BoundsRow, 2> bounds;  // the final bounds as the grid shows them, when done
-    ConvertResult result;             // what a scene needs of the output, when done
+    std::array<BoundsRow, 2> grid;    // the final bounds as the window's grid shows them, when done
+    ConvertResult result;             // what a scene and the reports need of the output, when done
+    std::vector<std::string> warnings;     // every warning's text, UTF-8
+    double seconds = 0;                    // the conversion's time
+    std::string errorKind, errorMessage;   // when it failed: "io" or "convert", and the cause
+    std::uint64_t errorLine = 0;           // and the line, when the fault has one
 };
 
 inline constexpr std::uint64_t kNoMemoryBudget = ~std::uint64_t{0};

@@ -54,7 +54,7 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
     options.output.form = o.form;
     options.output.declare = o.declare;
     options.output.yUp = o.yUp;
-    options.scene.corners = !o.scene.empty() || !o.preview.empty();
+    options.scene.corners = !o.scene.empty() || !o.preview.empty() || o.bounds || o.json;
     std::string problem;
     options.stl.color.Clear();
     if (!ColorOption(o.color, options.stl.color, problem)) return problem;
@@ -76,8 +76,11 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
         jobs.push_back(std::move(job));
     }
     if (many) {
+        // A missing folder and its parents are made, as mkdir -p makes them.
         std::error_code ec;
-        if (!std::filesystem::is_directory(o.outputDir, ec)) return Fill(Tr("%s is no directory"), {o.outputDir});
+        std::filesystem::create_directories(o.outputDir, ec);
+        if (ec) return Fill(Tr("-o %s: cannot make the directory: %s"), {o.outputDir, ec.message()});
+        if (!std::filesystem::is_directory(o.outputDir, ec)) return Fill(Tr("-o %s: not a directory"), {o.outputDir});
         return OutputsInDirectory(jobs, o.outputDir);
     }
     return {};

@@ -13,6 +13,7 @@
 #include "cli/options.h"
 #include "cli/print.h"
 #include "cli/progress.h"
+#include "cli/report.h"
 #include "cli/scene_step.h"
 #include "core/convert.h"
 #include "core/lines.h"
@@ -83,17 +84,33 @@ int main(int argc, char** argv) {
 
     // Any text the tool was asked for and could not deliver makes the run a failure.
     bool delivered = !lines.Failed();
-    if (o.bounds) {
+    if (o.bounds || o.grid) {
         // Bounds printed into the converted file would corrupt it.
         const bool outputIsStdout = !many && (jobs[0].options.io.standardOutput || IsStandardOutput(jobs[0].output));
         std::FILE* to = outputIsStdout ? stderr : stdout;
         bool written = true;
-        for (const cli::Job& job : jobs)
-            if (job.done) written = PrintBounds(to, job.prefix, job.bounds) && written;
+        for (const cli::Job& job : jobs) {
+            if (!job.done) continue;
+            if (o.bounds)
+                for (const std::string& line : cli::BoxLines(job))
+                    if (!line.empty()) written = cli::PrintLine(to, job.prefix + line) && written;
+            if (o.grid) written = PrintBounds(to, job.prefix, job.grid) && written;
+        }
         if (!written || std::fflush(to) != 0) {
             if (to == stdout) cli::PrintLine(stderr, "meshmill-convert: cannot write the bounds to standard output");
             delivered = false;
         }
     }
+    if (o.json) {
+        bool written = true;
+        for (const cli::Job& job : jobs) written = cli::PrintLine(stdout, cli::JsonReport(job)) && written;
+        if (!written || std::fflush(stdout) != 0) {
+            cli::PrintLine(stderr, "meshmill-convert: cannot write the report to standard output");
+            delivered = false;
+        }
+    }
+    if (o.strict)
+        for (const cli::Job& job : jobs)
+            if (!job.warnings.empty()) delivered = false;
     return failed == 0 && delivered ? 0 : 1;
 }

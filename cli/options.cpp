@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/preview.h"
+
 #include <charconv>
 #include <string_view>
 
@@ -9,7 +11,7 @@
 namespace meshmill::cli {
 
 const char* const kUsage =
-    "usage: meshmill-convert [OPTIONS] INPUT OUTPUT\n"
+    "usage: meshmill-convert [OPTIONS] INPUT [OUTPUT]\n"
     "       meshmill-convert [OPTIONS] -o DIR FILE...\n";
 
 namespace {
@@ -113,6 +115,14 @@ std::string FileName(ParseState& state, const OptionEntry& entry, Values values)
     return {};
 }
 
+// The picture's format comes from its name, among those POV-Ray writes.
+std::string Preview(ParseState& state, const OptionEntry& entry, Values values) {
+    if (std::string problem = FileName<&Options::preview>(state, entry, values); !problem.empty()) return problem;
+    if (!PictureFormatFor(values[0]))
+        return "--preview " + values[0] + ": the picture's name must end in " + PictureExtensions();
+    return {};
+}
+
 std::string Size(ParseState& state, const OptionEntry&, Values values) {
     if (values.empty() || !ParseSize(values[0], Of(state).width, Of(state).height))
         return Tr("--size needs WxH, from 1x1 to 16384x16384");
@@ -183,14 +193,26 @@ std::vector<OptionEntry> MakeTable() {
          Flag<&Options::declare>},
         {"--scene", "", Takes::OneValue, false, "--scene FILE",
          "also write a scene with camera, lights, floor and sky that includes OUTPUT", FileName<&Options::scene>},
-        {"--preview", "", Takes::OneValue, false, "--preview FILE.png",
-         "render the scene with povray from the PATH into a PNG picture", FileName<&Options::preview>},
+        {"--preview", "", Takes::OneValue, false, "--preview FILE",
+         "render the scene with povray from the PATH into a picture whose format\nis its extension: " +
+             PictureExtensions(),
+         Preview},
         {"--size", "", Takes::OneValue, false, "--size WxH",
          "the picture's size in pixels (default 640x480; the scene's camera fits it)", Size},
         {"--bounds", "", Takes::Nothing, false, "--bounds",
-         "print the final bounds, as the window's grid shows them, on standard\noutput; on standard error when "
-         "OUTPUT is standard output by any name",
+         "print the box of the corners written (after --rotate or --y-up) as\n\"Min X Y Z\" and \"Max X Y Z\" with "
+         "the output's numbers, on standard\noutput; on standard error when OUTPUT is standard output by any name",
          Flag<&Options::bounds>},
+        {"--grid", "", Takes::Nothing, false, "--grid",
+         "print the final bounds as the window's grid shows them (normals included,\nyour decimal separator), where "
+         "--bounds prints",
+         Flag<&Options::grid>},
+        {"--json", "", Takes::Nothing, false, "--json",
+         "print one JSON object per input on standard output: format, solids,\ntriangles, the box, the output, "
+         "seconds, warnings, the error",
+         Flag<&Options::json>},
+        {"--strict", "", Takes::Nothing, false, "--strict", "exit with status 1 when there is any warning",
+         Flag<&Options::strict>},
         {"--verbose", "", Takes::Nothing, false, "--verbose", "print each status text on standard error",
          Flag<&Options::verbose>},
         {"--from", "", Takes::OneValue, false, "--from FORMAT",
@@ -250,6 +272,12 @@ std::vector<std::string> ValuesOf(const OptionEntry& entry, std::string_view wor
 
 }  // namespace
 
+std::string OutputBeside(const std::string& input) {
+    const std::size_t slash = input.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
+    return folder + BaseNameOf(input) + ".pov";
+}
+
 const std::vector<OptionEntry>& OptionTable() {
     static const std::vector<OptionEntry> table = MakeTable();
     return table;
@@ -271,7 +299,8 @@ const OptionEntry* OptionNamed(std::string_view word) {
 const std::string& HelpText() {
     static const std::string text =
         "Converts a Render solid file (.slp) or an STL file (ASCII or binary) into a POV-Ray include\n"
-        "file (.pov), one object per solid. With -o, converts each FILE into DIR/NAME.pov.\n"
+        "file (.pov), one object per solid. Without OUTPUT, INPUT's folder gets NAME.pov. With -o,\n"
+        "converts each FILE into DIR/NAME.pov, making DIR and its parents when they are missing.\n"
         "INPUT - reads standard input; OUTPUT - writes standard output, as it was redirected (nothing\n"
         "is emptied, an append stays an append). A file named - is given as ./-.\n"
         "\n" +
@@ -315,9 +344,19 @@ Arguments ParseArguments(int argc, const char* const* argv) {
     }
     if (!o.outputDir.empty()) {
         if (o.names.empty()) return usage(Tr("-o DIR needs at least one FILE"));
-    } else if (o.names.size() != 2) {
-        return usage(o.names.size() < 2 ? Tr("INPUT and OUTPUT are needed") : Tr("too many file names"));
+    } else if (o.names.empty()) {
+        return usage(Tr("INPUT is needed"));
+    } else if (o.names.size() == 1) {
+        // Standard input has no name to put the output beside.
+        if (o.names[0] == "-") return usage(Tr("OUTPUT is needed when INPUT is standard input"));
+        o.names.push_back(OutputBeside(o.names[0]));
+    } else if (o.names.size() > 2) {
+        return usage(Tr("too many file names"));
     }
+    // The report is standard output's; one line of bounds or of the file would break it.
+    if (o.json && (o.bounds || o.grid)) return usage(std::string("--json and ") + (o.bounds ? "--bounds" : "--grid") + " exclude each other");
+    if (o.json && o.outputDir.empty() && o.names.size() == 2 && o.names[1] == "-")
+        return usage("--json prints on standard output: OUTPUT cannot be - with it");
     // Both turn the model upright; together they would turn it twice.
     if (o.yUp && o.rotate) return usage(Tr("--y-up and --rotate exclude each other"));
     if (state.sizeGiven && o.scene.empty() && o.preview.empty()) return usage(Tr("--size needs --scene or --preview"));

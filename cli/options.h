@@ -18,7 +18,10 @@ struct Options {
     bool smooth = false;
     bool manipulate = false;
     std::string manipText;  // as given, UTF-8
-    bool bounds = false;
+    bool bounds = false;  // the true box of the corners written
+    bool grid = false;    // the window's grid after the same run
+    bool json = false;    // one JSON object per input on standard output
+    bool strict = false;  // any warning fails the run
     bool verbose = false;
     bool quiet = false;  // no progress line
     const ReaderFormat* from = nullptr;                 // null: each input's reader by its name
@@ -72,6 +75,10 @@ const OptionEntry* OptionNamed(std::string_view word);
 
 // Reads argv[1..argc-1]. Never fails: a bad command line comes back as Action::Usage.
 Arguments ParseArguments(int argc, const char* const* argv);
+
+// The output of an INPUT given alone: NAME.pov in INPUT's folder ("parts/gear.stl" gives
+// "parts/gear.pov").
+std::string OutputBeside(const std::string& input);
 
 extern const char* const kUsage;
 // The text --help prints after the usage: the introduction, the option table, the closing notes.

@@ -32,6 +32,67 @@ PrivateDir::~PrivateDir() {
     fs::remove_all(path_, ignored);
 }
 
+namespace {
+
+// POV-Ray writes JPEG and OpenEXR only into a file, the others also into a pipe.
+constexpr PictureFormat kPictureFormats[] = {
+    {"png", 'N', true}, {"jpg", 'J', false}, {"jpeg", 'J', false}, {"tga", 'T', true},
+    {"ppm", 'P', true}, {"bmp", 'B', true},  {"exr", 'E', false},  {"hdr", 'H', true},
+};
+
+std::uint32_t LittleEndian32(std::string_view bytes) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    return value;
+}
+
+}  // namespace
+
+const PictureFormat* PictureFormatFor(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    const std::size_t slash = name.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return nullptr;
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    for (const PictureFormat& format : kPictureFormats)
+        if (format.extension == extension) return &format;
+    return nullptr;
+}
+
+std::string PictureExtensions() {
+    std::string text;
+    const std::size_t count = std::size(kPictureFormats);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += i + 1 == count ? " or " : ", ";
+        text += "." + std::string(kPictureFormats[i].extension);
+    }
+    return text;
+}
+
+bool CompletePicture(const PictureFormat& format, std::string_view head, std::string_view tail, std::uint64_t total,
+                     int width, int height) {
+    const auto starts = [&](std::string_view signature) { return head.starts_with(signature); };
+    const auto ends = [&](std::string_view end) { return tail.ends_with(end); };
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    switch (format.letter) {
+    case 'N':  // ends with its IEND chunk
+        return starts("\x89PNG\r\n\x1A\n") && ends(std::string_view("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
+    case 'J':  // ends with its end-of-image marker
+        return starts("\xFF\xD8") && ends("\xFF\xD9");
+    case 'T':  // an uncompressed true-colour image, closed by the TGA 2.0 footer
+        return head.size() >= 3 && head[2] == 2 && ends(std::string_view("TRUEVISION-XFILE.\0", 18));
+    case 'P':  // at least three bytes a pixel after the header
+        return starts("P6") && total >= 3 * pixels;
+    case 'B':  // its size as the header says
+        return starts("BM") && head.size() >= 6 && LittleEndian32(head.substr(2)) == total;
+    case 'E':
+        return starts("\x76\x2F\x31\x01");
+    case 'H':
+        return starts("#?RADIANCE") && total >= 4 * static_cast<std::uint64_t>(height);
+    }
+    return false;
+}
+
 fs::path FindOnPath(const std::string& program) {
     // posix_spawnp's own default when PATH is not set.
     const char* variable = std::getenv("PATH");
@@ -102,12 +163,6 @@ std::string WriteFailure(const fs::path& picture, int error) {
            std::strerror(error);
 }
 
-// A PNG that POV-Ray finished ends with its IEND chunk.
-bool EndsAsPng(const std::string& tail) {
-    static constexpr std::string_view kEnd("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
-    return tail.size() >= kEnd.size() && std::string_view(tail).substr(tail.size() - kEnd.size()) == kEnd;
-}
-
 // The picture's bytes go to a new file beside it, which replaces it only once complete: a
 // failed or short write leaves the old picture as it was.
 class PictureFile {
@@ -143,6 +198,8 @@ public:
 
     void Write(const char* data, std::size_t size) {
         if (!problem_.empty()) return;
+        total_ += size;
+        if (head_.size() < 64) head_.append(data, std::min<std::size_t>(size, 64 - head_.size()));
         tail_.append(data, size);
         if (tail_.size() > 64) tail_.erase(0, tail_.size() - 64);
         while (size > 0) {
@@ -157,6 +214,8 @@ public:
         }
     }
     const std::string& Tail() const noexcept { return tail_; }
+    const std::string& Head() const noexcept { return head_; }
+    std::uint64_t Total() const noexcept { return total_; }
 
     bool Replace() {
         if (!problem_.empty()) return false;
@@ -175,7 +234,8 @@ private:
     std::string temp_;
     int fd_ = -1;
     bool done_ = false;
-    std::string problem_, tail_;
+    std::string problem_, head_, tail_;
+    std::uint64_t total_ = 0;
 };
 
 }  // namespace
@@ -202,13 +262,19 @@ std::string RenderPicture(const fs::path& scene, const fs::path& picture, int wi
         input = link.string();
         if (!CommandLineName(input)) return "povray cannot be given the name " + input;
     }
+    const PictureFormat* format = PictureFormatFor(picture.string());
+    if (format == nullptr) return "--preview cannot write " + picture.string() + ": its name must end in " + PictureExtensions();
     PictureFile target(picture);
     if (!target.Problem().empty()) return target.Problem();
 
-    // The picture comes through a pipe, so that no further file name is needed.
-    std::vector<std::string> words = {povray.string(), "+I\"" + input + "\"", "+O-",
+    // The picture comes through a pipe, so that no further file name is needed; a format POV-Ray
+    // cannot stream goes to a file of the private folder first.
+    // Named with the extension POV-Ray gives it, which it would otherwise append.
+    const fs::path rendered = work / (format->letter == 'J' ? "picture.jpg" : "picture." + std::string(format->extension));
+    std::vector<std::string> words = {povray.string(), "+I\"" + input + "\"",
+                                      format->streams ? std::string("+O-") : "+O\"" + rendered.string() + "\"",
                                       "+W" + std::to_string(width), "+H" + std::to_string(height),
-                                      "+FN", "+A0.3", "-D", "-P"};
+                                      std::string("+F") + format->letter, "+A0.3", "-D", "-P"};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -253,8 +319,16 @@ std::string RenderPicture(const fs::path& scene, const fs::path& picture, int wi
         return "povray was ended by signal " + std::to_string(WTERMSIG(status)) + ": " + LastErrorLine(log);
     if (WEXITSTATUS(status) != 0)
         return "povray failed with exit status " + std::to_string(WEXITSTATUS(status)) + ": " + LastErrorLine(log);
+    if (!format->streams) {
+        std::ifstream file(rendered, std::ios::binary);
+        while (file && target.Problem().empty()) {
+            file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            if (file.gcount() > 0) target.Write(buffer.data(), static_cast<std::size_t>(file.gcount()));
+        }
+    }
     if (!target.Problem().empty()) return target.Problem();
-    if (!EndsAsPng(target.Tail())) return "povray wrote no picture: " + LastErrorLine(log);
+    if (!CompletePicture(*format, target.Head(), target.Tail(), target.Total(), width, height))
+        return "povray wrote no picture: " + LastErrorLine(log);
     if (!target.Replace()) return target.Problem();
     return {};
 }

@@ -2,7 +2,9 @@
 // Rendering a scene into a picture with the povray found on the PATH.
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace meshmill::cli {
 
@@ -24,7 +26,26 @@ private:
 // entries are taken from the current folder. Empty when there is none.
 std::filesystem::path FindOnPath(const std::string& program);
 
-// Renders scene, antialiased, into picture (PNG) at width x height with the povray found on the
+// A picture format POV-Ray 3.7 writes, chosen by the picture's extension.
+struct PictureFormat {
+    std::string_view extension;  // lower case, without the dot
+    char letter;                 // POV-Ray's +F option
+    bool streams;                // POV-Ray can write it to a pipe (+O-); else to a file first
+};
+
+// The format of a picture named name by its extension (any case); null when POV-Ray writes none
+// by that extension.
+const PictureFormat* PictureFormatFor(std::string_view name);
+
+// The extensions, as ".png, .jpg, ... or .hdr", for messages.
+std::string PictureExtensions();
+
+// Whether bytes (the head and the tail of a rendering, total bytes in all) look like a complete
+// picture of format at width x height: its signature, and where the format tells, its end or size.
+bool CompletePicture(const PictureFormat& format, std::string_view head, std::string_view tail, std::uint64_t total,
+                     int width, int height);
+
+// Renders scene, antialiased, into picture (by its extension's format) at width x height with the povray found on the
 // PATH, working in the scene's folder so that the scene's relative #include is found, with an
 // INI of its own in work (no povray.ini is read). POV-Ray's messages go to a log in work.
 // Returns an empty text on success, else what went wrong, with POV-Ray's own last error.

@@ -3,7 +3,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <vector>
 
@@ -24,13 +26,37 @@ std::string Megabytes(std::uint64_t bytes) {
 
 }  // namespace
 
+std::string ClockText(double seconds) {
+    const auto whole = static_cast<std::uint64_t>(std::ceil(std::max(0.0, seconds)));
+    const std::uint64_t h = whole / 3600, m = whole / 60 % 60, s = whole % 60;
+    auto two = [](std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return h > 0 ? std::to_string(h) + ":" + two(m) + ":" + two(s) : std::to_string(m) + ":" + two(s);
+}
+
+void RecentRate::Add(double seconds, std::uint64_t bytes) {
+    samples_.emplace_back(seconds, bytes);
+    // Keep one sample at or before the window's start, so that the window is always spanned.
+    while (samples_.size() > 2 && samples_[1].first <= seconds - window_) samples_.pop_front();
+}
+
+double RecentRate::SecondsLeft(std::uint64_t total) const {
+    if (samples_.size() < 2 || total == 0) return -1;
+    const auto& [t0, b0] = samples_.front();
+    const auto& [t1, b1] = samples_.back();
+    if (t1 - t0 < 1 || b1 <= b0) return -1;
+    if (b1 >= total) return 0;
+    const double rate = static_cast<double>(b1 - b0) / (t1 - t0);
+    return static_cast<double>(total - b1) / rate;
+}
+
 std::string ProgressText(std::uint64_t bytesDone, std::uint64_t bytesTotal, double seconds,
-                         std::size_t filesDone, std::size_t filesTotal) {
+                         std::size_t filesDone, std::size_t filesTotal, double secondsLeft) {
     std::string text = Megabytes(bytesDone);
     if (bytesTotal > 0) {
         text += " of " + Megabytes(bytesTotal) + " MB, ";
         // Files may grow while they are read.
         text += std::to_string(bytesDone >= bytesTotal ? 100 : bytesDone * 100 / bytesTotal) + " %";
+        if (secondsLeft >= 0) text += ", " + ClockText(secondsLeft) + " left";
     } else {
         text += " MB";
     }

@@ -5,15 +5,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace meshmill::cli {
 
-// "12.3 of 45.6 MB, 27 %, 80.1 MB/s, 3 of 10 files"; without a known total only what was read.
+// "12.3 of 45.6 MB, 27 %, 0:42 left, 80.1 MB/s, 3 of 10 files"; without a known total only what
+// was read; the time left only when secondsLeft is known (not negative).
 std::string ProgressText(std::uint64_t bytesDone, std::uint64_t bytesTotal, double seconds,
-                         std::size_t filesDone, std::size_t filesTotal);
+                         std::size_t filesDone, std::size_t filesTotal, double secondsLeft = -1);
+
+// A time as "0:07", "12:34" or "1:02:03", rounded up to the whole second.
+std::string ClockText(double seconds);
+
+// The rate of the last few seconds of a run, for the time it has left: a run whose speed
+// changes (a slow file after fast ones, a disk that fills its cache) is judged by its present.
+class RecentRate {
+public:
+    explicit RecentRate(double window = 5) : window_(window) {}
+    // bytes read in all at seconds since the start; times must not go back.
+    void Add(double seconds, std::uint64_t bytes);
+    // The seconds the rest of total takes at the recent rate; -1 while that is not known (less
+    // than a second seen, nothing read in it, or no total).
+    double SecondsLeft(std::uint64_t total) const;
+
+private:
+    double window_;
+    std::deque<std::pair<double, std::uint64_t>> samples_;
+};
 
 // A run is worth a progress line once it has lasted a second and, at the rate so far, will last
 // three seconds at least; a run that has read nothing yet after a second counts as long.

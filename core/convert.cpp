@@ -29,6 +29,7 @@ void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::st
           const ConvertOptions& options, const TSolid& settings, RunState& run, ConvertResult& result) {
     const OutputOptions& out = options.output;
     Extent corners;
+    MeshCounts counts;
     const WriteRun write{output, settings, run.Texts(), out.declare, outputName, run.Reference()};
     result.unitedName = out.form->write(write, [&](MeshSink& writer) {
         // Looking at every coordinate written is for runs that show warnings; the window's passes by.
@@ -43,8 +44,10 @@ void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::st
         SolidInfo solid;
         options.format->read(ReadRun{input, first, solid, run, inputName, options});
         corners = extent.Box();
+        counts = extent.Counts();
     });
     result.corners = corners;
+    result.counts = counts;
 }
 
 }  // namespace

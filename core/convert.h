@@ -57,7 +57,7 @@ struct ProgressOptions {
 
 // What a scene written after the run needs of it.
 struct SceneOptions {
-    bool corners = false;  // measure the corners' extent into ConvertResult
+    bool corners = false;  // measure the corners' extent and count what is written into ConvertResult
 };
 
 struct ConvertOptions {
@@ -75,6 +75,7 @@ struct ConvertOptions {
 // What a scene needs to know of the file written.
 struct ConvertResult {
     Extent corners;           // with scene.corners: every corner written, before the objects' own rotation
+    MeshCounts counts;        // with scene.corners: what was written
     std::string unitedName;   // with output.declare: the union of all objects; empty when none was declared
 };
 

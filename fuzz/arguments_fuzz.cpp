@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstddef>
 #include <map>
+#include <set>
 #include <optional>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +53,9 @@ const std::map<std::string_view, Rule>& Rules() {
         {"--rotate", Set<&Options::rotate>},
         {"--smooth", Set<&Options::smooth>},
         {"--bounds", Set<&Options::bounds>},
+        {"--grid", Set<&Options::grid>},
+        {"--json", Set<&Options::json>},
+        {"--strict", Set<&Options::strict>},
         {"--verbose", Set<&Options::verbose>},
         {"--quiet", Set<&Options::quiet>},
         {"--declare", Set<&Options::declare>},
@@ -131,6 +135,13 @@ const std::map<std::string_view, Rule>& Rules() {
         {"--preview",
          [](Arguments& want, bool&, const Values& v) {
              if (v.empty() || v[0].empty()) return false;
+             // The formats POV-Ray 3.7 writes, by the name's last extension in any case.
+             std::string name = v[0];
+             for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+             const std::size_t dot = name.rfind('.');
+             if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
+             static const std::set<std::string> pictures = {"png", "jpg", "jpeg", "tga", "ppm", "bmp", "exr", "hdr"};
+             if (!pictures.contains(name.substr(dot + 1))) return false;
              want.options.preview = v[0];
              return true;
          }},
@@ -229,7 +240,19 @@ Arguments Model(const std::vector<std::string>& words) {
         if (!Rules().at(entry->name)(want, sized, values)) return refuse();
         if (want.action != Arguments::Action::Convert) return want;
     }
-    if (!want.options.outputDir.empty() ? want.options.names.empty() : want.options.names.size() != 2) return refuse();
+    auto& names = want.options.names;
+    if (!want.options.outputDir.empty() ? names.empty() : names.empty() || names.size() > 2) return refuse();
+    if (want.options.outputDir.empty() && names.size() == 1) {
+        // The output beside the input: its folder, its name up to its last dot (a leading dot stays).
+        if (names[0] == "-") return refuse();
+        const std::size_t slash = names[0].rfind('/');
+        const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+        const std::size_t dot = names[0].rfind('.');
+        const std::size_t end = dot != std::string::npos && dot > start ? dot : names[0].size();
+        names.push_back(names[0].substr(0, end) + ".pov");
+    }
+    if (want.options.json && (want.options.bounds || want.options.grid)) return refuse();
+    if (want.options.json && want.options.outputDir.empty() && want.options.names[1] == "-") return refuse();
     if (want.options.yUp && want.options.rotate) return refuse();
     if (sized && want.options.scene.empty() && want.options.preview.empty()) return refuse();
     if (!want.options.outputDir.empty() && (!want.options.scene.empty() || !want.options.preview.empty())) return refuse();
@@ -268,6 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto& w = want.options;
         Require(g.names == w.names);
         Require(g.rotate == w.rotate && g.smooth == w.smooth && g.bounds == w.bounds && g.verbose == w.verbose);
+        Require(g.grid == w.grid && g.json == w.json && g.strict == w.strict);
         Require(g.manipulate == w.manipulate && g.manipText == w.manipText);
         Require(g.quiet == w.quiet && g.from == w.from && g.color == w.color && g.crease == w.crease);
         Require(g.outputDir == w.outputDir && g.jobs == w.jobs && g.memory == w.memory);

@@ -19,6 +19,9 @@ _meshmill_convert()
         --preview
         --size
         --bounds
+        --grid
+        --json
+        --strict
         --verbose
         --from
         --color

@@ -9,6 +9,7 @@
 
 #include "cli/jobs.h"
 #include "cli/options.h"
+#include "cli/preview.h"
 #include "cli/scene_step.h"
 #include "support/temp_dir.h"
 
@@ -88,7 +89,7 @@ TEST(OptionTable, HelpListsEveryEntryInItsColumns) {
         ASSERT_NE(description, std::string::npos);
         EXPECT_EQ(description - help.rfind('\n', description - 1) - 1, 17u);
     }
-    EXPECT_NE(help.find("  --preview FILE.png\n                 render"), std::string::npos);
+    EXPECT_NE(help.find("  --preview FILE\n                 render"), std::string::npos);
 }
 
 class JobsTest : public ::testing::Test {
@@ -157,11 +158,35 @@ TEST_F(JobsTest, UsageProblems) {
     EXPECT_EQ(BuildJobs(o, jobs), "--scene names the input or the output file");
     o.scene.clear();
 
+    // A missing folder is made with its parents; a file in its place is refused.
     Options missing = Many({"a.slp"});
-    missing.outputDir = dir_.File("none");
-    EXPECT_EQ(BuildJobs(missing, jobs), dir_.File("none") + " is no directory");
+    missing.outputDir = dir_.File("none/deeper/");
+    EXPECT_EQ(BuildJobs(missing, jobs), "");
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.File("none/deeper")));
+    EXPECT_EQ(jobs[0].output, dir_.File("none/deeper/a.pov"));
+    WriteFile(dir_.File("plain"), "");
+    missing.outputDir = dir_.File("plain");
+    EXPECT_EQ(BuildJobs(missing, jobs), "-o " + dir_.File("plain") + ": cannot make the directory: Not a directory");
     // Two inputs of one base name would write one output.
     EXPECT_NE(BuildJobs(Many({"a.slp", "sub/a.stl"}), jobs), "");
+}
+
+// INPUT alone: the output beside it, the input's folder and base name with .pov.
+TEST(OptionTable, OutputLeftOutIsBesideTheInput) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"part.stl", "part.pov"}, {"parts/Gear.STL", "parts/Gear.pov"}, {"/a.b/c", "/a.b/c.pov"},
+        {"dir/.hidden", "dir/.hidden.pov"}, {"two.dots.slp", "two.dots.pov"},
+    };
+    for (const auto& [input, output] : rows) {
+        const Arguments a = Parse({"--rotate", input});
+        ASSERT_EQ(a.action, Arguments::Action::Convert) << a.problem;
+        EXPECT_EQ(a.options.names, (std::vector<std::string>{input, output}));
+    }
+    EXPECT_EQ(Parse({"-"}).problem, "OUTPUT is needed when INPUT is standard input");
+    EXPECT_EQ(Parse({}).problem, "INPUT is needed");
+    EXPECT_EQ(Parse({"--json", "a.stl", "-"}).problem, "--json prints on standard output: OUTPUT cannot be - with it");
+    EXPECT_EQ(Parse({"--json", "--bounds", "a.stl"}).problem, "--json and --bounds exclude each other");
+    EXPECT_EQ(Parse({"--grid", "--json", "a.stl"}).problem, "--json and --grid exclude each other");
 }
 
 TEST_F(JobsTest, SceneClashes) {
@@ -203,6 +228,45 @@ TEST_F(JobsTest, SceneIncludesTheOutputFromItsOwnFolderOrSaysWhyNot) {
     o.scene = dir_.File("s.pov");
     o.names[1] = dir_.File("a\x01b.pov");
     EXPECT_NE(meshmill::cli::SceneAndPreview(o, result).find("POV-Ray 3.7 cannot read the path"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture cut short or of another kind is not taken for a finished rendering.
+TEST(PictureCheck, SignatureAndEndOrSize) {
+    using meshmill::cli::CompletePicture;
+    using meshmill::cli::PictureFormatFor;
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8);
+    const std::string iend("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    std::string bmp = "BM" + std::string("\x3A\0\0\0", 4);  // 58 bytes
+    struct Row {
+        const char* name;
+        std::string head, tail;
+        std::uint64_t total;
+        bool complete;
+    } rows[] = {
+        {"a.png", png, iend, 100, true},
+        {"a.png", png, "IDAT", 100, false},
+        {"a.png", "GIF89a", iend, 100, false},
+        {"a.jpg", "\xFF\xD8\xFF", "\xFF\xD9", 100, true},
+        {"a.jpeg", "\xFF\xD8\xFF", "\x00\x00", 100, false},
+        {"a.bmp", bmp, "", 58, true},
+        {"a.bmp", bmp, "", 57, false},
+        {"a.ppm", "P6\n2 2\n255\n", "", 11 + 12, true},
+        {"a.ppm", "P6\n2 2\n255\n", "", 11, false},
+        {"a.tga", std::string("\0\0\2", 3), std::string("TRUEVISION-XFILE.\0", 18), 100, true},
+        {"a.tga", std::string("\0\0\2", 3), "TRUEVISION", 100, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name + (" " + std::to_string(row.total)));
+        const meshmill::cli::PictureFormat* format = PictureFormatFor(row.name);
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(CompletePicture(*format, row.head, row.tail, row.total, 2, 2), row.complete);
+    }
+    for (const char* other : {"a.gif", "a", "dir.png/a", "a.png.txt"}) EXPECT_EQ(PictureFormatFor(other), nullptr) << other;
+    EXPECT_EQ(PictureFormatFor("A.PnG")->letter, 'N');
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // meshmill-convert as scripts see it: exit codes, standard error, bounds, locale.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -85,19 +87,113 @@ TEST_F(CliTest, VerboseShowsEveryStatus) {
     EXPECT_EQ(r.err, "converting \nconverting Cube\nconverting Cube\nconverting ready\n");
 }
 
-TEST_F(CliTest, BoundsAsTheGridShowsThem) {
-    EXPECT_EQ(Convert("--bounds " + In() + " " + Out()).out, "Min 0.000 -0.250 0.000\nMax 10.000 20.000 30.000\n");
+TEST_F(CliTest, GridAsTheWindowShowsIt) {
+    EXPECT_EQ(Convert("--grid " + In() + " " + Out()).out, "Min 0.000 -0.250 0.000\nMax 10.000 20.000 30.000\n");
     // Rotated, each row is the image of its own point: (x, y, z) becomes (x, z, -y).
-    EXPECT_EQ(Convert("--rotate --bounds " + In() + " " + Out()).out,
+    EXPECT_EQ(Convert("--rotate --grid " + In() + " " + Out()).out,
               "Min 0.000 0.000 0.250\nMax 10.000 30.000 -20.000\n");
     // The user's separator on screen, the point in the file.
-    RunResult german = Convert("--bounds " + In() + " " + Out(), "LC_ALL=de_DE.UTF-8");
+    RunResult german = Convert("--grid " + In() + " " + Out(), "LC_ALL=de_DE.UTF-8");
     EXPECT_EQ(german.out, "Min 0,000 -0,250 0,000\nMax 10,000 20,000 30,000\n");
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("< 4.5000, -0.2500, 0.0000 >"), std::string::npos);
+    EXPECT_EQ(Convert("--y-up --grid " + In() + " " + Out()).out, "Min 0.000 0.000 -0.250\nMax 10.000 30.000 20.000\n");
 }
 
-TEST_F(CliTest, YUpBoundsAreTheExchangedOnes) {
-    EXPECT_EQ(Convert("--y-up --bounds " + In() + " " + Out()).out, "Min 0.000 0.000 -0.250\nMax 10.000 30.000 20.000\n");
+// The box of the corners as the file places them: no normals, no floor at 1000, Min <= Max after
+// a turn, the output's number text whatever the locale.
+TEST_F(CliTest, BoundsAreTheBoxOfTheCornersWritten) {
+    WriteFile(dir_.File("far.stl"),
+              "solid far\nfacet normal 0 0 1\nouter loop\nvertex 2000 2500 2999.99995\nvertex 3000 2000.5 2000\n"
+              "vertex 2500 3000 2100\nendloop\nendfacet\nendsolid far\n");
+    const std::string far = "'" + dir_.File("far.stl") + "' " + Out();
+    struct Row {
+        const char* options;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"", "Min 2000.0000 2000.5000 2000.0000\nMax 3000.0000 3000.0000 3000.0000\n"},
+        {"--rotate", "Min 2000.0000 2000.0000 -3000.0000\nMax 3000.0000 3000.0000 -2000.5000\n"},
+        {"--y-up", "Min 2000.0000 2000.0000 2000.5000\nMax 3000.0000 3000.0000 3000.0000\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.options);
+        for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=de_DE.UTF-8"}) {
+            RunResult r = Convert(std::string(row.options) + " --bounds " + far, locale);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, row.out) << locale;
+        }
+    }
+    // The numbers are the file's: the render cube's corners without its normals.
+    EXPECT_EQ(Convert("--bounds " + In() + " " + Out()).out, "Min 1.0000 -0.2500 0.0000\nMax 10.0000 20.0000 30.0000\n");
+    // A bound of 0 turned by the rotation is written 0.0000, not -0.0000.
+    EXPECT_EQ(Convert("--rotate --bounds " + In() + " " + Out()).out,
+              "Min 1.0000 0.0000 -20.0000\nMax 10.0000 30.0000 0.2500\n");
+}
+
+// One object per input, in the order given, read back by a JSON library: a success with its
+// counts and box, a failure with its error; a warning is in the report and on standard error.
+TEST_F(CliTest, JsonReportsEveryInput) {
+    // Two facets, the second with its corners on one line.
+    WriteFile(dir_.File("flat.stl"),
+              "solid flat\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
+              "endfacet\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 1 1\nvertex 2 2 2\nendloop\n"
+              "endfacet\nendsolid flat\n");
+    WriteFile(dir_.File("bad.stl"), "solid bad\nfacet normal 0 0 1\nouter loop\nvertex 0 0 O\n");
+    std::string far = kCube;
+    far.replace(far.find("vertex 1.0"), 10, "vertex -1E400");
+    WriteFile(dir_.File("far.slp"), far);
+    std::filesystem::create_directory(dir_.File("out"));
+    RunResult r = Convert("--json -j 1 -o '" + dir_.File("out") + "' '" + dir_.File("flat.stl") + "' '" +
+                          dir_.File("bad.stl") + "' '" + dir_.File("far.slp") + "'");
+    EXPECT_EQ(r.status, 1);
+    std::vector<nlohmann::json> reports;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) reports.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(reports.size(), 3u) << r.out;
+
+    const nlohmann::json& flat = reports[0];
+    EXPECT_EQ(flat["input"], dir_.File("flat.stl"));
+    EXPECT_EQ(flat["format"], "stl");
+    EXPECT_EQ(flat["success"], true);
+    EXPECT_EQ(flat["solids"], 1);
+    EXPECT_EQ(flat["triangles"], 2);
+    EXPECT_EQ(flat["zero_area_triangles"], 1);
+    EXPECT_EQ(flat["box"]["min"], nlohmann::json::parse("[0, 0, 0]"));
+    EXPECT_EQ(flat["box"]["max"], nlohmann::json::parse("[2, 2, 2]"));
+    EXPECT_EQ(flat["output"], dir_.File("out/flat.pov"));
+    EXPECT_EQ(flat["bytes"], std::filesystem::file_size(dir_.File("out/flat.pov")));
+    EXPECT_TRUE(flat["seconds"].is_number());
+    EXPECT_EQ(flat["warnings"], nlohmann::json::array());
+
+    const nlohmann::json& bad = reports[1];
+    EXPECT_EQ(bad["success"], false);
+    EXPECT_EQ(bad["error"]["kind"], "convert");
+    EXPECT_NE(bad["error"]["message"].get<std::string>().find("'O'"), std::string::npos) << bad;
+    EXPECT_FALSE(bad.contains("triangles"));
+
+    const nlohmann::json& warned = reports[2];
+    EXPECT_EQ(warned["success"], true);
+    EXPECT_EQ(warned["format"], "slp");
+    ASSERT_EQ(warned["warnings"].size(), 1u);
+    EXPECT_NE(r.err.find(": warning: " + warned["warnings"][0].get<std::string>() + "\n"), std::string::npos) << r.err;
+}
+
+// A warning keeps the status 0 unless --strict; the file is written either way.
+TEST_F(CliTest, StrictMakesAWarningAFailure) {
+    std::string input = kCube;
+    input.replace(input.find("vertex 1.0"), 10, "vertex -1E400");
+    WriteFile(dir_.File("in.slp"), input);
+    for (const auto& [options, status] : {std::pair("", 0), std::pair("--strict ", 1)}) {
+        SCOPED_TRACE(options);
+        std::filesystem::remove(dir_.File("out.pov"));
+        RunResult r = Convert(std::string(options) + In() + " " + Out());
+        EXPECT_EQ(r.status, status);
+        EXPECT_NE(r.err.find(": warning: "), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(dir_.File("out.pov")));
+    }
+    // Without a warning, --strict changes nothing.
+    WriteFile(dir_.File("in.slp"), kCube);
+    EXPECT_EQ(Convert("--strict " + In() + " " + Out()).status, 0);
 }
 
 TEST_F(CliTest, PreviewWithoutPovrayKeepsTheConvertedFile) {
@@ -174,6 +270,36 @@ TEST_F(CliTest, PreviewOnAFullDiskKeepsTheOldPicture) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(IsPicture(dir_.File("keep.png"), "640x480"));
     EXPECT_EQ(std::filesystem::status(dir_.File("keep.png")).permissions(), std::filesystem::perms(0640));
+}
+
+// The picture's format is its extension's, in any case; POV-Ray writes JPEG and OpenEXR only
+// into files, the others into the pipe. ImageMagick names what it reads; it reads no OpenEXR,
+// so that one is known by its signature.
+TEST_F(CliTest, PreviewFormatByExtension) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"p.png", "PNG"}, {"p.jpg", "JPEG"}, {"p.JPEG", "JPEG"}, {"p.tga", "TGA"},
+        {"p.ppm", "PPM"}, {"p.bmp", "BMP3"}, {"p.hdr", "HDR"}, {"p.exr", ""},
+    };
+    for (const auto& [name, kind] : rows) {
+        SCOPED_TRACE(name);
+        const std::string picture = dir_.File(name);
+        RunResult r = Convert("--preview '" + picture + "' --size 32x24 " + In() + " " + Out());
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (*kind != '\0') {
+            EXPECT_EQ(std::system(("test \"$(identify -format '%m %wx%h' '" + picture + "' 2>/dev/null)\" = '" + kind +
+                                   " 32x24'").c_str()),
+                      0);
+        } else {
+            EXPECT_EQ(ReadFile(picture).substr(0, 4), std::string("\x76\x2F\x31\x01", 4));
+        }
+    }
+    std::filesystem::remove(dir_.File("out.pov"));
+    RunResult r = Convert("--preview '" + dir_.File("p.gif") + "' " + In() + " " + Out());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "meshmill-convert: --preview " + dir_.File("p.gif") +
+                                                      ": the picture's name must end in .png, .jpg, .jpeg, .tga, "
+                                                      ".ppm, .bmp, .exr or .hdr");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.pov")));
 }
 
 TEST_F(CliTest, PreviewOfASceneFarDown) {
@@ -288,7 +414,7 @@ TEST_F(CliTest, AnOutputThatCannotBeOpenedIsNamed) {
 }
 
 TEST_F(CliTest, UsageErrors) {
-    for (const char* args : {"", "only-one", "a b c", "--frobnicate a b", "--manip", "--y-up --rotate a b",
+    for (const char* args : {"", "-", "a b c", "--frobnicate a b", "--manip", "--y-up --rotate a b",
                              "--scene", "--preview= a b", "--size 640x480 a b", "--scene s.pov --size 0x480 a b",
                              "--scene s.pov --size 640 a b", "--preview p.png --size 640x480x1 a b", "--scene s.pov -o . a"}) {
         SCOPED_TRACE(args);
@@ -314,11 +440,19 @@ const char* const kTriangleStl =
     "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
     "endsolid part\n";
 
+// INPUT alone writes NAME.pov beside it.
+TEST_F(CliTest, OutputLeftOutIsBesideTheInput) {
+    WriteFile(dir_.File("part.stl"), kTriangleStl);
+    RunResult r = Convert("'" + dir_.File("part.stl") + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFile(dir_.File("part.pov")).find("triangle { < 0.0000, 0.0000, 0.0000 >"), std::string::npos);
+}
+
 TEST_F(CliTest, StlByNameOrByOption) {
     WriteFile(dir_.File("part.STL"), kTriangleStl);
     RunResult r = Convert("--color 0.5 0.25 1e0 --bounds '" + dir_.File("part.STL") + "' " + Out());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Min 0.000 0.000 0.000\nMax 1.000 1.000 0.000\n");
+    EXPECT_EQ(r.out, "Min 0.0000 0.0000 0.0000\nMax 1.0000 1.0000 0.0000\n");
     std::string out = ReadFile(dir_.File("out.pov"));
     EXPECT_EQ(out.rfind("// converted from STL data by Meshmill\r\n", 0), 0u);
     EXPECT_NE(out.find("\r\n  pigment {color rgb < 0.5,0.25,1e0 >}\r\n"), std::string::npos);
@@ -342,7 +476,7 @@ TEST_F(CliTest, ManyFilesGoOnPastABadOne) {
     WriteFile(dir_.File("good.stl"), kTriangleStl);
     WriteFile(dir_.File("bad.stl"), "solid bad\nfacet normal 0 0 1\nouter loop\nvertex 0 0 O\n");
     const std::string files = "'" + dir_.File("good.stl") + "' '" + dir_.File("bad.stl") + "' " + In();
-    RunResult r = Convert("--bounds -j 2 -o '" + dir_.File("out") + "' " + files);
+    RunResult r = Convert("--grid -j 2 -o '" + dir_.File("out") + "' " + files);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "meshmill-convert: " + dir_.File("bad.stl") + ":4: 'O' is not a valid number\n");
     // Bounds of the files that were converted, in the order given, each named.
@@ -375,7 +509,9 @@ TEST_F(CliTest, CollidingOutputNamesAreRefusedBeforeAnything) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("would both be written to " + dir_.File("out/part.pov")), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(dir_.File("out")));
-    EXPECT_EQ(Convert("-o '" + dir_.File("missing") + "' " + In()).status, 2);
+    // A missing folder is made, with its parents.
+    EXPECT_EQ(Convert("-o '" + dir_.File("missing/deeper") + "' " + In()).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("missing/deeper/in.pov")));
 
     // Different names, one file: an output that links to another output, or to an input.
     std::filesystem::create_symlink("b.pov", dir_.File("out/a.pov"));
@@ -469,7 +605,7 @@ TEST_F(CliTest, FileSizeLimitIsAFullDisk) {
 TEST_F(CliTest, StandardStreamsByDashAndBoundsKeptOutOfTheFile) {
     ASSERT_EQ(Convert(In() + " " + Out()).status, 0);
     const std::string expected = ReadFile(dir_.File("out.pov"));
-    const std::string bounds = "Min 0.000 -0.250 0.000\nMax 10.000 20.000 30.000\n";
+    const std::string bounds = "Min 1.0000 -0.2500 0.0000\nMax 10.0000 20.0000 30.0000\n";
     struct Row {
         const char* script;
         const char* file;

@@ -35,7 +35,7 @@ got=$(bash -c '
   try meshmill-convert -- -x ""' _ "$completion")
 
 expected="--output-dir 
---jobs 
+--jobs --json 
 -h 
 B.SLP a.slp c.Stl d.stl q 
 F.POV e.pov q 

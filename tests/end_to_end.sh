@@ -33,6 +33,15 @@ check "$work/turned_part.slp" "$examples/turned_part_smooth.pov" --rotate --smoo
 LC_ALL=de_DE.UTF-8 "$convert" --smooth "$data/solids.slp" "$work/german.pov"
 cmp "$data/solids_smooth.pov" "$work/german.pov"
 
+# The report for scripts is JSON that another parser reads, one object a line, also in a comma locale.
+LC_ALL=de_DE.UTF-8 "$convert" --json --smooth "$data/solids.slp" "$work/report.pov" > "$work/report.json"
+[ "$(wc -l < "$work/report.json")" -eq 1 ] || { echo "--json wrote more than one line" >&2; exit 1; }
+python3 -m json.tool "$work/report.json" > /dev/null || { echo "--json wrote no JSON" >&2; exit 1; }
+python3 -c 'import json, os, sys
+r = json.load(open(sys.argv[1]))
+assert r["success"] and r["triangles"] > 0 and r["bytes"] == os.path.getsize(sys.argv[2]), r
+assert all(lo <= hi for lo, hi in zip(r["box"]["min"], r["box"]["max"])), r' "$work/report.json" "$work/report.pov"
+
 if [ -z "$povray" ] || [ ! -x "$povray" ]; then
   echo "povray is not installed: it is needed to prove that the output renders" >&2
   exit 1

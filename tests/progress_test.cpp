@@ -17,6 +17,9 @@ TEST(Progress, Text) {
     // A file that grew while it was read, and a pipe whose size nobody knows.
     EXPECT_EQ(ProgressText(2'000'000, 1'000'000, 1, 1, 1), "2.0 of 1.0 MB, 100 %, 2.0 MB/s, 1 of 1 file");
     EXPECT_EQ(ProgressText(5'000'000, 0, 2, 0, 2), "5.0 MB, 2.5 MB/s, 0 of 2 files");
+    // The time left after the share done, only with a total to count down.
+    EXPECT_EQ(ProgressText(12'345'678, 45'600'000, 2, 3, 10, 41.2), "12.3 of 45.6 MB, 27 %, 0:42 left, 6.2 MB/s, 3 of 10 files");
+    EXPECT_EQ(ProgressText(5'000'000, 0, 2, 0, 2, 10), "5.0 MB, 2.5 MB/s, 0 of 2 files");
 }
 
 TEST(Progress, FitsTheTerminalWithoutWrapping) {
@@ -69,3 +72,31 @@ TEST(Progress, MessagesClearTheLineAndNothingIsDrawnWhereItIsNotAllowed) {
 
 }  // namespace
 }  // namespace meshmill::cli
+
+namespace {
+
+TEST(Progress, ClockText) {
+    const std::pair<double, const char*> rows[] = {{0, "0:00"}, {0.2, "0:01"}, {59, "0:59"}, {60, "1:00"},
+                                                   {754, "12:34"}, {3723, "1:02:03"}, {-3, "0:00"}};
+    for (const auto& [seconds, text] : rows) EXPECT_EQ(meshmill::cli::ClockText(seconds), text) << seconds;
+}
+
+// The time left follows the rate of the last seconds, not the average since the start.
+TEST(Progress, TimeLeftFromTheRecentRate) {
+    meshmill::cli::RecentRate rate(5);
+    EXPECT_EQ(rate.SecondsLeft(1000), -1);
+    // Fast for ten seconds: 100 bytes a second.
+    for (int t = 0; t <= 10; ++t) rate.Add(t, static_cast<std::uint64_t>(t) * 100);
+    EXPECT_DOUBLE_EQ(rate.SecondsLeft(2000), 10);
+    // Then slow: 10 bytes a second for six seconds; the window holds only the slow part.
+    for (int t = 11; t <= 16; ++t) rate.Add(t, 1000 + static_cast<std::uint64_t>(t - 10) * 10);
+    EXPECT_DOUBLE_EQ(rate.SecondsLeft(2060), 100);
+    EXPECT_EQ(rate.SecondsLeft(0), -1);    // no total
+    EXPECT_EQ(rate.SecondsLeft(1000), 0);  // all read
+    // Nothing read lately: unknown, not forever.
+    meshmill::cli::RecentRate stalled(5);
+    for (int t = 0; t <= 6; ++t) stalled.Add(t, 500);
+    EXPECT_EQ(stalled.SecondsLeft(1000), -1);
+}
+
+}  // namespace

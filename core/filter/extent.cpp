@@ -23,8 +23,19 @@ Extent RotatedAboutX(const Extent& e) noexcept {
     return r;
 }
 
+bool ZeroArea(const TFace& face) noexcept {
+    const T3Pnt& a = face.Vertices[0];
+    const T3Pnt& b = face.Vertices[1];
+    const T3Pnt& c = face.Vertices[2];
+    const Extended ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z;
+    const Extended vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
+    return uy * vz - uz * vy == 0 && uz * vx - ux * vz == 0 && ux * vy - uy * vx == 0;
+}
+
 void ExtentSink::Facet(const TFace& face) {
     for (const T3Pnt& corner : face.Vertices) extent_.Add(corner);
+    ++counts_.triangles;
+    if (ZeroArea(face)) ++counts_.zeroArea;
     next_.Facet(face);
 }
 
