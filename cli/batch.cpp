@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include "cli/content.h"
+#include "cli/replace.h"
 #include "core/text.h"
 #include "core/errors.h"
 #include "core/lines.h"
@@ -41,20 +43,66 @@ private:
     StderrLines& lines_;
 };
 
+// Why the job must not start, as a whole message; empty when it may. Looked at before anything is
+// written: a file a run would destroy, an input of a kind no reader takes, an output that is the
+// input. The reader is chosen here, by the input's content, unless --from gave it.
+std::string Refusal(Job& job) {
+    const std::string tool = "meshmill-convert: ";
+    // The run writes a temporary file, which can never be its input: the target is compared.
+    if (!job.options.io.standardInput && !job.options.io.standardOutput)
+        if (std::string clash = OutputClash({job}); !clash.empty()) return tool + clash;
+    if (!job.options.io.standardOutput && !job.force)
+        if (std::string kind = MeshInputKind(job.output); !kind.empty())
+            return tool + job.output + ": is a mesh file (" + kind +
+                   "), not replaced; are INPUT and OUTPUT swapped? (--force replaces it)";
+    if (!job.options.io.standardInput && !job.formatGiven) {
+        ReaderChoice choice = ChooseReader(job.input);
+        if (!choice.reader) return tool + job.input + ": " + choice.problem;
+        job.options.format = choice.reader;
+    }
+    return {};
+}
+
 void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead) {
+    if (std::string refused = Refusal(job); !refused.empty()) {
+        lines.Message(refused);
+        return;
+    }
     JobStatus status(job, lines);
     ConvertOptions options = job.options;
     options.progress.bytesRead = &bytesRead;
     options.warnings = &status;
+    options.count = true;
+    Replacement output(job.output);
+    if (!options.io.standardOutput)
+        if (std::string problem = output.Prepare(); !problem.empty()) {
+            lines.Message("meshmill-convert: " + problem);
+            return;
+        }
     try {
-        job.result = Convert(job.input, job.output, options, status, shown);
+        job.result = Convert(job.input, options.io.standardOutput ? job.output : output.WriteName(), options, status,
+                             shown);
+        // A file in which the reader found nothing is no success, though the window writes its header.
+        const char* const empty = job.result.solids == 0 ? "no solid found" : job.result.facets == 0 ? "no facet found" : nullptr;
+        if (empty) {
+            lines.Message("meshmill-convert: " + job.input + ": " + empty + " (read as " +
+                          std::string(options.format->title) + ")");
+            return;
+        }
+        if (!options.io.standardOutput)
+            if (std::string problem = output.Commit(); !problem.empty()) {
+                lines.Message("meshmill-convert: " + problem);
+                return;
+            }
         // In this thread, with the user's separator.
         job.bounds = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, options.output.yUp);
         job.done = true;
     } catch (const EInOutError& error) {
-        // An output that cannot be opened is named itself: the prefix would blame the input.
-        if (!error.File().empty() && error.File() != job.input)
-            lines.Message("meshmill-convert: " + error.File() + ": " + Utf8FromAnsi(error.Message()) + ".");
+        // An output that cannot be opened is named itself: the prefix would blame the input. The
+        // temporary file stands for its target.
+        const std::string file = !output.InPlace() && error.File() == output.WriteName() ? job.output : error.File();
+        if (!file.empty() && file != job.input)
+            lines.Message("meshmill-convert: " + file + ": " + Utf8FromAnsi(error.Message()) + ".");
         else
             lines.Message(job.prefix + Utf8FromAnsi(error.Message()) + ".");
     } catch (const Exception& error) {

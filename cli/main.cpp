@@ -11,6 +11,7 @@
 #include "cli/jobs.h"
 #include "cli/options.h"
 #include "cli/print.h"
+#include "cli/replace.h"
 #include "cli/progress.h"
 #include "cli/scene_step.h"
 #include "core/convert.h"
@@ -53,6 +54,7 @@ int Failure(const std::string& problem) {
 int main(int argc, char** argv) {
     // A reader that goes away or a file-size limit must give a message and a status, not a signal.
     IgnoreWriteSignals();
+    cli::RemoveTemporariesOnSignals();
 
     const cli::Arguments arguments = cli::ParseArguments(argc, argv);
     switch (arguments.action) {

@@ -25,6 +25,7 @@ _meshmill_convert()
         -j
         --memory
         --quiet
+        --force
         --help
         --version
         --
