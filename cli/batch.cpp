@@ -12,7 +12,9 @@
 #include <optional>
 #include <thread>
 
+#include "cli/content.h"
 #include "cli/messages.h"
+#include "cli/replace.h"
 #include "core/text.h"
 #include "core/errors.h"
 #include "core/lines.h"
@@ -43,16 +45,58 @@ private:
     StderrLines& lines_;
 };
 
+// Why the job must not start, as a whole message; empty when it may. Looked at before anything is
+// written: a file a run would destroy, an input of a kind no reader takes, an output that is the
+// input. The reader is chosen here, by the input's content, unless --from gave it.
+std::string Refusal(Job& job) {
+    const std::string tool = "meshmill-convert: ";
+    // The run writes a temporary file, which can never be its input: the target is compared.
+    if (!job.options.io.standardInput && !job.options.io.standardOutput)
+        if (std::string clash = OutputClash({job}); !clash.empty()) return tool + clash;
+    if (!job.options.io.standardOutput && !job.force)
+        if (std::string kind = MeshInputKind(job.output); !kind.empty())
+            return tool + job.output + ": is a mesh file (" + kind +
+                   "), not replaced; are INPUT and OUTPUT swapped? (--force replaces it)";
+    if (!job.options.io.standardInput && !job.formatGiven) {
+        ReaderChoice choice = ChooseReader(job.input);
+        if (!choice.reader) return tool + job.input + ": " + choice.problem;
+        job.options.format = choice.reader;
+    }
+    return {};
+}
+
 void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead) {
+    if (std::string refused = Refusal(job); !refused.empty()) {
+        lines.Message(refused);
+        return;
+    }
     JobStatus status(job, lines);
     ConvertOptions options = job.options;
     options.progress.bytesRead = &bytesRead;
     options.warnings = &status;
+    options.count = true;
     const auto start = std::chrono::steady_clock::now();
     const auto took = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    try {
-        job.result = Convert(job.input, job.output, options, status, shown);
+    // Failed before or after the conversion proper: the JSON report says so too.
+    const auto refuse = [&](const char* kind, const std::string& problem) {
         job.seconds = took();
+        job.errorKind = kind;
+        job.errorMessage = problem;
+        lines.Message("meshmill-convert: " + problem);
+    };
+    Replacement output(job.output);
+    if (!options.io.standardOutput)
+        if (std::string problem = output.Prepare(); !problem.empty()) return refuse("io", problem);
+    try {
+        job.result = Convert(job.input, options.io.standardOutput ? job.output : output.WriteName(), options, status,
+                             shown);
+        job.seconds = took();
+        // A file in which the reader found nothing is no success, though the window writes its header.
+        const char* const empty = job.result.solids == 0 ? "no solid found" : job.result.facets == 0 ? "no facet found" : nullptr;
+        if (empty)
+            return refuse("convert", job.input + ": " + empty + " (read as " + std::string(options.format->title) + ")");
+        if (!options.io.standardOutput)
+            if (std::string problem = output.Commit(); !problem.empty()) return refuse("io", problem);
         // In this thread, with the user's separator.
         job.grid = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, options.output.yUp);
         job.done = true;
@@ -287,6 +331,8 @@ std::string OutputClash(const std::vector<Job>& jobs) {
         if (fresh) continue;
         const auto& [other, isOutput] = at->second;
         if (isOutput) return job.output + " and " + *other + " are the same file";
+        // The same name twice is the plainest mistake of all; say it as a run would.
+        if (*other == job.output) return job.output + ": " + Tr("is the input file too; the output would destroy it");
         return job.output + " is the input " + *other;
     }
     return {};

@@ -22,6 +22,8 @@ struct Job {
     // Before every message of this job on standard error ("part.stl: "); empty for a single file.
     std::string prefix;
     bool verbose = false;
+    bool formatGiven = false;  // --from: the reader is not chosen by the input's content
+    bool force = false;        // an output that is a mesh file may be replaced
 
     // Filled by the run.
     bool done = false;

@@ -67,6 +67,8 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
         job.options.format = o.from ? o.from : &ReaderFor(job.input);
         job.options.io.standardInput = job.input == "-";
         job.verbose = o.verbose;
+        job.formatGiven = o.from != nullptr;
+        job.force = o.force;
         if (many) {
             job.prefix = job.input + ": ";
         } else {

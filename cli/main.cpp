@@ -12,6 +12,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/print.h"
+#include "cli/replace.h"
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/scene_step.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     // A reader that goes away or a file-size limit must give a message and a status, not a signal.
     IgnoreWriteSignals();
     cli::UseUserLanguage();
+    cli::RemoveTemporariesOnSignals();
 
     const cli::Arguments arguments = cli::ParseArguments(argc, argv);
     switch (arguments.action) {

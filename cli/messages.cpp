@@ -77,11 +77,14 @@ void UseUserLanguage() noexcept {
     ::bind_textdomain_codeset(Domain, "UTF-8");
 }
 
+std::string SystemCause(int err) {
+    if (const char* reason = SystemReason(err)) return reason;
+    return Fill(Tr("input/output error %s"), {Decimal(static_cast<std::uint64_t>(err))});
+}
+
 std::string Cause(const Exception& error) {
     switch (error.Kind()) {
-    case Fault::System:
-        if (const char* reason = SystemReason(error.SystemError())) return reason;
-        return Fill(Tr("input/output error %s"), {Decimal(static_cast<std::uint64_t>(error.SystemError()))});
+    case Fault::System: return SystemCause(error.SystemError());
     case Fault::SameFile: return Tr("is the input file too; the output would destroy it");
     case Fault::BadNumber: return Fill(Tr("'%s' is not a valid number"), {Utf8FromAnsi(error.Token())});
     case Fault::Other: break;

@@ -18,6 +18,9 @@ void UseUserLanguage() noexcept;
 // format with each "%s" replaced by the next of values, in order.
 std::string Fill(const char* format, std::initializer_list<std::string> values);
 
+// The system's reason for errno err in the user's language.
+std::string SystemCause(int err);
+
 // The cause of error in the user's language: the system's reason, the refused number, or else the
 // core's own text.
 std::string Cause(const Exception& error);

@@ -230,6 +230,8 @@ std::vector<OptionEntry> MakeTable() {
          "T (default: a quarter of the machine's)",
          Memory},
         {"--quiet", "", Takes::Nothing, false, "--quiet", "no progress line on a terminal", Flag<&Options::quiet>},
+        {"--force", "", Takes::Nothing, false, "--force",
+         "replace an OUTPUT that is itself a mesh file (by its content or its name)", Flag<&Options::force>},
         {"--help", "-h", Takes::Nothing, false, "-h, --help", "print this help", Action},
         {"--version", "", Takes::Nothing, false, "--version", "print the version", Action},
     };

@@ -24,6 +24,7 @@ struct Options {
     bool strict = false;  // any warning fails the run
     bool verbose = false;
     bool quiet = false;  // no progress line
+    bool force = false;  // an OUTPUT that is a mesh file may be replaced
     const ReaderFormat* from = nullptr;                 // null: each input's reader by its name
     const WriterFormat* form = &Writers().front();
     std::vector<std::string> color = {"1", "1", "1"};  // STL: R G B as given

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/preview.h"
+#include "cli/replace.h"
 #include "core/errors.h"
 #include "core/lines.h"
 #include "core/text.h"
@@ -57,14 +58,18 @@ std::string WriteSceneFile(const Options& o, const fs::path& scene, const Conver
     settings.aspect = static_cast<Extended>(o.width) / o.height;
     // The objects carry their rotation themselves; the camera must see the model turned.
     const Extent box = o.rotate ? RotatedAboutX(result.corners) : result.corners;
+    // Like the output, the scene appears whole or not at all.
+    Replacement replacement(scene.string());
+    if (std::string problem = replacement.Prepare(); !problem.empty()) return "cannot write the scene " + problem;
     try {
         LineFile file;
-        file.OpenWrite(scene.string());
+        file.OpenWrite(replacement.WriteName());
         WriteScene(file, box, settings);
         file.Close();
     } catch (const Exception& error) {
         return prefix + Utf8FromAnsi(error.Message());
     }
+    if (std::string problem = replacement.Commit(); !problem.empty()) return "cannot write the scene " + problem;
     return {};
 }
 

@@ -23,6 +23,28 @@ std::string BaseNameOf(std::string_view path) {
 
 namespace {
 
+class CountSink final : public MeshSink {
+public:
+    explicit CountSink(MeshSink& next) : next_(next) {}
+    void BeginFile(std::string_view source) override { next_.BeginFile(source); }
+    void BeginSolid(const SolidInfo& solid) override {
+        ++solids;
+        next_.BeginSolid(solid);
+    }
+    void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
+    void Facet(const TFace& face) override {
+        ++facets;
+        next_.Facet(face);
+    }
+    void EndSolid(const SolidInfo& solid) override { next_.EndSolid(solid); }
+    void EndFile() override { next_.EndFile(); }
+
+    std::uint64_t solids = 0, facets = 0;
+
+private:
+    MeshSink& next_;
+};
+
 // The reader's facets pass the axis exchange and the extent, when asked for, on their way to the
 // writer.
 void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::string_view outputName,
@@ -30,6 +52,7 @@ void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::st
     const OutputOptions& out = options.output;
     Extent corners;
     MeshCounts counts;
+    std::uint64_t solids = 0, facets = 0;
     const WriteRun write{output, settings, run.Texts(), out.declare, outputName, run.Reference()};
     result.unitedName = out.form->write(write, [&](MeshSink& writer) {
         // Looking at every coordinate written is for runs that show warnings; the window's passes by.
@@ -40,14 +63,20 @@ void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::st
         ExtentSink extent(written);
         MeshSink& measured = options.scene.corners ? static_cast<MeshSink&>(extent) : written;
         YUpSink yUp(measured);
-        MeshSink& first = out.yUp ? static_cast<MeshSink&>(yUp) : measured;
+        MeshSink& turned = out.yUp ? static_cast<MeshSink&>(yUp) : measured;
+        CountSink counted(turned);
+        MeshSink& first = options.count ? static_cast<MeshSink&>(counted) : turned;
         SolidInfo solid;
         options.format->read(ReadRun{input, first, solid, run, inputName, options});
         corners = extent.Box();
         counts = extent.Counts();
+        solids = counted.solids;
+        facets = counted.facets;
     });
     result.corners = corners;
     result.counts = counts;
+    result.solids = solids;
+    result.facets = facets;
 }
 
 }  // namespace

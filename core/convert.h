@@ -70,6 +70,9 @@ struct ConvertOptions {
     SceneOptions scene;
     // Where the run's warnings go; null: nowhere.
     WarningSink* warnings = nullptr;
+    // Count the solids and facets written into ConvertResult, for a front end that refuses a
+    // file with none.
+    bool count = false;
 };
 
 // What a scene needs to know of the file written.
@@ -77,6 +80,7 @@ struct ConvertResult {
     Extent corners;           // with scene.corners: every corner written, before the objects' own rotation
     MeshCounts counts;        // with scene.corners: what was written
     std::string unitedName;   // with output.declare: the union of all objects; empty when none was declared
+    std::uint64_t solids = 0, facets = 0;  // with count: the solids begun and the facets passed on
 };
 
 // The input's file name without its folder and its last extension ("parts/Gear.STL" gives

@@ -58,6 +58,7 @@ const std::map<std::string_view, Rule>& Rules() {
         {"--strict", Set<&Options::strict>},
         {"--verbose", Set<&Options::verbose>},
         {"--quiet", Set<&Options::quiet>},
+        {"--force", Set<&Options::force>},
         {"--declare", Set<&Options::declare>},
         {"--y-up", Set<&Options::yUp>},
         {"--mesh2",
@@ -293,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(g.rotate == w.rotate && g.smooth == w.smooth && g.bounds == w.bounds && g.verbose == w.verbose);
         Require(g.grid == w.grid && g.json == w.json && g.strict == w.strict);
         Require(g.manipulate == w.manipulate && g.manipText == w.manipText);
-        Require(g.quiet == w.quiet && g.from == w.from && g.color == w.color && g.crease == w.crease);
+        Require(g.quiet == w.quiet && g.force == w.force && g.from == w.from && g.color == w.color && g.crease == w.crease);
         Require(g.outputDir == w.outputDir && g.jobs == w.jobs && g.memory == w.memory);
         Require(g.form == w.form && g.declare == w.declare && g.yUp == w.yUp);
         Require(g.scene == w.scene && g.preview == w.preview && g.width == w.width && g.height == w.height);

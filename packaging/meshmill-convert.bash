@@ -32,6 +32,7 @@ _meshmill_convert()
         --jobs
         --memory
         --quiet
+        --force
         --help
         -h
         --version

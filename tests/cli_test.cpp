@@ -400,8 +400,11 @@ TEST_F(CliTest, AnOutputThatCannotBeOpenedIsNamed) {
         SCOPED_TRACE(output.substr(0, 80));
         RunResult r = Convert(In() + " '" + output + "'");
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "meshmill-convert: " + output + ": " + cause + "\n");
+        EXPECT_EQ(r.err.rfind("meshmill-convert: " + output + ": ", 0), 0u) << r.err;
     }
+    EXPECT_EQ(Convert(In() + " '" + tooLong + "'").err, "meshmill-convert: " + tooLong + ": File name too long\n");
+    EXPECT_EQ(Convert(In() + " '" + noFolder + "'").err,
+              "meshmill-convert: " + noFolder + ": the folder " + dir_.File("missing") + " does not exist\n");
     // With -o the output's name comes from an input whose own name is short enough.
     const std::string input = dir_.File(std::string(252, 'i'));
     WriteFile(input, kCube);
@@ -460,8 +463,11 @@ TEST_F(CliTest, StlByNameOrByOption) {
     WriteFile(dir_.File("part.txt"), kTriangleStl);
     EXPECT_EQ(Convert("--from stl '" + dir_.File("part.txt") + "' " + Out()).status, 0);
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("    triangle { < 0.0000, 0.0000, 0.0000 >"), std::string::npos);
-    // Any other name is a render file.
-    Convert("'" + dir_.File("part.txt") + "' " + Out());
+    // Any other name: the content tells, STL's facet lines carrying their normals.
+    EXPECT_EQ(Convert("'" + dir_.File("part.txt") + "' " + Out()).status, 0);
+    EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from STL data by Meshmill\r\n", 0), 0u);
+    WriteFile(dir_.File("cube.txt"), kCube);
+    EXPECT_EQ(Convert("'" + dir_.File("cube.txt") + "' " + Out()).status, 0);
     EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from render data by Meshmill\r\n", 0), 0u);
 
     // Bytes after the counted facets, fewer than a facet: converted, with a warning.
@@ -484,13 +490,13 @@ TEST_F(CliTest, ManyFilesGoOnPastABadOne) {
                          ": Max 1.000 1.000 0.000\n" + In().substr(1, In().size() - 2) +
                          ": Min 0.000 -0.250 0.000\n" + In().substr(1, In().size() - 2) +
                          ": Max 10.000 20.000 30.000\n");
-    // Each output is what the single-file form writes; the bad one keeps what came before its failure.
+    // Each output is what the single-file form writes; the bad one is not written at all.
     const std::string fromMany[] = {ReadFile(dir_.File("out/good.pov")), ReadFile(dir_.File("out/in.pov"))};
     EXPECT_EQ(Convert("'" + dir_.File("good.stl") + "' " + Out()).status, 0);
     EXPECT_EQ(fromMany[0], ReadFile(dir_.File("out.pov")));
     EXPECT_EQ(Convert(In() + " " + Out()).status, 0);
     EXPECT_EQ(fromMany[1], ReadFile(dir_.File("out.pov")));
-    EXPECT_TRUE(ReadFile(dir_.File("out/bad.pov")).ends_with("object { \r\n  union { \r\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out/bad.pov")));
 
     // With --verbose every status line is named too.
     r = Convert("--verbose -j 1 -o '" + dir_.File("out") + "' '" + dir_.File("good.stl") + "'");
@@ -599,7 +605,9 @@ TEST_F(CliTest, FileSizeLimitIsAFullDisk) {
     RunResult r = Shell("ulimit -f 8; \"$T\" in.slp out.pov");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "meshmill-convert: out.pov: File too large\n");
-    EXPECT_EQ(std::filesystem::file_size(dir_.File("out.pov")) % 512, 0u) << "cut at the limit, no further";
+    // Neither the cut output nor its temporary file is left.
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.pov")));
+    EXPECT_EQ(Shell("ls -A | grep -c meshmill-").out, "0\n");
 }
 
 TEST_F(CliTest, StandardStreamsByDashAndBoundsKeptOutOfTheFile) {
@@ -638,7 +646,8 @@ TEST_F(CliTest, StandardStreamsByDashAndBoundsKeptOutOfTheFile) {
 }
 
 TEST_F(CliTest, ControlCharactersAreEscapedOnATerminalOnly) {
-    WriteFile(dir_.File("in.slp"), "solid \x1b]0;title\x07\xC2\x9B" "2J\r\ncolor 1 2 3\r\nendsolid\r\n");
+    WriteFile(dir_.File("in.slp"), std::string("solid \x1b]0;title\x07\xC2\x9B" "2J\r\ncolor 1 2 3\r\n") +
+                                       std::string(kCube).substr(std::string(kCube).find("facet")));
     // Through a file the bytes stay as they are (Windows-1252 0x9B is a printable character).
     RunResult file = Convert("--verbose " + In() + " " + Out());
     EXPECT_NE(file.err.find("converting \x1b]0;title\x07\xC3\x82\xE2\x80\xBA" "2J\n"), std::string::npos) << file.err;

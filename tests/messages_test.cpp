@@ -94,8 +94,10 @@ TEST_F(MessagesTest, FaultsOfFilesNameTheFileAndTheCause) {
                          m + "/dev/full: Kapazit\xC3\xA4t des Datentr\xC3\xA4gers ersch\xC3\xB6pft\n"});
     // A file without a write operation refuses even the superuser.
     if (std::filesystem::exists("/sys/kernel/notes"))
-        cases.push_back({"unwritable output", "in.slp /sys/kernel/notes", 1, m + "/sys/kernel/notes: Permission denied\n",
-                         m + "/sys/kernel/notes: Dateizugriff verweigert\n"});
+        cases.push_back({"unwritable output", "in.slp /sys/kernel/notes", 1,
+                         m + "/sys/kernel/notes: cannot create a temporary file in /sys/kernel: Permission denied\n",
+                         m + "/sys/kernel/notes: im Ordner /sys/kernel kann keine tempor\xC3\xA4re Datei angelegt werden: "
+                             "Dateizugriff verweigert\n"});
     for (const Case& c : cases) Check(c);
     EXPECT_EQ(ReadFile(dir_.File("victim.slp")), kCube);
 }

@@ -7,10 +7,74 @@ namespace meshmill {
 
 namespace {
 
+// Text as the render and STL formats are: no NUL and no control byte but the blanks, line ends
+// and the render format's Ctrl-Z.
+bool IsText(std::string_view head) {
+    for (char c : head) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v' && b != 0x1a) return false;
+    }
+    return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+// Whether a line's first word is word, ignoring case.
+bool LineStartsWith(std::string_view line, std::string_view word) {
+    std::size_t i = 0;
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (line.size() - i < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if ((line[i + k] | 0x20) != word[k]) return false;
+    return line.size() - i == word.size() || IsBlank(line[i + word.size()]);
+}
+
+template <typename Test>
+bool AnyLine(std::string_view text, Test test) {
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        if (test(text.substr(0, end))) return true;
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+bool FacetWithNormal(std::string_view line) {
+    return LineStartsWith(line, "facet") && line.find("normal") != std::string_view::npos;
+}
+
+// A render file is text; one with a line starting with "solid" is most likely one, unless a
+// facet line carries its normal, as STL's do (the render format gives the normals lines of
+// their own).
+ContentFit RenderContentFit(std::string_view head, std::optional<std::uint64_t>) {
+    if (!IsText(head)) return ContentFit::No;
+    const bool solid = AnyLine(head, [](std::string_view line) { return LineStartsWith(line, "solid"); });
+    return solid && !AnyLine(head, FacetWithNormal) ? ContentFit::Likely : ContentFit::Possible;
+}
+
+// Binary: the size is the header, the count and 50 bytes a facet. Text: "solid" first, and
+// most likely so when a facet line carries its normal.
+ContentFit StlContentFit(std::string_view head, std::optional<std::uint64_t> size) {
+    if (size && *size >= 84 && head.size() >= 84) {
+        std::uint64_t count = 0;
+        for (int i = 3; i >= 0; --i) count = count << 8 | static_cast<unsigned char>(head[80 + i]);
+        if (*size == 84 + 50 * count) return ContentFit::Certain;
+    }
+    std::size_t i = 0;
+    while (i < head.size() && (IsBlank(head[i]) || head[i] == '\r' || head[i] == '\n')) ++i;
+    if (!LineStartsWith(head.substr(i, head.find_first_of("\r\n", i) - i), "solid")) {
+        // A binary file read from where its size is unknown can only be tried.
+        return !size && head.size() >= 84 ? ContentFit::Possible : ContentFit::No;
+    }
+    if (!IsText(head)) return ContentFit::Possible;
+    return AnyLine(head, FacetWithNormal) ? ContentFit::Likely : ContentFit::Possible;
+}
+
 // One line per format.
 constexpr ReaderFormat kReaders[] = {
-    {"slp", "Render", {"slp"}, true, TextFacetsAbout, 0, ReadRenderRun},
-    {"stl", "STL", {"stl"}, false, StlFacetsAbout, 240, ReadStlRun},
+    {"slp", "Render", {"slp"}, true, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun},
+    {"stl", "STL", {"stl"}, false, StlFacetsAbout, 240, StlContentFit, ReadStlRun},
 };
 
 }  // namespace
@@ -34,11 +98,16 @@ bool HasExtension(std::string_view fileName, std::string_view extension) {
     return true;
 }
 
-const ReaderFormat& ReaderFor(std::string_view fileName) {
+const ReaderFormat* ReaderByExtension(std::string_view fileName) {
     for (const ReaderFormat& reader : kReaders)
         for (std::string_view extension : reader.extensions)
-            if (HasExtension(fileName, extension)) return reader;
-    return kReaders[0];
+            if (HasExtension(fileName, extension)) return &reader;
+    return nullptr;
+}
+
+const ReaderFormat& ReaderFor(std::string_view fileName) {
+    const ReaderFormat* reader = ReaderByExtension(fileName);
+    return reader ? *reader : kReaders[0];
 }
 
 }  // namespace meshmill

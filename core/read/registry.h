@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -27,6 +28,10 @@ struct ReadRun {
     const ConvertOptions& options;
 };
 
+// How well a file's first bytes fit a format: not at all, as any text could, as a file of that
+// format usually starts, or for certain (a binary STL's size matches its facet count).
+enum class ContentFit { No, Possible, Likely, Certain };
+
 struct ReaderFormat {
     std::string_view name;   // as --from takes it
     std::string_view title;  // as texts name the format ("STL")
@@ -39,6 +44,9 @@ struct ReaderFormat {
     std::uint64_t (*facetsAbout)(std::string_view head, std::uint64_t size);
     // Bytes a facet holds while the whole solid is kept, with smooth output (normals computed).
     std::uint64_t smoothBytesPerFacet;
+    // How the first bytes of a file (up to a few kilobytes; all of a smaller file) fit this
+    // format; size is the file's when known.
+    ContentFit (*contentFit)(std::string_view head, std::optional<std::uint64_t> size);
     void (*read)(const ReadRun& run);
 };
 
@@ -48,10 +56,13 @@ std::span<const ReaderFormat> Readers();
 // The reader --from names; null when none has that name.
 const ReaderFormat* ReaderNamed(std::string_view name);
 
-// The reader of a file by its name's extension, else the default. No format has a content test
-// that is certain (a render file has no signature; an STL text starts with "solid", and so may a
-// binary header), so the name decides; STL's text or binary is told by its reader.
+// The reader of a file by its name's extension, else the default. The content tests are seldom
+// certain (a render file has no signature; an STL text starts with "solid", and so may a binary
+// header), so a front end that looks into the file lets the name decide where both fit.
 const ReaderFormat& ReaderFor(std::string_view fileName);
+
+// The reader whose extension the name has; null when none has it.
+const ReaderFormat* ReaderByExtension(std::string_view fileName);
 
 // Whether fileName ends in "." and extension, ignoring case.
 bool HasExtension(std::string_view fileName, std::string_view extension);

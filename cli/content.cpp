@@ -1,0 +1,154 @@
+#include "cli/content.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <optional>
+
+namespace meshmill::cli {
+
+namespace {
+
+constexpr std::size_t kHead = 4096, kTail = 65536;
+
+struct Bytes {
+    std::string head, tail;
+    std::uint64_t size = 0;
+};
+
+// The first and last bytes of a regular file; nothing for anything else or a file not readable.
+std::optional<Bytes> ReadEnds(const std::string& name) {
+    // Opening a FIFO would meet its writer; only a regular file is looked into.
+    struct stat named;
+    if (::stat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    std::optional<Bytes> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        bytes.emplace();
+        bytes->size = static_cast<std::uint64_t>(st.st_size);
+        auto readAt = [fd](std::string& to, std::size_t n, off_t at) {
+            to.resize(n);
+            std::size_t got = 0;
+            while (got < n) {
+                const ssize_t r = ::pread(fd, to.data() + got, n - got, at + static_cast<off_t>(got));
+                if (r <= 0) break;
+                got += static_cast<std::size_t>(r);
+            }
+            to.resize(got);
+        };
+        readAt(bytes->head, static_cast<std::size_t>(std::min<std::uint64_t>(bytes->size, kHead)), 0);
+        if (bytes->size > kHead) {
+            const std::uint64_t n = std::min<std::uint64_t>(bytes->size - kHead, kTail);
+            readAt(bytes->tail, static_cast<std::size_t>(n), static_cast<off_t>(bytes->size - n));
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+
+std::string_view FirstWord(std::string_view text) {
+    const std::size_t from = text.find_first_not_of(" \t\r\n");
+    if (from == std::string_view::npos) return {};
+    return text.substr(from, text.find_first_of(" \t\r\n", from) - from);
+}
+
+// Whether a line of text starts with the word and a blank.
+bool HasLineStarting(std::string_view text, std::string_view word) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        if (StartsWith(line, word) && line.size() > word.size() && (line[word.size()] == ' ' || line[word.size()] == '\t'))
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+std::string NotYet(std::string_view kind) { return std::string(kind) + ", which Meshmill does not read yet"; }
+std::string NoMesh(std::string_view kind) { return std::string(kind) + ", not a mesh file"; }
+
+std::string ReadersNamed() {
+    std::string list;
+    for (const ReaderFormat& reader : Readers()) {
+        if (!list.empty()) list += ", ";
+        list.append(reader.title).append(" .").append(reader.extensions[0]);
+    }
+    return list;
+}
+
+}  // namespace
+
+std::string ForeignKind(std::string_view head, std::string_view tail, bool certainOnly) {
+    if (StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06")) {
+        constexpr std::string_view model = "3D/3dmodel.model";
+        if (head.find(model) != std::string_view::npos || tail.find(model) != std::string_view::npos)
+            return NotYet("a 3MF mesh");
+        return NoMesh("a ZIP archive");
+    }
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSignatures{{
+        {"\x89PNG\r\n\x1a\n", "a PNG image"},
+        {"\xFF\xD8\xFF", "a JPEG image"},
+        {"GIF87a", "a GIF image"},
+        {"GIF89a", "a GIF image"},
+        {"%PDF-", "a PDF document"},
+        {"\x1f\x8b", "a gzip-compressed file"},
+        {"BZh", "a bzip2-compressed file"},
+        {"\xFD" "7zXZ", "an xz-compressed file"},
+    }};
+    for (const auto& [signature, kind] : kSignatures)
+        if (StartsWith(head, signature)) return NoMesh(kind);
+    if (StartsWith(head, "glTF")) return NotYet("a glTF mesh");
+    if (StartsWith(head, "ply\n") || StartsWith(head, "ply\r\n")) return NotYet("a PLY mesh");
+    if (certainOnly) return {};
+    const std::string_view first = FirstWord(head);
+    for (std::string_view off : {"OFF", "COFF", "NOFF", "CNOFF", "STOFF", "4OFF"})
+        if (first == off) return NotYet("an OFF mesh");
+    if (StartsWith(head.substr(head.find_first_not_of(" \t\r\n") == std::string_view::npos ? head.size()
+                                                                                           : head.find_first_not_of(" \t\r\n")),
+                   "{") &&
+        head.find("\"asset\"") != std::string_view::npos)
+        return NotYet("a glTF mesh");
+    for (std::string_view directive : {"#declare", "#version", "#include", "#ifndef"})
+        if (HasLineStarting(head, directive)) return NoMesh("a POV-Ray file");
+    if (HasLineStarting(head, "v") && (HasLineStarting(head, "f") || !HasLineStarting(head, "solid")))
+        return NotYet("an OBJ mesh");
+    return {};
+}
+
+ReaderChoice ChooseReader(const std::string& name) {
+    const std::optional<Bytes> bytes = ReadEnds(name);
+    if (!bytes) return {&ReaderFor(name), {}};
+    const auto fit = [&](const ReaderFormat& reader) { return reader.contentFit(bytes->head, bytes->size); };
+    for (const ReaderFormat& reader : Readers())
+        if (fit(reader) == ContentFit::Certain) return {&reader, {}};
+    if (std::string kind = ForeignKind(bytes->head, bytes->tail, true); !kind.empty()) return {nullptr, kind};
+    // A file named for a reader keeps it: its own messages say what is wrong in it.
+    if (const ReaderFormat* named = ReaderByExtension(name)) return {named, {}};
+    if (bytes->size == 0) return {nullptr, NoMesh("an empty file")};
+    if (std::string kind = ForeignKind(bytes->head, bytes->tail, false); !kind.empty()) return {nullptr, kind};
+    const ReaderFormat* best = nullptr;
+    for (const ReaderFormat& reader : Readers())
+        if (fit(reader) >= ContentFit::Likely && (!best || fit(reader) > fit(*best))) best = &reader;
+    if (best) return {best, {}};
+    return {nullptr, "not a mesh file Meshmill reads (" + ReadersNamed() + ")"};
+}
+
+std::string MeshInputKind(const std::string& name) {
+    const std::optional<Bytes> bytes = ReadEnds(name);
+    if (!bytes) return {};
+    if (const ReaderFormat* named = ReaderByExtension(name)) return std::string(named->title);
+    for (const ReaderFormat& reader : Readers())
+        if (reader.contentFit(bytes->head, bytes->size) >= ContentFit::Likely) return std::string(reader.title);
+    // Meshes of formats not read yet are as much worth keeping.
+    const std::string kind = ForeignKind(bytes->head, bytes->tail, false);
+    if (kind.ends_with("does not read yet")) return kind.substr(kind.find(' ') + 1, kind.find(',') - kind.find(' ') - 1);
+    return {};
+}
+
+}  // namespace meshmill::cli
