@@ -77,7 +77,7 @@ completion=$(cd examples && bash -c '
   try meshmill-convert --smooth t
   try meshmill-convert --manip t turned_part.slp t
   try meshmill-convert --manip ""' _ "$usr/share/bash-completion/completions/meshmill-convert")
-expected="[--smooth --scene --size]
+expected="[--smooth --scene --size --strict]
 [turned_part.slp]
 [turned_part_flat.pov turned_part_smooth.pov]
 []"
