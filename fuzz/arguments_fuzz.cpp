@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "core/numbers.h"
 #include "fuzz/support.h"
 
 namespace {
@@ -86,6 +87,12 @@ const std::map<std::string_view, Rule>& Rules() {
         {"--color",
          [](Arguments& want, bool&, const Values& v) {
              if (v.size() != 3) return false;
+             // Each word a number, by the exact reading.
+             for (const std::string& word : v) try {
+                     meshmill::ParseNumberReference(word);
+                 } catch (const meshmill::Exception&) {
+                     return false;
+                 }
              want.options.color = v;
              return true;
          }},
