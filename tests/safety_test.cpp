@@ -256,6 +256,11 @@ TEST_F(SafetyTest, SignalsRemoveTheTemporaryFileAndKeepTheOldOutput) {
                     ASSERT_GE(writer, 0);
                     ASSERT_EQ(::write(writer, big.data(), big.size()), static_cast<ssize_t>(big.size()));
                 }
+                // A batch converts the first file before it waits for the FIFO: the temporary file
+                // looked for below must be the FIFO's, not the first's.
+                if (batch)
+                    for (int i = 0; i < 500 && !fs::exists(dir_.File("many/first.pov")); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 // The temporary file is there before the input is opened.
                 for (int i = 0; i < 500 && Temporaries(folder).empty(); ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
