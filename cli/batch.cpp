@@ -35,12 +35,17 @@ public:
         if (job_.verbose) lines_.Message(job_.prefix + Utf8FromAnsi(StatusText(shown.StatusName)));
     }
     // Always with the file's name, also for a single file: a warning stands among other output.
-    void Warn(std::string_view text) override {
-        job_.warnings.push_back(Utf8FromAnsi(text));
-        lines_.Message("meshmill-convert: " + job_.input + ": warning: " + job_.warnings.back());
+    void Warn(std::string_view text) override { Show(Utf8FromAnsi(text)); }
+    void Tell(std::string_view, const char* englishFormat, const std::vector<std::string>& values) override {
+        Show(Worded(englishFormat, values));
     }
 
 private:
+    void Show(std::string text) {
+        job_.warnings.push_back(std::move(text));
+        lines_.Message("meshmill-convert: " + job_.input + ": warning: " + job_.warnings.back());
+    }
+
     Job& job_;
     StderrLines& lines_;
 };

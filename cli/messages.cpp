@@ -49,7 +49,7 @@ const char* SystemReason(int err) noexcept {
 
 }  // namespace
 
-std::string Fill(const char* format, std::initializer_list<std::string> values) {
+std::string Fill(const char* format, const std::vector<std::string>& values) {
     std::string text = format;
     std::size_t from = 0;
     for (const std::string& value : values) {
@@ -59,6 +59,12 @@ std::string Fill(const char* format, std::initializer_list<std::string> values) 
         from = at + value.size();
     }
     return text;
+}
+
+std::string Worded(const char* englishFormat, const std::vector<std::string>& values) {
+    std::vector<std::string> shown;
+    for (const std::string& value : values) shown.push_back(Utf8FromAnsi(value));
+    return Fill(Tr(englishFormat), shown);
 }
 
 const char* Tr(const char* english) noexcept { return ::dgettext(Domain, english); }
@@ -89,6 +95,7 @@ std::string Cause(const Exception& error) {
     case Fault::BadNumber: return Fill(Tr("'%s' is not a valid number"), {Utf8FromAnsi(error.Token())});
     case Fault::Other: break;
     }
+    if (error.EnglishFormat()) return Worded(error.EnglishFormat(), error.EnglishValues());
     return Utf8FromAnsi(error.Message());
 }
 

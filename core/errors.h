@@ -6,6 +6,11 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+// Marks an English message format of the core for the batch tool's catalogue; the text is unchanged.
+#define N_(text) text
 
 namespace meshmill {
 
@@ -46,6 +51,14 @@ public:
         token_ = token;
     }
     void SetLine(std::uint64_t line) noexcept { line_ = line; }
+    // The English form of a fault the kind does not tell: format with "%s" places, filled in
+    // order by values (Windows-1252, like Message()). Null when there is none.
+    const char* EnglishFormat() const noexcept { return englishFormat_; }
+    const std::vector<std::string>& EnglishValues() const noexcept { return englishValues_; }
+    void SetEnglish(const char* format, std::vector<std::string> values) {
+        englishFormat_ = format;
+        englishValues_ = std::move(values);
+    }
 
 private:
     std::string message_;
@@ -54,6 +67,8 @@ private:
     int systemError_ = 0;
     std::uint64_t line_ = 0;
     std::string token_;
+    const char* englishFormat_ = nullptr;
+    std::vector<std::string> englishValues_;
 };
 
 // A failed file operation. Code is the failure's number; the message is chosen by it.

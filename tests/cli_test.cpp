@@ -77,7 +77,7 @@ TEST_F(CliTest, CoordinateBeyondPovRaysRangeIsAWarning) {
     RunResult r = Convert(In() + " " + Out());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "meshmill-convert: " + dir_.File("in.slp") +
-                         ": warning: Solid 'Cube': eine Koordinate liegt au\xC3\x9F" "erhalb des Zahlenbereichs von POV-Ray\n");
+                         ": warning: solid 'Cube': a coordinate lies outside POV-Ray's number range\n");
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("triangle { < -1E400, 2.0000"), std::string::npos);
 }
 
@@ -474,7 +474,7 @@ TEST_F(CliTest, StlByNameOrByOption) {
     WriteFile(dir_.File("padded.stl"), std::string(80, '\0') + std::string("\1\0\0\0", 4) + std::string(60, '\0'));
     r = Convert("'" + dir_.File("padded.stl") + "' " + Out());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "meshmill-convert: " + dir_.File("padded.stl") + ": warning: 10 Bytes nach der letzten Facette ignoriert\n");
+    EXPECT_EQ(r.err, "meshmill-convert: " + dir_.File("padded.stl") + ": warning: 10 bytes after the last facet ignored\n");
 }
 
 TEST_F(CliTest, ManyFilesGoOnPastABadOne) {

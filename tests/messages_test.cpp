@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -147,6 +148,42 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
         {"y-up and rotate", "--y-up --rotate in.slp out.pov", 2, m + "--y-up and --rotate exclude each other\n",
          m + "--y-up und --rotate schlie\xC3\x9F" "en einander aus\n"},
         {"too many names", "in.slp out.pov more.pov", 2, m + "too many file names\n", m + "zu viele Dateinamen\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// A binary STL file of the given facets (each one triangle, normal 0) that says it holds count.
+std::string BinaryStl(int facets, std::uint32_t count) {
+    std::string bytes(80, '\0');
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((count >> (8 * i)) & 0xFF);
+    const float facet[12] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    for (int f = 0; f < facets; ++f) {
+        char raw[sizeof facet];
+        std::memcpy(raw, facet, sizeof facet);
+        bytes.append(raw, sizeof raw);
+        bytes += std::string(2, '\0');
+    }
+    return bytes;
+}
+
+// The STL readers' faults and warnings in the user's language, not the core's German.
+TEST_F(MessagesTest, StlFaultsAndWarnings) {
+    const std::string facet = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    WriteFile(dir_.File("two.stl"), "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0\n");
+    WriteFile(dir_.File("open.stl"), "solid s\n" + facet);
+    WriteFile(dir_.File("short.stl"), BinaryStl(1, 2));
+    WriteFile(dir_.File("pad.stl"), BinaryStl(1, 1) + std::string(10, '\0'));
+    const std::string m = "meshmill-convert: ";
+    const std::vector<Case> cases = {
+        {"two numbers", "two.stl out.pov", 1, m + "two.stl:4: a corner needs three numbers\n",
+         m + "two.stl:4: eine Ecke braucht drei Zahlen\n"},
+        {"no endsolid", "open.stl out.pov", 1, m + "open.stl: the file ends inside solid 's' (no endsolid)\n",
+         m + "open.stl: Die STL-Datei endet in Solid 's' ohne endsolid\n"},
+        {"count disagrees", "short.stl out.pov", 1,
+         m + "short.stl: a binary STL file of 2 facets needs 184 bytes, the file has 134\n",
+         m + "short.stl: Keine g\xC3\xBCltige bin\xC3\xA4re STL-Datei: 2 Facetten brauchen 184 Bytes, vorhanden sind 134\n"},
+        {"trailing bytes", "pad.stl out.pov", 0, m + "pad.stl: warning: 10 bytes after the last facet ignored\n",
+         m + "pad.stl: warning: 10 Bytes nach der letzten Facette ignoriert\n"},
     };
     for (const Case& c : cases) Check(c);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/errors.h"
 #include "core/numbers.h"
 
 namespace meshmill {
@@ -43,7 +44,8 @@ void RangeSink::Facet(const TFace& face) {
         for (int i = 0; i < 3; ++i) beyond = beyond || Beyond(face.Vertices[i]) || (normals_ && Beyond(face.Normals[i]));
         if (beyond) {
             warned_ = true;
-            warnings_.Warn("Solid '" + name_.Str() + "': eine Koordinate liegt au\xDF" "erhalb des Zahlenbereichs von POV-Ray");
+            warnings_.Tell("Solid '" + name_.Str() + "': eine Koordinate liegt au\xDF" "erhalb des Zahlenbereichs von POV-Ray",
+                           N_("solid '%s': a coordinate lies outside POV-Ray's number range"), {name_.Str()});
         }
     }
     next_.Facet(face);

@@ -88,7 +88,7 @@ public:
             CheckSize(count, expected, expected + trailing);
             if (count == 0) throw StlNoFacet();
         }
-        if (trailing > 0 && warnings) warnings->Warn(StlBytesIgnored(trailing));
+        if (trailing > 0 && warnings) WarnStlBytesIgnored(*warnings, trailing);
         if (!begun_) Begin();
         sink_.EndSolid(solid_);
         run_.EndSolid();

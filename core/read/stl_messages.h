@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/warnings.h"
 
 namespace meshmill {
 
@@ -22,6 +23,8 @@ EConvertError StlTextWithControlByte(std::uint64_t position, unsigned char byte,
 EConvertError StlUtf16Text();
 // The warning for bytes after the counted facets of a binary file, fewer than one facet.
 std::string StlBytesIgnored(std::uint64_t n);
+// That warning told to sink, with its English form.
+void WarnStlBytesIgnored(WarningSink& sink, std::uint64_t n);
 // A corner coordinate of a binary file that is an infinity or not a number; facet counts from 1.
 EConvertError StlNotFinite(std::uint64_t facet);
 // A token of an ASCII file's vertex line that is no number.
