@@ -11,19 +11,15 @@
 #include <string_view>
 #include <sys/wait.h>
 
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using meshmill::test::kCube;
 using meshmill::test::ReadFile;
 using meshmill::test::TempDir;
 using meshmill::test::WriteFile;
-
-const char* const kCube =
-    "solid Cube\r\ncolor 0.5 0.25 1.0\r\nfacet\r\n"
-    "  normal 0.0 0.0 1.0\r\n  normal 0.0 0.0 1.0\r\n  normal 0.0 0.0 1.0\r\nouter loop\r\n"
-    "  vertex 1.0 2.0 3.0\r\n  vertex 4.5 -0.25 0.0\r\n  vertex 10.0 20.0 30.0\r\n"
-    "endloop\r\nendfacet\r\nendsolid Cube\r\n";
 
 struct RunResult {
     int status;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -24,15 +25,10 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using meshmill::test::kCube;
 using meshmill::test::ReadFile;
 using meshmill::test::TempDir;
 using meshmill::test::WriteFile;
-
-const char* const kCube =
-    "solid Cube\r\ncolor 0.5 0.25 1.0\r\nfacet\r\n"
-    "  normal 0.0 0.0 1.0\r\n  normal 0.0 0.0 1.0\r\n  normal 0.0 0.0 1.0\r\nouter loop\r\n"
-    "  vertex 1.0 2.0 3.0\r\n  vertex 4.5 -0.25 0.0\r\n  vertex 10.0 20.0 30.0\r\n"
-    "endloop\r\nendfacet\r\nendsolid Cube\r\n";
 
 const char* const kStl =
     "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
