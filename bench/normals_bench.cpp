@@ -20,7 +20,7 @@ using namespace meshmill;
 class Null final : public MeshSink {
 public:
     void BeginFile(std::string_view) override {}
-    void DefineTexture(std::uint16_t, const ShortLine&) override {}
+    void DefineTexture(std::uint16_t, const Material&) override {}
     void BeginSolid(const SolidInfo&) override {}
     void Facet(const TFace& face) override { benchmark::DoNotOptimize(face.Normals[0].X); }
     void EndSolid(const SolidInfo&) override {}

@@ -31,7 +31,7 @@ public:
         ++solids;
         next_.BeginSolid(solid);
     }
-    void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
+    void DefineTexture(std::uint16_t id, const Material& material) override { next_.DefineTexture(id, material); }
     void Facet(const TFace& face) override {
         ++facets;
         next_.Facet(face);

@@ -3,6 +3,7 @@
 // a writer turns them into output. Neither knows the other's format.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/records.h"
@@ -16,16 +17,40 @@ struct SolidInfo {
     ShortLine Color;  // in POV-Ray's comma-separated form; empty when the solid has none
 };
 
+// What a facet's texture is made of. A render or STL file gives a colour only; a material file
+// (OBJ's MTL, ...) may give more. Numbers are from 0 to 1 unless said otherwise.
+struct Material {
+    Material() = default;
+    Material(const ShortLine& color) : Color(color) {}  // NOLINT: a plain colour is a material
+    Material(const char* color) : Color(color) {}      // NOLINT
+
+    ShortLine Name;   // as the file names it (an MTL's newmtl); empty for a plain colour
+    ShortLine Color;  // the pigment, POV-Ray's "r,g,b"; empty: the solid's colour
+    Extended Transmit = 0;  // 0 opaque, 1 clear
+    // The finish, when the file gives one.
+    bool HasFinish = false;
+    Extended Ambient = 0;
+    Extended Diffuse = 0.6;
+    Extended Specular = 0;
+    Extended Roughness = 0.05;
+    Extended Metallic = 0;
+    Extended Emission = 0;
+    // An image for the pigment, mapped by the facets' UV: the file's path as the reader resolved
+    // it (never written into the output as it is), with the texture's offset and scale in UV.
+    std::string Image;
+    T2Pnt ImageOffset{0, 0};
+    T2Pnt ImageScale{1, 1};
+};
+
 class MeshSink {
 public:
     // Once, before anything else; source names the input's format for the header ("render", "STL").
     virtual void BeginFile(std::string_view source) = 0;
     // The solid's name and colour as the reader found them.
     virtual void BeginSolid(const SolidInfo& solid) = 0;
-    // Texture id is the colour color (POV-Ray's "r,g,b"). Ids are 1, 2, 3, ... in the order of
-    // their definition, each defined once per file, after BeginFile and before the first facet
-    // that carries it.
-    virtual void DefineTexture(std::uint16_t id, const ShortLine& color) = 0;
+    // Texture id is the material. Ids are 1, 2, 3, ... in the order of their definition, each
+    // defined once per file, after BeginFile and before the first facet that carries it.
+    virtual void DefineTexture(std::uint16_t id, const Material& material) = 0;
     // The facet's three normals and corners as read, and its texture (0: the solid's colour); the
     // face is reused for the next facet.
     virtual void Facet(const TFace& face) = 0;

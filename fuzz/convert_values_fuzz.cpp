@@ -51,7 +51,7 @@ class RecordingSink final : public MeshSink {
 public:
     explicit RecordingSink(bool yUp) : yUp_(yUp) {}
     void BeginFile(std::string_view) override {}
-    void DefineTexture(std::uint16_t, const ShortLine&) override {}
+    void DefineTexture(std::uint16_t, const Material&) override {}
     void BeginSolid(const SolidInfo&) override { solids.emplace_back(); }
     void Facet(const TFace& face) override {
         Require(!solids.empty());

@@ -29,7 +29,7 @@ public:
         Require(state_ == State::InFile);
         state_ = State::InSolid;
     }
-    void DefineTexture(std::uint16_t id, const ShortLine&) override {
+    void DefineTexture(std::uint16_t id, const Material&) override {
         Require(state_ != State::Fresh && state_ != State::Done && id == textures + 1);
         ++textures;
     }

@@ -314,7 +314,7 @@ public:
 class CountingSink final : public MeshSink {
 public:
     void BeginFile(std::string_view) override {}
-    void DefineTexture(std::uint16_t, const ShortLine&) override {}
+    void DefineTexture(std::uint16_t, const Material&) override {}
     void BeginSolid(const SolidInfo&) override {}
     void Facet(const TFace&) override { ++facets; }
     void EndSolid(const SolidInfo&) override {}

@@ -21,7 +21,7 @@ using Tri = std::array<P, 3>;
 class Collect final : public MeshSink {
 public:
     void BeginFile(std::string_view) override {}
-    void DefineTexture(std::uint16_t, const ShortLine&) override {}
+    void DefineTexture(std::uint16_t, const Material&) override {}
     void BeginSolid(const SolidInfo&) override {}
     void Facet(const TFace& face) override {
         for (const T3Pnt& n : face.Normals)

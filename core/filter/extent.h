@@ -42,7 +42,7 @@ public:
         ++counts_.solids;
         next_.BeginSolid(solid);
     }
-    void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
+    void DefineTexture(std::uint16_t id, const Material& material) override { next_.DefineTexture(id, material); }
     void Facet(const TFace& face) override;
     void EndSolid(const SolidInfo& solid) override { next_.EndSolid(solid); }
     void EndFile() override { next_.EndFile(); }

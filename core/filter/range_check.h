@@ -24,7 +24,7 @@ public:
     RangeSink(MeshSink& next, WarningSink& warnings, bool normals) : next_(next), warnings_(warnings), normals_(normals) {}
 
     void BeginFile(std::string_view source) override { next_.BeginFile(source); }
-    void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
+    void DefineTexture(std::uint16_t id, const Material& material) override { next_.DefineTexture(id, material); }
     void BeginSolid(const SolidInfo& solid) override;
     void Facet(const TFace& face) override;
     void EndSolid(const SolidInfo& solid) override { next_.EndSolid(solid); }

@@ -41,7 +41,7 @@ public:
 
     void BeginFile(std::string_view source) override { next_.BeginFile(source); }
     void BeginSolid(const SolidInfo& solid) override;
-    void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
+    void DefineTexture(std::uint16_t id, const Material& material) override { next_.DefineTexture(id, material); }
     void Facet(const TFace& face) override;
     void EndSolid(const SolidInfo& solid) override;
     void EndFile() override { next_.EndFile(); }

@@ -16,7 +16,7 @@ public:
 
     void BeginFile(std::string_view source) override { next_.BeginFile(source); }
     void BeginSolid(const SolidInfo& solid) override { next_.BeginSolid(solid); }
-    void DefineTexture(std::uint16_t id, const ShortLine& color) override { next_.DefineTexture(id, color); }
+    void DefineTexture(std::uint16_t id, const Material& material) override { next_.DefineTexture(id, material); }
     void Facet(const TFace& face) override;
     void EndSolid(const SolidInfo& solid) override { next_.EndSolid(solid); }
     void EndFile() override { next_.EndFile(); }

@@ -32,6 +32,10 @@ struct ReadRun {
 // format usually starts, or for certain (a binary STL's size matches its facet count).
 enum class ContentFit { No, Possible, Likely, Certain };
 
+// Which way is up in a format's coordinates, all right-handed; Kept: the coordinates are written
+// as they are (the render format, whose files are made for POV-Ray).
+enum class UpAxis { Kept, Y, Z };
+
 struct ReaderFormat {
     std::string_view name;   // as --from takes it
     std::string_view title;  // as texts name the format ("STL")
@@ -48,6 +52,7 @@ struct ReaderFormat {
     // format; size is the file's when known.
     ContentFit (*contentFit)(std::string_view head, std::optional<std::uint64_t> size);
     void (*read)(const ReadRun& run);
+    UpAxis up;
 };
 
 // Every reader; the first is the default, for a file whose name has no other's extension.

@@ -16,12 +16,12 @@ void Mesh2Writer::BeginSolid(const SolidInfo&) {
     faceTextures_.clear();
 }
 
-void Mesh2Writer::DefineTexture(std::uint16_t id, const ShortLine& color) {
+void Mesh2Writer::DefineTexture(std::uint16_t id, const Material& material) {
     if (id > textureColors_.size()) {
         textureColors_.resize(id);
         listPlace_.resize(id);
     }
-    textureColors_[id - 1u] = color.Str();
+    textureColors_[id - 1u] = material.Color.Str();
 }
 
 void Mesh2Writer::Facet(const TFace& face) {

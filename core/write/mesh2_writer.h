@@ -31,7 +31,7 @@ public:
 
     void BeginFile(std::string_view source) override { blocks_.Header(source); }
     void BeginSolid(const SolidInfo& solid) override;
-    void DefineTexture(std::uint16_t id, const ShortLine& color) override;
+    void DefineTexture(std::uint16_t id, const Material& material) override;
     void Facet(const TFace& face) override;
     void EndSolid(const SolidInfo& solid) override;
     void EndFile() override { blocks_.End(); }
