@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -193,6 +195,16 @@ TEST_F(MessagesTest, RefusalsNameTheKindOrTheClash) {
     };
     for (const Case& c : cases) Check(c);
     EXPECT_EQ(ReadFile(dir_.File("victim.slp")), kCube);
+}
+
+// Worded before the signal comes: a handler cannot ask the catalogue.
+TEST_F(MessagesTest, SignalSaysWhatItRemoved) {
+    // An input no one writes to keeps the run waiting, its temporary file made.
+    ASSERT_EQ(::mkfifo(dir_.File("slow.slp").c_str(), 0600), 0);
+    Check({"terminated", "slow.slp out.pov", 128 + SIGTERM,
+           "meshmill-convert: terminated (SIGTERM); unfinished outputs removed\n",
+           "meshmill-convert: beendet (SIGTERM); unfertige Ausgaben entfernt\n"},
+          "timeout --preserve-status -s TERM 1 ");
 }
 
 // A binary STL file of the given facets (each one triangle, normal 0) that says it holds count.
