@@ -60,8 +60,9 @@ std::string Refusal(Job& job) {
         if (std::string clash = OutputClash({job}); !clash.empty()) return tool + clash;
     if (!job.options.io.standardOutput && !job.force)
         if (std::string kind = MeshInputKind(job.output); !kind.empty())
-            return tool + job.output + ": is a mesh file (" + kind +
-                   "), not replaced; are INPUT and OUTPUT swapped? (--force replaces it)";
+            return tool + job.output + ": " +
+                   Fill(Tr("is a mesh file (%s), not replaced; are INPUT and OUTPUT swapped? (--force replaces it)"),
+                        {kind});
     if (!job.options.io.standardInput && !job.formatGiven) {
         ReaderChoice choice = ChooseReader(job.input);
         if (!choice.reader) return tool + job.input + ": " + choice.problem;
@@ -97,9 +98,10 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
                              shown);
         job.seconds = took();
         // A file in which the reader found nothing is no success, though the window writes its header.
-        const char* const empty = job.result.solids == 0 ? "no solid found" : job.result.facets == 0 ? "no facet found" : nullptr;
-        if (empty)
-            return refuse("convert", job.input + ": " + empty + " (read as " + std::string(options.format->title) + ")");
+        const char* const empty = job.result.solids == 0   ? Tr("no solid found (read as %s)")
+                                  : job.result.facets == 0 ? Tr("no facet found (read as %s)")
+                                                           : nullptr;
+        if (empty) return refuse("convert", job.input + ": " + Fill(empty, {std::string(options.format->title)}));
         if (!options.io.standardOutput)
             if (std::string problem = output.Commit(); !problem.empty()) return refuse("io", problem);
         // In this thread, with the user's separator.
@@ -284,7 +286,8 @@ std::string OutputsInDirectory(std::vector<Job>& jobs, const std::string& dir) {
     for (Job& job : jobs) {
         job.output = folder + BaseNameOf(job.input) + ".pov";
         auto [at, fresh] = taken.emplace(job.output, &job);
-        if (!fresh) return at->second->input + " and " + job.input + " would both be written to " + job.output;
+        if (!fresh)
+            return Fill(Tr("%s and %s would both be written to %s"), {at->second->input, job.input, job.output});
     }
     return OutputClash(jobs);
 }
@@ -335,10 +338,10 @@ std::string OutputClash(const std::vector<Job>& jobs) {
         auto [at, fresh] = files.emplace(*identity, std::pair(&job.output, true));
         if (fresh) continue;
         const auto& [other, isOutput] = at->second;
-        if (isOutput) return job.output + " and " + *other + " are the same file";
+        if (isOutput) return Fill(Tr("%s and %s are the same file"), {job.output, *other});
         // The same name twice is the plainest mistake of all; say it as a run would.
         if (*other == job.output) return job.output + ": " + Tr("is the input file too; the output would destroy it");
-        return job.output + " is the input " + *other;
+        return Fill(Tr("%s is the input %s"), {job.output, *other});
     }
     return {};
 }

@@ -7,6 +7,8 @@
 #include <array>
 #include <optional>
 
+#include "cli/messages.h"
+
 namespace meshmill::cli {
 
 namespace {
@@ -70,8 +72,22 @@ bool HasLineStarting(std::string_view text, std::string_view word) {
     return false;
 }
 
-std::string NotYet(std::string_view kind) { return std::string(kind) + ", which Meshmill does not read yet"; }
-std::string NoMesh(std::string_view kind) { return std::string(kind) + ", not a mesh file"; }
+// A kind of file recognised and not read: the whole message, English, each one translated whole
+// (the kind's article and the sentence's order differ between languages); for a mesh, also its
+// kind as a refused output names it.
+struct Foreign {
+    const char* message;
+    const char* mesh = nullptr;
+};
+
+constexpr Foreign k3mf{N_("a 3MF mesh, which Meshmill does not read yet"), N_("3MF mesh")};
+constexpr Foreign kGltf{N_("a glTF mesh, which Meshmill does not read yet"), N_("glTF mesh")};
+constexpr Foreign kPly{N_("a PLY mesh, which Meshmill does not read yet"), N_("PLY mesh")};
+constexpr Foreign kOff{N_("an OFF mesh, which Meshmill does not read yet"), N_("OFF mesh")};
+constexpr Foreign kObj{N_("an OBJ mesh, which Meshmill does not read yet"), N_("OBJ mesh")};
+constexpr Foreign kZip{N_("a ZIP archive, not a mesh file")};
+constexpr Foreign kPov{N_("a POV-Ray file, not a mesh file")};
+constexpr Foreign kEmpty{N_("an empty file, not a mesh file")};
 
 std::string ReadersNamed() {
     std::string list;
@@ -82,43 +98,46 @@ std::string ReadersNamed() {
     return list;
 }
 
-}  // namespace
-
-std::string ForeignKind(std::string_view head, std::string_view tail, bool certainOnly) {
+const Foreign* Recognised(std::string_view head, std::string_view tail, bool certainOnly) {
     if (StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06")) {
         constexpr std::string_view model = "3D/3dmodel.model";
-        if (head.find(model) != std::string_view::npos || tail.find(model) != std::string_view::npos)
-            return NotYet("a 3MF mesh");
-        return NoMesh("a ZIP archive");
+        if (head.find(model) != std::string_view::npos || tail.find(model) != std::string_view::npos) return &k3mf;
+        return &kZip;
     }
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSignatures{{
-        {"\x89PNG\r\n\x1a\n", "a PNG image"},
-        {"\xFF\xD8\xFF", "a JPEG image"},
-        {"GIF87a", "a GIF image"},
-        {"GIF89a", "a GIF image"},
-        {"%PDF-", "a PDF document"},
-        {"\x1f\x8b", "a gzip-compressed file"},
-        {"BZh", "a bzip2-compressed file"},
-        {"\xFD" "7zXZ", "an xz-compressed file"},
+    static constexpr std::array<std::pair<std::string_view, Foreign>, 8> kSignatures{{
+        {"\x89PNG\r\n\x1a\n", {N_("a PNG image, not a mesh file")}},
+        {"\xFF\xD8\xFF", {N_("a JPEG image, not a mesh file")}},
+        {"GIF87a", {N_("a GIF image, not a mesh file")}},
+        {"GIF89a", {N_("a GIF image, not a mesh file")}},
+        {"%PDF-", {N_("a PDF document, not a mesh file")}},
+        {"\x1f\x8b", {N_("a gzip-compressed file, not a mesh file")}},
+        {"BZh", {N_("a bzip2-compressed file, not a mesh file")}},
+        {"\xFD" "7zXZ", {N_("an xz-compressed file, not a mesh file")}},
     }};
     for (const auto& [signature, kind] : kSignatures)
-        if (StartsWith(head, signature)) return NoMesh(kind);
-    if (StartsWith(head, "glTF")) return NotYet("a glTF mesh");
-    if (StartsWith(head, "ply\n") || StartsWith(head, "ply\r\n")) return NotYet("a PLY mesh");
-    if (certainOnly) return {};
+        if (StartsWith(head, signature)) return &kind;
+    if (StartsWith(head, "glTF")) return &kGltf;
+    if (StartsWith(head, "ply\n") || StartsWith(head, "ply\r\n")) return &kPly;
+    if (certainOnly) return nullptr;
     const std::string_view first = FirstWord(head);
     for (std::string_view off : {"OFF", "COFF", "NOFF", "CNOFF", "STOFF", "4OFF"})
-        if (first == off) return NotYet("an OFF mesh");
+        if (first == off) return &kOff;
     if (StartsWith(head.substr(head.find_first_not_of(" \t\r\n") == std::string_view::npos ? head.size()
                                                                                            : head.find_first_not_of(" \t\r\n")),
                    "{") &&
         head.find("\"asset\"") != std::string_view::npos)
-        return NotYet("a glTF mesh");
+        return &kGltf;
     for (std::string_view directive : {"#declare", "#version", "#include", "#ifndef"})
-        if (HasLineStarting(head, directive)) return NoMesh("a POV-Ray file");
-    if (HasLineStarting(head, "v") && (HasLineStarting(head, "f") || !HasLineStarting(head, "solid")))
-        return NotYet("an OBJ mesh");
-    return {};
+        if (HasLineStarting(head, directive)) return &kPov;
+    if (HasLineStarting(head, "v") && (HasLineStarting(head, "f") || !HasLineStarting(head, "solid"))) return &kObj;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string ForeignKind(std::string_view head, std::string_view tail, bool certainOnly) {
+    const Foreign* kind = Recognised(head, tail, certainOnly);
+    return kind ? Tr(kind->message) : std::string();
 }
 
 ReaderChoice ChooseReader(const std::string& name) {
@@ -130,13 +149,13 @@ ReaderChoice ChooseReader(const std::string& name) {
     if (std::string kind = ForeignKind(bytes->head, bytes->tail, true); !kind.empty()) return {nullptr, kind};
     // A file named for a reader keeps it: its own messages say what is wrong in it.
     if (const ReaderFormat* named = ReaderByExtension(name)) return {named, {}};
-    if (bytes->size == 0) return {nullptr, NoMesh("an empty file")};
+    if (bytes->size == 0) return {nullptr, Tr(kEmpty.message)};
     if (std::string kind = ForeignKind(bytes->head, bytes->tail, false); !kind.empty()) return {nullptr, kind};
     const ReaderFormat* best = nullptr;
     for (const ReaderFormat& reader : Readers())
         if (fit(reader) >= ContentFit::Likely && (!best || fit(reader) > fit(*best))) best = &reader;
     if (best) return {best, {}};
-    return {nullptr, "not a mesh file Meshmill reads (" + ReadersNamed() + ")"};
+    return {nullptr, Fill(Tr("not a mesh file Meshmill reads (%s)"), {ReadersNamed()})};
 }
 
 std::string MeshInputKind(const std::string& name) {
@@ -146,9 +165,8 @@ std::string MeshInputKind(const std::string& name) {
     for (const ReaderFormat& reader : Readers())
         if (reader.contentFit(bytes->head, bytes->size) >= ContentFit::Likely) return std::string(reader.title);
     // Meshes of formats not read yet are as much worth keeping.
-    const std::string kind = ForeignKind(bytes->head, bytes->tail, false);
-    if (kind.ends_with("does not read yet")) return kind.substr(kind.find(' ') + 1, kind.find(',') - kind.find(' ') - 1);
-    return {};
+    const Foreign* kind = Recognised(bytes->head, bytes->tail, false);
+    return kind && kind->mesh ? Tr(kind->mesh) : std::string();
 }
 
 }  // namespace meshmill::cli

@@ -9,9 +9,10 @@
 
 namespace meshmill::cli {
 
-// The kind of a file no reader takes, by its signature ("a PNG image, not a mesh file"); head is
-// its first bytes, tail its last (a ZIP's directory, where a 3MF names its model). Empty when
-// none is recognised. certainOnly: only the binary signatures, which no text file starts with.
+// The kind of a file no reader takes, by its signature ("a PNG image, not a mesh file", in the
+// user's language); head is its first bytes, tail its last (a ZIP's directory, where a 3MF names
+// its model). Empty when none is recognised. certainOnly: only the binary signatures, which no
+// text file starts with.
 std::string ForeignKind(std::string_view head, std::string_view tail, bool certainOnly);
 
 struct ReaderChoice {
@@ -27,7 +28,8 @@ struct ReaderChoice {
 ReaderChoice ChooseReader(const std::string& name);
 
 // For an output name that exists as a regular file holding a mesh (by content or by a reader's
-// extension): what it holds ("STL"); else empty.
+// extension): what it holds ("STL", or a kind not read yet as "PLY mesh" in the user's language);
+// else empty.
 std::string MeshInputKind(const std::string& name);
 
 }  // namespace meshmill::cli

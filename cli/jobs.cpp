@@ -46,8 +46,8 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
         const std::string manip = AnsiFromUtf8(o.manipText);
         constexpr std::size_t room = ShortLine::Capacity - 2;
         if (manip.size() > room)
-            return "--manip text has " + std::to_string(manip.size()) + " characters, at most " +
-                   std::to_string(room) + " fit the line";
+            return Fill(Tr("--manip text has %s characters, at most %s fit the line"),
+                        {std::to_string(manip.size()), std::to_string(room)});
         options.output.manipString = ShortLine(manip);
     }
     options.stl.creaseDegrees = o.crease;
@@ -81,7 +81,7 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
         // A missing folder and its parents are made, as mkdir -p makes them.
         std::error_code ec;
         std::filesystem::create_directories(o.outputDir, ec);
-        if (ec) return Fill(Tr("-o %s: cannot make the directory: %s"), {o.outputDir, ec.message()});
+        if (ec) return Fill(Tr("-o %s: cannot make the directory: %s"), {o.outputDir, SystemCause(ec.value())});
         if (!std::filesystem::is_directory(o.outputDir, ec)) return Fill(Tr("-o %s: not a directory"), {o.outputDir});
         return OutputsInDirectory(jobs, o.outputDir);
     }

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
             if (o.grid) written = PrintBounds(to, job.prefix, job.grid) && written;
         }
         if (!written || std::fflush(to) != 0) {
-            if (to == stdout) cli::PrintLine(stderr, "meshmill-convert: cannot write the bounds to standard output");
+            if (to == stdout) cli::PrintLine(stderr, std::string("meshmill-convert: ") + cli::Tr("cannot write the bounds to standard output"));
             delivered = false;
         }
     }
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         bool written = true;
         for (const cli::Job& job : jobs) written = cli::PrintLine(stdout, cli::JsonReport(job)) && written;
         if (!written || std::fflush(stdout) != 0) {
-            cli::PrintLine(stderr, "meshmill-convert: cannot write the report to standard output");
+            cli::PrintLine(stderr, std::string("meshmill-convert: ") + cli::Tr("cannot write the report to standard output"));
             delivered = false;
         }
     }

@@ -61,6 +61,14 @@ std::string Fill(const char* format, const std::vector<std::string>& values) {
     return text;
 }
 
+std::string JoinedOr(const std::vector<std::string>& items) {
+    if (items.empty()) return {};
+    std::string list = items[0];
+    for (std::size_t i = 1; i + 1 < items.size(); ++i) list += ", " + items[i];
+    // Only the last two are joined by the word, whose place the language decides.
+    return items.size() == 1 ? list : Fill(Tr("%s or %s"), {list, items.back()});
+}
+
 std::string Worded(const char* englishFormat, const std::vector<std::string>& values) {
     std::vector<std::string> shown;
     for (const std::string& value : values) shown.push_back(Utf8FromAnsi(value));

@@ -18,6 +18,9 @@ void UseUserLanguage() noexcept;
 // format with each "%s" replaced by the next of values, in order.
 std::string Fill(const char* format, const std::vector<std::string>& values);
 
+// The items as a list in the user's language: "a, b or c".
+std::string JoinedOr(const std::vector<std::string>& items);
+
 // The core's English form (format, Windows-1252 values) in the user's language, as UTF-8.
 std::string Worded(const char* englishFormat, const std::vector<std::string>& values);
 

@@ -59,14 +59,20 @@ using Values = std::span<const std::string>;
 
 Options& Of(ParseState& state) { return state.result.options; }
 
-// The registered readers' names, as "slp or stl".
-std::string ReaderNames() {
-    std::string names;
-    const auto readers = Readers();
-    for (std::size_t i = 0; i < readers.size(); ++i) {
-        if (i > 0) names += i + 1 == readers.size() ? " or " : ", ";
-        names += readers[i].name;
+// "a, b or c", for the help, which stays English.
+std::string EnglishList(const std::vector<std::string>& items) {
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) list += i + 1 == items.size() ? " or " : ", ";
+        list += items[i];
     }
+    return list;
+}
+
+// The registered readers' names: "slp", "stl".
+std::vector<std::string> ReaderNames() {
+    std::vector<std::string> names;
+    for (const ReaderFormat& reader : Readers()) names.emplace_back(reader.name);
     return names;
 }
 
@@ -119,7 +125,7 @@ std::string FileName(ParseState& state, const OptionEntry& entry, Values values)
 std::string Preview(ParseState& state, const OptionEntry& entry, Values values) {
     if (std::string problem = FileName<&Options::preview>(state, entry, values); !problem.empty()) return problem;
     if (!PictureFormatFor(values[0]))
-        return "--preview " + values[0] + ": the picture's name must end in " + PictureExtensions();
+        return Fill(Tr("--preview %s: the picture's name must end in %s"), {values[0], JoinedOr(PictureExtensions())});
     return {};
 }
 
@@ -131,9 +137,9 @@ std::string Size(ParseState& state, const OptionEntry&, Values values) {
 }
 
 std::string From(ParseState& state, const OptionEntry&, Values values) {
-    if (values.empty()) return Fill(Tr("--from needs %s"), {ReaderNames()});
+    if (values.empty()) return Fill(Tr("--from needs %s"), {JoinedOr(ReaderNames())});
     Of(state).from = ReaderNamed(values[0]);
-    if (!Of(state).from) return Fill(Tr("--from takes %s, not %s"), {ReaderNames(), values[0]});
+    if (!Of(state).from) return Fill(Tr("--from takes %s, not %s"), {JoinedOr(ReaderNames()), values[0]});
     return {};
 }
 
@@ -195,7 +201,7 @@ std::vector<OptionEntry> MakeTable() {
          "also write a scene with camera, lights, floor and sky that includes OUTPUT", FileName<&Options::scene>},
         {"--preview", "", Takes::OneValue, false, "--preview FILE",
          "render the scene with povray from the PATH into a picture whose format\nis its extension: " +
-             PictureExtensions(),
+             EnglishList(PictureExtensions()),
          Preview},
         {"--size", "", Takes::OneValue, false, "--size WxH",
          "the picture's size in pixels (default 640x480; the scene's camera fits it)", Size},
@@ -216,7 +222,7 @@ std::vector<OptionEntry> MakeTable() {
         {"--verbose", "", Takes::Nothing, false, "--verbose", "print each status text on standard error",
          Flag<&Options::verbose>},
         {"--from", "", Takes::OneValue, false, "--from FORMAT",
-         "read every input as " + ReaderNames() + " (default: " + ReaderChoice() + ")", From},
+         "read every input as " + EnglishList(ReaderNames()) + " (default: " + ReaderChoice() + ")", From},
         {"--color", "", Takes::ThreeWords, false, "--color R G B",
          "STL: the colour of objects without one of their own (default 1 1 1)", Color},
         {"--crease", "", Takes::OneValue, false, "--crease DEG",
@@ -356,9 +362,10 @@ Arguments ParseArguments(int argc, const char* const* argv) {
         return usage(Tr("too many file names"));
     }
     // The report is standard output's; one line of bounds or of the file would break it.
-    if (o.json && (o.bounds || o.grid)) return usage(std::string("--json and ") + (o.bounds ? "--bounds" : "--grid") + " exclude each other");
+    if (o.json && (o.bounds || o.grid))
+        return usage(Fill(Tr("--json and %s exclude each other"), {o.bounds ? "--bounds" : "--grid"}));
     if (o.json && o.outputDir.empty() && o.names.size() == 2 && o.names[1] == "-")
-        return usage("--json prints on standard output: OUTPUT cannot be - with it");
+        return usage(Tr("--json prints on standard output: OUTPUT cannot be - with it"));
     // Both turn the model upright; together they would turn it twice.
     if (o.yUp && o.rotate) return usage(Tr("--y-up and --rotate exclude each other"));
     if (state.sizeGiven && o.scene.empty() && o.preview.empty()) return usage(Tr("--size needs --scene or --preview"));

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/messages.h"
+
 extern char** environ;
 
 namespace meshmill::cli {
@@ -59,14 +61,10 @@ const PictureFormat* PictureFormatFor(std::string_view name) {
     return nullptr;
 }
 
-std::string PictureExtensions() {
-    std::string text;
-    const std::size_t count = std::size(kPictureFormats);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) text += i + 1 == count ? " or " : ", ";
-        text += "." + std::string(kPictureFormats[i].extension);
-    }
-    return text;
+std::vector<std::string> PictureExtensions() {
+    std::vector<std::string> extensions;
+    for (const PictureFormat& format : kPictureFormats) extensions.push_back("." + std::string(format.extension));
+    return extensions;
 }
 
 bool CompletePicture(const PictureFormat& format, std::string_view head, std::string_view tail, std::uint64_t total,
@@ -129,7 +127,7 @@ std::string LastErrorLine(const fs::path& log) {
         for (std::size_t j = i + 1; j < lines.size() && lines[j][0] == ' '; ++j) text += lines[j];
         return text;
     }
-    return lines.empty() ? "no message" : lines.back();
+    return lines.empty() ? Tr("no message") : lines.back();
 }
 
 // POV-Ray's command line keeps a name of printable ASCII without a double quote or a backslash
@@ -154,13 +152,13 @@ std::string WriteIni(const fs::path& povray, const fs::path& ini) {
             out << "Library_Path=\"" << library.string() << "\"\n";
     }
     out.close();
-    return out ? std::string() : "cannot write " + ini.string();
+    return out ? std::string() : Fill(Tr("cannot write %s"), {ini.string()});
 }
 
 std::string WriteFailure(const fs::path& picture, int error) {
     const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
-    return "cannot write the picture " + picture.string() + ": " + (full ? "the disk is full: " : "") +
-           std::strerror(error);
+    return Fill(full ? Tr("cannot write the picture %s: the disk is full: %s") : Tr("cannot write the picture %s: %s"),
+                {picture.string(), SystemCause(error)});
 }
 
 // The picture's bytes go to a new file beside it, which replaces it only once complete: a
@@ -244,7 +242,7 @@ std::string RenderPicture(const fs::path& scene, const fs::path& picture, int wi
                           const fs::path& work) {
     // Found before POV-Ray changes into the scene's folder, and run by its full name.
     const fs::path povray = FindOnPath("povray");
-    if (povray.empty()) return "povray (POV-Ray 3.7) was not found on the PATH; it is needed for --preview";
+    if (povray.empty()) return Tr("povray (POV-Ray 3.7) was not found on the PATH; it is needed for --preview");
     const fs::path sceneFile = fs::absolute(scene);
     const fs::path log = work / "povray.log";
     const fs::path ini = work / "povray.ini";
@@ -258,12 +256,13 @@ std::string RenderPicture(const fs::path& scene, const fs::path& picture, int wi
         const fs::path link = work / "scene.pov";
         std::error_code error;
         fs::create_symlink(sceneFile, link, error);
-        if (error) return "cannot link the scene " + sceneFile.string() + ": " + error.message();
+        if (error) return Fill(Tr("cannot link the scene %s: %s"), {sceneFile.string(), SystemCause(error.value())});
         input = link.string();
-        if (!CommandLineName(input)) return "povray cannot be given the name " + input;
+        if (!CommandLineName(input)) return Fill(Tr("povray cannot be given the name %s"), {input});
     }
     const PictureFormat* format = PictureFormatFor(picture.string());
-    if (format == nullptr) return "--preview cannot write " + picture.string() + ": its name must end in " + PictureExtensions();
+    if (format == nullptr)
+        return Fill(Tr("--preview cannot write %s: its name must end in %s"), {picture.string(), JoinedOr(PictureExtensions())});
     PictureFile target(picture);
     if (!target.Problem().empty()) return target.Problem();
 
@@ -286,7 +285,7 @@ std::string RenderPicture(const fs::path& scene, const fs::path& picture, int wi
     envp.push_back(nullptr);
 
     int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::string("povray could not be started: ") + std::strerror(errno);
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return Fill(Tr("povray could not be started: %s"), {SystemCause(errno)});
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, sceneFile.parent_path().c_str());
@@ -299,7 +298,7 @@ std::string RenderPicture(const fs::path& scene, const fs::path& picture, int wi
     ::close(pipeEnds[1]);
     if (failed != 0) {
         ::close(pipeEnds[0]);
-        return std::string("povray could not be started: ") + std::strerror(failed);
+        return Fill(Tr("povray could not be started: %s"), {SystemCause(failed)});
     }
     // Read to the end even after a failed write, so that POV-Ray is not stopped by its pipe.
     std::vector<char> buffer(1 << 16);
@@ -313,12 +312,12 @@ std::string RenderPicture(const fs::path& scene, const fs::path& picture, int wi
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return std::string("povray could not be waited for: ") + std::strerror(errno);
+        if (errno != EINTR) return Fill(Tr("povray could not be waited for: %s"), {SystemCause(errno)});
     }
     if (WIFSIGNALED(status))
-        return "povray was ended by signal " + std::to_string(WTERMSIG(status)) + ": " + LastErrorLine(log);
+        return Fill(Tr("povray was ended by signal %s: %s"), {std::to_string(WTERMSIG(status)), LastErrorLine(log)});
     if (WEXITSTATUS(status) != 0)
-        return "povray failed with exit status " + std::to_string(WEXITSTATUS(status)) + ": " + LastErrorLine(log);
+        return Fill(Tr("povray failed with exit status %s: %s"), {std::to_string(WEXITSTATUS(status)), LastErrorLine(log)});
     if (!format->streams) {
         std::ifstream file(rendered, std::ios::binary);
         while (file && target.Problem().empty()) {
@@ -328,7 +327,7 @@ std::string RenderPicture(const fs::path& scene, const fs::path& picture, int wi
     }
     if (!target.Problem().empty()) return target.Problem();
     if (!CompletePicture(*format, target.Head(), target.Tail(), target.Total(), width, height))
-        return "povray wrote no picture: " + LastErrorLine(log);
+        return Fill(Tr("povray wrote no picture: %s"), {LastErrorLine(log)});
     if (!target.Replace()) return target.Problem();
     return {};
 }

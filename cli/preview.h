@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace meshmill::cli {
 
@@ -37,8 +38,8 @@ struct PictureFormat {
 // by that extension.
 const PictureFormat* PictureFormatFor(std::string_view name);
 
-// The extensions, as ".png, .jpg, ... or .hdr", for messages.
-std::string PictureExtensions();
+// The extensions, as ".png", ".jpg", ... ".hdr".
+std::vector<std::string> PictureExtensions();
 
 // Whether bytes (the head and the tail of a rendering, total bytes in all) look like a complete
 // picture of format at width x height: its signature, and where the format tells, its end or size.

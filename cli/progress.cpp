@@ -9,6 +9,7 @@
 #include <csignal>
 #include <vector>
 
+#include "cli/messages.h"
 #include "cli/print.h"
 
 namespace meshmill::cli {
@@ -51,17 +52,19 @@ double RecentRate::SecondsLeft(std::uint64_t total) const {
 
 std::string ProgressText(std::uint64_t bytesDone, std::uint64_t bytesTotal, double seconds,
                          std::size_t filesDone, std::size_t filesTotal, double secondsLeft) {
-    std::string text = Megabytes(bytesDone);
+    // Parts joined by ", ", each worded whole: the terminal's width drops the last ones first.
+    std::string text;
     if (bytesTotal > 0) {
-        text += " of " + Megabytes(bytesTotal) + " MB, ";
+        text = Fill(Tr("%s of %s MB"), {Megabytes(bytesDone), Megabytes(bytesTotal)}) + ", ";
         // Files may grow while they are read.
         text += std::to_string(bytesDone >= bytesTotal ? 100 : bytesDone * 100 / bytesTotal) + " %";
-        if (secondsLeft >= 0) text += ", " + ClockText(secondsLeft) + " left";
+        if (secondsLeft >= 0) text += ", " + Fill(Tr("%s left"), {ClockText(secondsLeft)});
     } else {
-        text += " MB";
+        text = Megabytes(bytesDone) + " MB";
     }
     if (seconds > 0) text += ", " + Megabytes(static_cast<std::uint64_t>(static_cast<double>(bytesDone) / seconds)) + " MB/s";
-    text += ", " + std::to_string(filesDone) + " of " + std::to_string(filesTotal) + (filesTotal == 1 ? " file" : " files");
+    const std::vector<std::string> files{std::to_string(filesDone), std::to_string(filesTotal)};
+    text += ", " + Fill(filesTotal == 1 ? Tr("%s of %s file") : Tr("%s of %s files"), files);
     return text;
 }
 

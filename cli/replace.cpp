@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -37,13 +38,23 @@ int Register(const std::string& path) noexcept {
     return -1;  // more at once than the slots: that name is only removed by its run
 }
 
+// The lines said on each signal, worded before any can arrive: the catalogue cannot be asked from
+// a signal handler.
+constexpr std::size_t kSaidRoom = 512;
+char saidOnInterrupt[kSaidRoom], saidOnTerminate[kSaidRoom], saidOnHangUp[kSaidRoom];
+
+void Word(char (&line)[kSaidRoom], const char* english) {
+    std::string text = std::string("meshmill-convert: ") + Tr(english);
+    text.resize(std::min(text.size(), kSaidRoom - 2));
+    text += '\n';
+    std::memcpy(line, text.c_str(), text.size() + 1);
+}
+
 void OnSignal(int signal) {
     const int saved = errno;
     for (int i = 0; i < kSlots; ++i)
         if (slotState[i].load() == 2) ::unlink(slotPath[i]);
-    const char* text = signal == SIGINT    ? "meshmill-convert: interrupted (SIGINT); unfinished outputs removed\n"
-                       : signal == SIGTERM ? "meshmill-convert: terminated (SIGTERM); unfinished outputs removed\n"
-                                           : "meshmill-convert: hung up (SIGHUP); unfinished outputs removed\n";
+    const char* text = signal == SIGINT ? saidOnInterrupt : signal == SIGTERM ? saidOnTerminate : saidOnHangUp;
     [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
     errno = saved;
     // Ended by the signal itself, so that a calling shell or make sees how the run ended.
@@ -77,6 +88,9 @@ std::string Resolved(std::string path) {
 }  // namespace
 
 void RemoveTemporariesOnSignals() {
+    Word(saidOnInterrupt, N_("interrupted (SIGINT); unfinished outputs removed"));
+    Word(saidOnTerminate, N_("terminated (SIGTERM); unfinished outputs removed"));
+    Word(saidOnHangUp, N_("hung up (SIGHUP); unfinished outputs removed"));
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -153,10 +167,12 @@ std::string Replacement::Prepare() {
         const bool moded = !exists || ::fchmod(fd, mode) == 0;
         const int err = errno;
         ::close(fd);
-        if (!moded) return target_ + ": cannot give the temporary file the permissions of the file it replaces: " + Reason(err);
+        if (!moded)
+            return target_ + ": " +
+                   Fill(Tr("cannot give the temporary file the permissions of the file it replaces: %s"), {Reason(err)});
         return {};
     }
-    return target_ + ": cannot create a temporary file in " + FolderOf(final_);
+    return target_ + ": " + Fill(Tr("cannot create a temporary file in %s"), {FolderOf(final_)});
 }
 
 std::string Replacement::Commit() {

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/messages.h"
 #include "cli/preview.h"
 #include "cli/replace.h"
 #include "core/errors.h"
@@ -23,18 +24,24 @@ bool SameFile(const fs::path& a, const fs::path& b) {
     return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error) && !error;
 }
 
+// The cause in a problem worded "FILE: cause" for the file name.
+std::string CauseFor(const std::string& problem, const std::string& name) {
+    return problem.starts_with(name + ": ") ? problem.substr(name.size() + 2) : problem;
+}
+
 }  // namespace
 
 std::string SceneClash(const Options& o) {
     if (o.scene.empty() && o.preview.empty()) return {};
-    if (o.names[1] == "-") return "--scene and --preview need OUTPUT to be a file the scene can include";
+    if (o.names[1] == "-") return Tr("--scene and --preview need OUTPUT to be a file the scene can include");
     const std::pair<const std::string*, const char*> extra[] = {{&o.scene, "--scene"}, {&o.preview, "--preview"}};
     for (const auto& [name, option] : extra) {
         if (name->empty()) continue;
         if (SameFile(*name, o.names[0]) || SameFile(*name, o.names[1]))
-            return std::string(option) + " names the input or the output file";
+            return Fill(Tr("%s names the input or the output file"), {option});
     }
-    if (!o.scene.empty() && !o.preview.empty() && SameFile(o.scene, o.preview)) return "--scene and --preview name one file";
+    if (!o.scene.empty() && !o.preview.empty() && SameFile(o.scene, o.preview))
+        return Tr("--scene and --preview name one file");
     return {};
 }
 
@@ -49,35 +56,39 @@ std::string WriteSceneFile(const Options& o, const fs::path& scene, const Conver
         fs::path relative = output.lexically_relative(folder);
         settings.includeName = (relative.empty() ? output : relative).string();
     }
-    const std::string prefix = "cannot write the scene " + scene.string() + ": ";
+    const auto failed = [&scene](const std::string& cause) {
+        return Fill(Tr("cannot write the scene %s: %s"), {scene.string(), cause});
+    };
     if (IncludeLiteral(settings.includeName).empty())
-        return prefix + "POV-Ray 3.7 cannot read the path " + settings.includeName +
-               " back from an #include (it allows no control or non-ASCII bytes, no backslash before a quote "
-               "or at the end, and 255 characters at most)";
+        return failed(Fill(Tr("POV-Ray 3.7 cannot read the path %s back from an #include (it allows no control or "
+                              "non-ASCII bytes, no backslash before a quote or at the end, and 255 characters at most)"),
+                           {settings.includeName}));
     settings.objectName = result.unitedName;
     settings.aspect = static_cast<Extended>(o.width) / o.height;
     // The objects carry their rotation themselves; the camera must see the model turned.
     const Extent box = o.rotate ? RotatedAboutX(result.corners) : result.corners;
     // Like the output, the scene appears whole or not at all.
     Replacement replacement(scene.string());
-    if (std::string problem = replacement.Prepare(); !problem.empty()) return "cannot write the scene " + problem;
+    if (std::string problem = replacement.Prepare(); !problem.empty()) return failed(CauseFor(problem, scene.string()));
     try {
         LineFile file;
         file.OpenWrite(replacement.WriteName());
         WriteScene(file, box, settings);
         file.Close();
     } catch (const Exception& error) {
-        return prefix + Utf8FromAnsi(error.Message());
+        return failed(Cause(error));
     }
-    if (std::string problem = replacement.Commit(); !problem.empty()) return "cannot write the scene " + problem;
+    if (std::string problem = replacement.Commit(); !problem.empty()) return failed(CauseFor(problem, scene.string()));
     return {};
 }
 
 std::string SceneAndPreview(const Options& o, const ConvertResult& result) {
-    const std::string written = " (" + o.names[1] + " is written)";
+    // The output stays: the message says so.
+    const auto written = [&o](const std::string& problem) { return Fill(Tr("%s (%s is written)"), {problem, o.names[1]}); };
+    const auto noPreview = [&](const std::string& problem) { return written(Fill(Tr("no preview: %s"), {problem})); };
     try {
         if (!o.scene.empty())
-            if (std::string problem = WriteSceneFile(o, o.scene, result); !problem.empty()) return problem + written;
+            if (std::string problem = WriteSceneFile(o, o.scene, result); !problem.empty()) return written(problem);
         if (o.preview.empty()) return {};
         PrivateDir work;
         fs::path scene = o.scene;
@@ -87,13 +98,13 @@ std::string SceneAndPreview(const Options& o, const ConvertResult& result) {
             scene = work.Path() / "preview.pov";
             fs::create_symlink(fs::absolute(o.names[1]), work.Path() / "model.pov");
             if (std::string problem = WriteSceneFile(o, scene, result, "model.pov"); !problem.empty())
-                return "no preview: " + problem + written;
+                return noPreview(problem);
         }
         std::string problem = RenderPicture(scene, o.preview, o.width, o.height, work.Path());
         if (problem.empty()) return {};
-        return "no preview: " + problem + written;
+        return noPreview(problem);
     } catch (const fs::filesystem_error& error) {
-        return std::string("no preview: ") + error.what() + written;
+        return noPreview(error.path1().string() + ": " + SystemCause(error.code().value()));
     }
 }
 

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -141,7 +143,13 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
         {"size alone", "--size 2x2 in.slp out.pov", 2, m + "--size needs --scene or --preview\n",
          m + "--size braucht --scene oder --preview\n"},
         {"from", "--from obj in.slp out.pov", 2, m + "--from takes slp or stl, not obj\n",
-         m + "--from nimmt slp or stl, nicht obj\n"},
+         m + "--from nimmt slp oder stl, nicht obj\n"},
+        {"preview's format", "--preview p.gif in.slp out.pov", 2,
+         m + "--preview p.gif: the picture's name must end in .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr or .hdr\n",
+         m + "--preview p.gif: der Name des Bildes muss auf .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr oder .hdr "
+             "enden\n"},
+        {"json and bounds", "--json --bounds in.slp out.pov", 2, m + "--json and --bounds exclude each other\n",
+         m + "--json und --bounds schlie\xC3\x9F" "en einander aus\n"},
         {"scene name", "--scene= in.slp out.pov", 2, m + "--scene needs a file name\n",
          m + "--scene braucht einen Dateinamen\n"},
         {"manip", "in.slp out.pov --manip", 2, m + "--manip needs a text\n", m + "--manip braucht einen Text\n"},
@@ -150,6 +158,53 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
         {"too many names", "in.slp out.pov more.pov", 2, m + "too many file names\n", m + "zu viele Dateinamen\n"},
     };
     for (const Case& c : cases) Check(c);
+}
+
+// Files refused before anything is written: a kind no reader takes, an output that would destroy a
+// mesh or an input, outputs that meet; and a scene that cannot be written after the output.
+TEST_F(MessagesTest, RefusalsNameTheKindOrTheClash) {
+    WriteFile(dir_.File("p.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
+    WriteFile(dir_.File("a.zip"), std::string("PK\x03\x04\x14\0\0\0", 8));
+    WriteFile(dir_.File("m.glb"), std::string("glTF\x02\0\0\0", 8));
+    WriteFile(dir_.File("victim.slp"), kCube);
+    std::filesystem::create_directories(dir_.File("a"));
+    std::filesystem::create_directories(dir_.File("b"));
+    WriteFile(dir_.File("a/p.slp"), kCube);
+    WriteFile(dir_.File("b/p.slp"), kCube);
+    std::filesystem::create_symlink("in.slp", dir_.File("alias.pov"));
+    const std::string m = "meshmill-convert: ";
+    const Case cases[] = {
+        {"PNG input", "p.png out.pov", 1, m + "p.png: a PNG image, not a mesh file\n",
+         m + "p.png: ein PNG-Bild, keine Mesh-Datei\n"},
+        {"ZIP input", "a.zip out.pov", 1, m + "a.zip: a ZIP archive, not a mesh file\n",
+         m + "a.zip: ein ZIP-Archiv, keine Mesh-Datei\n"},
+        {"mesh not read yet", "m.glb out.pov", 1, m + "m.glb: a glTF mesh, which Meshmill does not read yet\n",
+         m + "m.glb: ein glTF-Mesh, das Meshmill noch nicht liest\n"},
+        {"swapped arguments", "in.slp victim.slp", 1,
+         m + "victim.slp: is a mesh file (Render), not replaced; are INPUT and OUTPUT swapped? (--force replaces it)\n",
+         m + "victim.slp: ist eine Mesh-Datei (Render) und wird nicht ersetzt; sind EINGABE und AUSGABE vertauscht? "
+             "(--force ersetzt sie)\n"},
+        {"output is the input by a link", "in.slp alias.pov", 1, m + "alias.pov is the input in.slp\n",
+         m + "alias.pov ist die Eingabedatei in.slp\n"},
+        {"outputs collide", "-o d a/p.slp b/p.slp", 2, m + "a/p.slp and b/p.slp would both be written to d/p.pov\n",
+         m + "a/p.slp und b/p.slp w\xC3\xBCrden beide nach d/p.pov geschrieben\n"},
+        {"scene not written", "--scene none/s.pov in.slp out.pov", 1,
+         m + "cannot write the scene none/s.pov: the folder none does not exist (out.pov is written)\n",
+         m + "die Szene none/s.pov kann nicht geschrieben werden: der Ordner none existiert nicht (out.pov ist "
+             "geschrieben)\n"},
+    };
+    for (const Case& c : cases) Check(c);
+    EXPECT_EQ(ReadFile(dir_.File("victim.slp")), kCube);
+}
+
+// Worded before the signal comes: a handler cannot ask the catalogue.
+TEST_F(MessagesTest, SignalSaysWhatItRemoved) {
+    // An input no one writes to keeps the run waiting, its temporary file made.
+    ASSERT_EQ(::mkfifo(dir_.File("slow.slp").c_str(), 0600), 0);
+    Check({"terminated", "slow.slp out.pov", 128 + SIGTERM,
+           "meshmill-convert: terminated (SIGTERM); unfinished outputs removed\n",
+           "meshmill-convert: beendet (SIGTERM); unfertige Ausgaben entfernt\n"},
+          "timeout --preserve-status -s TERM 1 ");
 }
 
 // A binary STL file of the given facets (each one triangle, normal 0) that says it holds count.

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "cli/messages.h"
 #include "cli/progress.h"
 #include "support/temp_dir.h"
 
@@ -20,6 +23,23 @@ TEST(Progress, Text) {
     // The time left after the share done, only with a total to count down.
     EXPECT_EQ(ProgressText(12'345'678, 45'600'000, 2, 3, 10, 41.2), "12.3 of 45.6 MB, 27 %, 0:42 left, 6.2 MB/s, 3 of 10 files");
     EXPECT_EQ(ProgressText(5'000'000, 0, 2, 0, 2, 10), "5.0 MB, 2.5 MB/s, 0 of 2 files");
+}
+
+// In the user's language, as the messages are; the numbers keep their point.
+TEST(Progress, TextInTheUserLanguage) {
+    struct Restore {
+        ~Restore() {
+            ::unsetenv("LC_ALL");
+            std::setlocale(LC_MESSAGES, "C");
+        }
+    } restore;
+    ::setenv("MESHMILL_LOCALEDIR", MESHMILL_LOCALE_DIR, 1);
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    UseUserLanguage();
+    if (std::string(std::setlocale(LC_MESSAGES, nullptr)) == "C") GTEST_SKIP() << "no German locale";
+    EXPECT_EQ(ProgressText(12'345'678, 45'600'000, 2, 3, 10, 41.2),
+              "12.3 von 45.6 MB, 27 %, noch 0:42, 6.2 MB/s, 3 von 10 Dateien");
+    EXPECT_EQ(ProgressText(0, 1'000'000, 0, 0, 1), "0.0 von 1.0 MB, 0 %, 0 von 1 Datei");
 }
 
 TEST(Progress, FitsTheTerminalWithoutWrapping) {
