@@ -1,7 +1,7 @@
 // The polygon cutter on any corners: triangles of the polygon's own corners, each three distinct,
 // n - 2 of them, whose vector areas add up to the polygon's exactly (a cut that drops one corner
 // per triangle keeps the sum, whatever the polygon's shape); no triangle only where the polygon
-// has no area.
+// has no area. A planar quad is told convex or dart-shaped exactly, and must be cut accordingly.
 //
 // Input: byte 0 bit 0 puts every corner in the plane z = a x + b y (a and b from byte 1, bits 0-1
 // and 2-3, each -1 to 2); byte 1 bits 4-7 scale every coordinate by a power of two, 2^-64 to
@@ -62,5 +62,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sum = {sum.X + s.X, sum.Y + s.Y, sum.Z + s.Z};
     }
     Require(sum.X == area.X && sum.Y == area.Y && sum.Z == area.Z);
+
+    // A planar quad, by its turns exactly: convex, the fan; one inner corner (a dart), two
+    // triangles that both turn as the quad does.
+    if (planar && corners.size() == 4) {
+        int inner = 0;
+        bool straight = false;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const T3Pnt &p = corners[(i + 3) % 4], &q = corners[i], &r = corners[(i + 1) % 4];
+            const T3Pnt turn = Cross({q.X - p.X, q.Y - p.Y, q.Z - p.Z}, {r.X - q.X, r.Y - q.Y, r.Z - q.Z});
+            const Extended along = turn.X * area.X + turn.Y * area.Y + turn.Z * area.Z;
+            inner += along < 0;
+            straight = straight || along == 0;
+        }
+        if (inner == 0) Require((triangles == std::vector<std::uint32_t>{1, 2, 3, 0, 1, 2, 0, 2, 3}));
+        if (inner == 1 && !straight)
+            for (std::size_t i = 3; i < triangles.size(); i += 3) {
+                const T3Pnt &pa = corners[triangles[i]], &pb = corners[triangles[i + 1]], &pc = corners[triangles[i + 2]];
+                const T3Pnt s = Cross({pb.X - pa.X, pb.Y - pa.Y, pb.Z - pa.Z}, {pc.X - pa.X, pc.Y - pa.Y, pc.Z - pa.Z});
+                Require(s.X * area.X + s.Y * area.Y + s.Z * area.Z > 0);
+            }
+    }
     return 0;
 }

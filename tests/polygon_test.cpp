@@ -135,6 +135,8 @@ TEST(Polygon, NonConvexAndNonPlanarPolygonsAreCutInside) {
         const char* name;
         Corners corners;
     } cases[] = {
+        {"dart, from beside its inner corner", {{4, 0, 0}, {1, 1, 0}, {0, 4, 0}, {0, 0, 0}}},
+        {"dart far from the origin, turning the other way", {{1e6, 1e6, 5}, {1e6, 1e6 + 4, 5}, {1e6 + 1, 1e6 + 1, 5}, {1e6 + 4, 1e6, 5}}},
         {"L", l},
         {"L, tilted and turning the other way", tilted},
         {"L with a corner given twice", {{2, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}}},
@@ -152,6 +154,7 @@ TEST(Polygon, NonConvexAndNonPlanarPolygonsAreCutInside) {
     }
     // Plainly not the fan where the fan would leave the polygon.
     EXPECT_NE(CheckedCut(l), Fan(l.size()));
+    EXPECT_NE(CheckedCut({{4, 0, 0}, {1, 1, 0}, {0, 4, 0}, {0, 0, 0}}), Fan(4));
     EXPECT_NE(CheckedCut(Star(5)), Fan(10));
 }
 
