@@ -105,7 +105,7 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
         if (!options.io.standardOutput)
             if (std::string problem = output.Commit(); !problem.empty()) return refuse("io", problem);
         // In this thread, with the user's separator.
-        job.grid = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, options.output.yUp);
+        job.grid = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, TurnOf(options));
         job.done = true;
     } catch (const Exception& error) {
         job.seconds = took();

@@ -162,6 +162,12 @@ std::string Crease(ParseState& state, const OptionEntry&, Values values) {
     return {};
 }
 
+std::string Up(ParseState& state, const OptionEntry&, Values values) {
+    if (values.empty() || (values[0] != "z" && values[0] != "y")) return Tr("--up needs z or y");
+    Of(state).up = values[0] == "z" ? UpAxis::Z : UpAxis::Y;
+    return {};
+}
+
 std::string OutputDir(ParseState& state, const OptionEntry&, Values values) {
     if (values.empty() || values[0].empty()) return Tr("-o needs a directory");
     Of(state).outputDir = values[0];
@@ -182,14 +188,19 @@ std::string Memory(ParseState& state, const OptionEntry&, Values values) {
 
 std::vector<OptionEntry> MakeTable() {
     return {
-        {"--rotate", "", Takes::Nothing, false, "--rotate", "rotate every object by -90 degrees about X",
-         Flag<&Options::rotate>},
+        {"--rotate", "", Takes::Nothing, false, "--rotate",
+         "rotate every object by -90 degrees about X (implies --keep-axes)", Flag<&Options::rotate>},
         {"--smooth", "", Takes::Nothing, false, "--smooth",
          "write smooth triangles with the vertex normals (computed for STL)", Flag<&Options::smooth>},
         {"--manip", "", Takes::OneValue, false, "--manip TEXT",
          "add TEXT as a line to every object (the common manipulation string)", Manip},
+        {"--up", "", Takes::OneValue, false, "--up z|y",
+         "the inputs' up axis, where their format's convention is wrong for them\n(STL: z; OBJ, PLY, OFF: y); render files too",
+         Up},
+        {"--keep-axes", "", Takes::Nothing, false, "--keep-axes",
+         "write the coordinates as they are read, not turned upright", Flag<&Options::keepAxes>},
         {"--y-up", "", Takes::Nothing, false, "--y-up",
-         "exchange Y and Z: a right-handed z-up model in POV-Ray's y-up frame,\nnot mirrored (not with --rotate)",
+         "exchange Y and Z whatever the format (implies --keep-axes; not with\n--rotate)",
          Flag<&Options::yUp>},
         {"--mesh2", "", Takes::Nothing, false, "--mesh2", "write every solid as a mesh2, each distinct vertex once",
          Form},
@@ -206,8 +217,9 @@ std::vector<OptionEntry> MakeTable() {
         {"--size", "", Takes::OneValue, false, "--size WxH",
          "the picture's size in pixels (default 640x480; the scene's camera fits it)", Size},
         {"--bounds", "", Takes::Nothing, false, "--bounds",
-         "print the box of the corners written (after --rotate or --y-up) as\n\"Min X Y Z\" and \"Max X Y Z\" with "
-         "the output's numbers, on standard\noutput; on standard error when OUTPUT is standard output by any name",
+         "print the box of the corners as written (upright, or after --rotate or\n--y-up) as \"Min X Y Z\" and "
+         "\"Max X Y Z\" with the output's numbers, on\nstandard output; on standard error when OUTPUT is standard "
+         "output\nby any name",
          Flag<&Options::bounds>},
         {"--grid", "", Takes::Nothing, false, "--grid",
          "print the final bounds as the window's grid shows them (normals included,\nyour decimal separator), where "
@@ -314,6 +326,19 @@ const std::string& HelpText() {
         "\n" +
         OptionList() +
         "\n"
+        "Axes: a mesh file (not a render file) is written upright and not mirrored in POV-Ray's\n"
+        "left-handed y-up frame. A right-handed z-up model (STL) has Y and Z exchanged, a y-up one\n"
+        "(OBJ, PLY, OFF) Z negated; --up says which axis is up, --keep-axes leaves them as read.\n"
+        "\n"
+        "      Z                  Y                  Y   Z\n"
+        "      |  Y               |                  |  /\n"
+        "      | /                |                  | /\n"
+        "      +---- X            +---- X            +---- X\n"
+        "                        /\n"
+        "                       Z\n"
+        "  z up (STL):         y up (OBJ, PLY,      POV-Ray\n"
+        "  Y and Z exchanged   OFF): Z negated\n"
+        "\n"
         "On a terminal, control characters from the input are shown escaped, as \\x1b.\n"
         "\n"
         "Exit status: 0 on success, 1 when the conversion fails or a text asked for (the bounds, a\n"
@@ -368,6 +393,10 @@ Arguments ParseArguments(int argc, const char* const* argv) {
         return usage(Tr("--json prints on standard output: OUTPUT cannot be - with it"));
     // Both turn the model upright; together they would turn it twice.
     if (o.yUp && o.rotate) return usage(Tr("--y-up and --rotate exclude each other"));
+    // Each of these writes the axes its own way: an up axis would be ignored.
+    if (o.up)
+        for (auto [given, name] : {std::pair{o.keepAxes, "--keep-axes"}, {o.rotate, "--rotate"}, {o.yUp, "--y-up"}})
+            if (given) return usage(Fill(Tr("--up and %s exclude each other"), {std::string(name)}));
     if (state.sizeGiven && o.scene.empty() && o.preview.empty()) return usage(Tr("--size needs --scene or --preview"));
     // A scene and a picture belong to one output file.
     if (!o.outputDir.empty() && (!o.scene.empty() || !o.preview.empty()))

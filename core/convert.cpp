@@ -6,12 +6,16 @@
 
 #include "core/filter/extent.h"
 #include "core/filter/range_check.h"
-#include "core/filter/y_up.h"
+#include "core/filter/axes.h"
 #include "core/lines.h"
 #include "core/run.h"
 #include "core/testing.h"
 
 namespace meshmill {
+
+AxisTurn TurnOf(const ConvertOptions& options) noexcept {
+    return TurnFor(options.output.axes, options.output.up, options.format->up);
+}
 
 std::string BaseNameOf(std::string_view path) {
     auto slash = path.rfind('/');
@@ -45,7 +49,7 @@ private:
     MeshSink& next_;
 };
 
-// The reader's facets pass the axis exchange and the extent, when asked for, on their way to the
+// The reader's facets pass the axes' turn and the extent, when asked for, on their way to the
 // writer.
 void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::string_view outputName,
           const ConvertOptions& options, const TSolid& settings, RunState& run, ConvertResult& result) {
@@ -62,8 +66,10 @@ void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::st
         // The extent costs a pass over every corner; only a scene needs it.
         ExtentSink extent(written);
         MeshSink& measured = options.scene.corners ? static_cast<MeshSink&>(extent) : written;
-        YUpSink yUp(measured);
-        MeshSink& turned = out.yUp ? static_cast<MeshSink&>(yUp) : measured;
+        // Before the extent: the scene and the bounds see the coordinates as written.
+        const AxisTurn turn = TurnOf(options);
+        AxesSink axes(measured, turn);
+        MeshSink& turned = turn != AxisTurn::None ? static_cast<MeshSink&>(axes) : measured;
         CountSink counted(turned);
         MeshSink& first = options.count ? static_cast<MeshSink&>(counted) : turned;
         SolidInfo solid;

@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/filter/axes.h"
 #include "core/filter/extent.h"
 #include "core/read/registry.h"
 #include "core/records.h"
@@ -27,7 +29,10 @@ struct OutputOptions {
     bool smooth = false;
     ShortLine manipString;  // empty: no manipulation line
     bool declare = false;   // declare the objects and their union instead of placing them
-    bool yUp = false;       // exchange Y and Z of every corner and normal
+    // How the coordinates read are written (core/filter/axes.h): as they are by default; Upright
+    // turns them from the input's up axis (up, else the reader's convention) to POV-Ray's frame.
+    Axes axes = Axes::Keep;
+    std::optional<UpAxis> up;
 };
 
 // STL only: the pigment of objects without a colour of their own (POV-Ray's "r,g,b"), and for
@@ -82,6 +87,9 @@ struct ConvertResult {
     std::string unitedName;   // with output.declare: the union of all objects; empty when none was declared
     std::uint64_t solids = 0, facets = 0;  // with count: the solids begun and the facets passed on
 };
+
+// What the run does to every corner and normal it writes, for the options and their reader.
+AxisTurn TurnOf(const ConvertOptions& options) noexcept;
 
 // The input's file name without its folder and its last extension ("parts/Gear.STL" gives
 // "Gear"); a name that starts with its only dot keeps it. Names binary STL objects, and the

@@ -11,9 +11,9 @@
 //
 // Input: byte 0 picks the reader (bits 0-1: render, ASCII STL, binary STL with the count set to
 // the facets the bytes hold, STL as it is) and the options (bit 2 smooth, bit 3 mesh2, bit 4
-// declare, bit 5 y-up, bit 6 rotate, bit 7 manipulation line); byte 1 the crease angle (bits 0-4,
-// times six degrees), the extent (bit 5), standard input and output (bit 6) and the refused
-// output (bit 7); the rest is the file.
+// declare, bit 5 upright: Z negated for render files, Y and Z exchanged for STL, bit 6 rotate,
+// bit 7 manipulation line); byte 1 the crease angle (bits 0-4, times six degrees), the extent
+// (bit 5), standard input and output (bit 6) and the refused output (bit 7); the rest is the file.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -49,14 +49,16 @@ using namespace meshmill::fuzz;
 // The corners of every facet the reader reports, as the writer must write them, solid by solid.
 class RecordingSink final : public MeshSink {
 public:
-    explicit RecordingSink(bool yUp) : yUp_(yUp) {}
+    explicit RecordingSink(AxisTurn turn) : turn_(turn) {}
     void BeginFile(std::string_view) override {}
     void DefineTexture(std::uint16_t, const Material&) override {}
     void BeginSolid(const SolidInfo&) override { solids.emplace_back(); }
     void Facet(const TFace& face) override {
         Require(!solids.empty());
         for (const T3Pnt& p : face.Vertices) {
-            const T3Pnt q = yUp_ ? T3Pnt{p.X, p.Z, p.Y} : p;
+            const T3Pnt q = turn_ == AxisTurn::ExchangeYZ ? T3Pnt{p.X, p.Z, p.Y}
+                            : turn_ == AxisTurn::NegateZ  ? T3Pnt{p.X, p.Y, -p.Z}
+                                                          : p;
             solids.back().push_back(Text(q));
             box.Add(q);
         }
@@ -74,7 +76,7 @@ public:
     Extent box;
 
 private:
-    bool yUp_;
+    AxisTurn turn_;
 };
 
 class Recorder final : public StatusSink {
@@ -275,7 +277,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.output.smooth = mode & 4;
     options.output.form = (mode & 8) ? WriterNamed("mesh2") : WriterNamed("union");
     options.output.declare = mode & 16;
-    options.output.yUp = mode & 32;
+    // Upright: render files told that y is up, so both turns are met.
+    if (mode & 32) options.output.axes = Axes::Upright;
+    if (reader == 0) options.output.up = UpAxis::Y;
     options.output.rotate = mode & 64;
     if (mode & 128) options.output.manipString = "finish { ambient 1 }";
     options.stl.creaseDegrees = (more & 31) * 6;
@@ -290,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(direct.result.unitedName == reference.result.unitedName);
 
     // What the reader reports on its own, recorded.
-    RecordingSink read(options.output.yUp);
+    RecordingSink read(!(mode & 32) ? AxisTurn::None : reader == 0 ? AxisTurn::NegateZ : AxisTurn::ExchangeYZ);
     bool readCompleted = true;
     {
         SolidInfo solid;

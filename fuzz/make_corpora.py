@@ -160,6 +160,19 @@ def main():
     write("scene_naming_fuzz", "names-distinct.bin", b"\x01\x00parts/Gear.STL\0parts/Bolt.slp\0Nut")
     write("scene_naming_fuzz", "names-collide.bin", b"\x01\x01a/Gear.stl\0b/Gear.slp\0.hidden\0x/")
 
+    # polygon_fuzz: byte 0 bit 0 planar, byte 1 the plane and the scale, three signed bytes a corner.
+    def corners(points):
+        return b"".join(struct.pack("<3b", *p) for p in points)
+    star = [(round((40 if i % 2 == 0 else 16) * math.cos(math.pi * i / 5)),
+             round((40 if i % 2 == 0 else 16) * math.sin(math.pi * i / 5)), 0) for i in range(10)]
+    for name, flags, plane, points in (
+            ("square", 0, 0x85, [(0, 0, 0), (20, 0, 0), (20, 20, 0), (0, 20, 0)]),
+            ("l-tilted", 1, 0x86, [(20, 10, 0), (10, 10, 0), (10, 20, 0), (0, 20, 0), (0, 0, 0), (20, 0, 0)]),
+            ("star-large", 1, 0xf5, star),
+            ("non-planar", 0, 0x05, [(0, 0, 0), (10, 0, 0), (10, 10, 3), (0, 10, 0), (-5, 5, -7)]),
+            ("on-a-line", 0, 0x85, [(0, 0, 0), (1, 1, 1), (3, 3, 3), (2, 2, 2)])):
+        write("polygon_fuzz", name + ".bin", bytes([flags, plane]) + corners(points))
+
     # arguments_fuzz: words separated by NUL bytes.
     for i, words in enumerate((
             [b"--from", b"stl", b"--color", b"1", b"0.5", b"0", b"--crease=45", b"in", b"out"],

@@ -12,6 +12,8 @@ _meshmill_convert()
         --rotate
         --smooth
         --manip
+        --up
+        --keep-axes
         --y-up
         --mesh2
         --declare
@@ -38,7 +40,7 @@ _meshmill_convert()
         --version
         --
     )
-    local one_value='@(--manip|--scene|--preview|--size|--from|--crease|-o|--output-dir|-j|--jobs|--memory)'
+    local one_value='@(--manip|--up|--scene|--preview|--size|--from|--crease|-o|--output-dir|-j|--jobs|--memory)'
     local three_values='@(--color)'
     # The readers' extensions in any case, and the pictures POV-Ray writes.
     local inputs='@([sS][lL][pP]|[sS][tT][lL])'
@@ -48,6 +50,10 @@ _meshmill_convert()
     case $prev in
         --from)
             COMPREPLY=($(compgen -W 'slp stl' -- "$cur"))
+            return
+            ;;
+        --up)
+            COMPREPLY=($(compgen -W 'z y' -- "$cur"))
             return
             ;;
         -o | --output-dir)

@@ -32,7 +32,9 @@ got=$(bash -c '
   try meshmill-convert --size 10x10 --scene s.pov a.slp ""
   try meshmill-convert --output-dir q a.slp ""
   try meshmill-convert -j ""
-  try meshmill-convert -- -x ""' _ "$completion")
+  try meshmill-convert -- -x ""
+  try meshmill-convert --up ""
+  try meshmill-convert --keep' _ "$completion")
 
 expected="--output-dir 
 --jobs --json 
@@ -48,6 +50,8 @@ B.SLP a.slp c.Stl d.stl q
 F.POV e.pov q 
 B.SLP a.slp c.Stl d.stl q 
  
-F.POV e.pov q "
+F.POV e.pov q 
+y z 
+--keep-axes "
 [ "$got" = "$expected" ] || { diff <(echo "$expected") <(echo "$got") >&2; exit 1; }
 echo "completion: options, inputs, outputs, pictures and folders as expected"

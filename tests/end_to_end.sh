@@ -20,9 +20,9 @@ check "$data/solids.slp" "$data/solids_rotated.pov" --rotate --manip "texture { 
 check "$data/unix.slp" "$data/unix_flat.pov"
 check "$data/unix.slp" "$data/unix_smooth.pov" --smooth
 # STL: ASCII in capitals with tabs, CR LF and "END SOLID"; the same mesh as binary gives the same file.
-check "$data/pyramid.stl" "$data/pyramid_flat.pov"
-check "$data/pyramid.stl" "$data/pyramid_smooth.pov" --smooth --crease 90
-check "$data/binary/pyramid.stl" "$data/pyramid_flat.pov"
+check "$data/pyramid.stl" "$data/pyramid_flat.pov" --keep-axes
+check "$data/pyramid.stl" "$data/pyramid_smooth.pov" --keep-axes --smooth --crease 90
+check "$data/binary/pyramid.stl" "$data/pyramid_flat.pov" --keep-axes
 
 "$generator" "$work/turned_part.slp"
 cmp "$examples/turned_part.slp" "$work/turned_part.slp"
@@ -167,6 +167,68 @@ for edge in 1e8 1e-3; do
   [ "${differing%%.*}" -gt 960 ] || { echo "a model of edges $edge shows in only $differing pixels" >&2; exit 1; }
   pictures=$((pictures + 2))
 done
+
+# Axes: a cube with a red +X face, a green top and a blue front, drawn z up and drawn y up, seen
+# from the right, above and in front. Upright and not mirrored, all three coloured faces show,
+# the green one highest and the red one right of the blue, and both drawings give one picture;
+# with --keep-axes the z-up cube lies on its back (neither top nor front seen) and the y-up one
+# turns its front away (mirrored in depth).
+cat > "$work/axes_scene.pov" <<'SCENE'
+#version 3.7;
+global_settings { assumed_gamma 1.0 }
+camera { orthographic location <6, 5, -7> look_at <0, 0, 0> right x * 5 up y * 3.75 }
+light_source { <6, 5, -7> color rgb 1 }
+background { color rgb 0 }
+#include "axes.pov"
+SCENE
+python3 "$(dirname "$0")/tools/make_axes_cube.py" "$work/z_up.stl" z
+python3 "$(dirname "$0")/tools/make_axes_cube.py" "$work/y_up.stl" y
+faces() {  # picture: "colour pixels x y" for each colour seen, x and y its pixels' mean place
+  convert "$1" txt:- | awk -F'[(), :]+' 'NR > 1 {
+      k = ""
+      if ($3 > 80 && $4 < 25 && $5 < 25) k = "red"
+      if ($4 > 80 && $3 < 25 && $5 < 25) k = "green"
+      if ($5 > 80 && $3 < 25 && $4 < 25) k = "blue"
+      if (k != "") { n[k]++; sx[k] += $1; sy[k] += $2 } }
+    END { for (k in n) printf "%s %d %d %d\n", k, n[k], sx[k] / n[k], sy[k] / n[k] }'
+}
+axes_case() {  # input, expected faces: what must show (upright) or stay hidden, options...
+  local input=$1 expect=$2
+  shift 2
+  local picture seen
+  picture=axes_${input%.stl}$(tr -d ' ' <<< "$*").png
+  "$convert" "$@" "$work/$input" "$work/axes.pov"
+  render_scene axes_scene.pov "$picture"
+  pictures=$((pictures + 1))
+  seen=$(faces "$work/$picture")
+  echo "axes $input $*: $(echo $seen)" >&2
+  count() { awk -v k="$1" '$1 == k { print $2; f = 1 } END { if (!f) print 0 }' <<< "$seen"; }
+  at() { awk -v k="$1" -v c="$2" '$1 == k { print $c }' <<< "$seen"; }
+  case $expect in
+    upright)
+      for colour in red green blue; do
+        [ "$(count $colour)" -gt 1000 ] || { echo "axes $input $*: the $colour face does not show" >&2; exit 1; }
+      done
+      [ "$(at green 4)" -lt "$(at red 4)" ] && [ "$(at green 4)" -lt "$(at blue 4)" ] ||
+        { echo "axes $input $*: the top is not on top" >&2; exit 1; }
+      [ "$(at red 3)" -gt "$(at blue 3)" ] || { echo "axes $input $*: +X is not right of the front" >&2; exit 1; }
+      ;;
+    *)
+      [ "$(count red)" -gt 1000 ] || { echo "axes $input $*: the red face does not show" >&2; exit 1; }
+      for colour in $expect; do
+        [ "$(count $colour)" -eq 0 ] || { echo "axes $input $*: the $colour face shows" >&2; exit 1; }
+      done
+      ;;
+  esac
+}
+axes_case z_up.stl upright
+axes_case y_up.stl upright --up y
+differing=$(compare -metric AE -fuzz 5% "$work/axes_z_up.png" "$work/axes_y_up--upy.png" null: 2>&1 || true)
+[ "${differing%%.*}" -le 20 ] || { echo "upright z-up and y-up cubes differ in $differing pixels" >&2; exit 1; }
+axes_case z_up.stl "green blue" --keep-axes
+axes_case y_up.stl blue --keep-axes
+# Upright in mesh2 too, whose corners are listed apart from the faces.
+axes_case z_up.stl upright --mesh2 --smooth
 
 # The preview: a scene of its own in a temporary place, rendered at the size asked for.
 "$convert" --smooth --mesh2 --y-up --preview "$work/preview.png" --size 200x150 "$work/torus.slp" "$work/torus.pov"

@@ -1,4 +1,4 @@
-// The mesh2 form, the declared form and the y-up exchange, checked against the union form of
+// The mesh2 form, the declared form and the turns of the axes, checked against the union form of
 // the same input: both must describe the same triangles.
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,31 +230,85 @@ TEST_F(Mesh2Test, DeclaredObjectsAndTheirUnion) {
     EXPECT_EQ(result_.unitedName, "");
 }
 
-TEST_F(Mesh2Test, YUpExchangesYAndZOfCornersAndNormals) {
-    // An asymmetric facet: every coordinate differs, so any other exchange would show.
+// Every turn of the axes, in both forms: corners and normals alike, the extent that of the corners
+// written. A render file keeps its coordinates unless told its up axis.
+TEST_F(Mesh2Test, AxesTurnCornersAndNormals) {
+    // An asymmetric facet: every coordinate differs, so any other turn would show; a Z of 0 must
+    // not become "-0.0000".
     const std::string input =
         RenderSolid("Wedge", {{{Vec{0.1, 0.2, 0.9}, Vec{0.3, 0.4, 0.8}, Vec{0.5, 0.6, 0.7}},
-                               {Vec{1, 2, 3}, Vec{4, 5, 6}, Vec{7, 8, 10}}}});
-    ConvertOptions options;
-    options.output.yUp = true;
-    options.output.smooth = true;
-    options.scene.corners = true;
-    const std::string file = Convert(input, options);
-    EXPECT_NE(file.find("    smooth_triangle {\r\n"
-                        "       < 1.0000, 3.0000, 2.0000 >,  < 0.1000, 0.9000, 0.2000 >,\r\n"
-                        "       < 4.0000, 6.0000, 5.0000 >,  < 0.3000, 0.8000, 0.4000 >,\r\n"
-                        "       < 7.0000, 10.0000, 8.0000 >,  < 0.5000, 0.7000, 0.6000 >\r\n"),
-              std::string::npos);
-    EXPECT_EQ(file.find("rotate"), std::string::npos);
-    // The extent is that of the exchanged corners; normals stay out of it.
-    EXPECT_FALSE(result_.corners.Empty);
-    EXPECT_EQ(result_.corners.Min.X, 1);
-    EXPECT_EQ(result_.corners.Min.Y, 3);
-    EXPECT_EQ(result_.corners.Min.Z, 2);
-    EXPECT_EQ(result_.corners.Max.Y, 10);
-    EXPECT_EQ(result_.corners.Max.Z, 8);
-    options.output.form = WriterNamed("mesh2");
-    EXPECT_NE(Convert(input, options).find("       < 7.0000, 10.0000, 8.0000 >\r\n"), std::string::npos);
+                               {Vec{1, 2, 3}, Vec{4, 5, 6}, Vec{7, 8, 0}}}});
+    const std::string kept = "       < 1.0000, 2.0000, 3.0000 >,  < 0.1000, 0.2000, 0.9000 >,\r\n"
+                             "       < 4.0000, 5.0000, 6.0000 >,  < 0.3000, 0.4000, 0.8000 >,\r\n"
+                             "       < 7.0000, 8.0000, 0.0000 >,  < 0.5000, 0.6000, 0.7000 >\r\n";
+    const std::string exchanged = "       < 1.0000, 3.0000, 2.0000 >,  < 0.1000, 0.9000, 0.2000 >,\r\n"
+                                  "       < 4.0000, 6.0000, 5.0000 >,  < 0.3000, 0.8000, 0.4000 >,\r\n"
+                                  "       < 7.0000, 0.0000, 8.0000 >,  < 0.5000, 0.7000, 0.6000 >\r\n";
+    const std::string negated = "       < 1.0000, 2.0000, -3.0000 >,  < 0.1000, 0.2000, -0.9000 >,\r\n"
+                                "       < 4.0000, 5.0000, -6.0000 >,  < 0.3000, 0.4000, -0.8000 >,\r\n"
+                                "       < 7.0000, 8.0000, 0.0000 >,  < 0.5000, 0.6000, -0.7000 >\r\n";
+    struct Case {
+        const char* name;
+        Axes axes;
+        std::optional<UpAxis> up;
+        const std::string& corners;
+        T3Pnt min, max;
+        std::string mesh2Corner;  // the third corner in the mesh2 form's vertex list
+    } cases[] = {
+        {"kept", Axes::Keep, std::nullopt, kept, {1, 2, 0}, {7, 8, 6}, "< 7.0000, 8.0000, 0.0000 >"},
+        {"kept, up ignored", Axes::Keep, UpAxis::Y, kept, {1, 2, 0}, {7, 8, 6}, "< 7.0000, 8.0000, 0.0000 >"},
+        {"upright render file", Axes::Upright, std::nullopt, kept, {1, 2, 0}, {7, 8, 6}, "< 7.0000, 8.0000, 0.0000 >"},
+        {"upright, z up", Axes::Upright, UpAxis::Z, exchanged, {1, 0, 2}, {7, 6, 8}, "< 7.0000, 0.0000, 8.0000 >"},
+        {"upright, y up", Axes::Upright, UpAxis::Y, negated, {1, 2, -6}, {7, 8, 0}, "< 7.0000, 8.0000, 0.0000 >"},
+        {"y-up exchange", Axes::ExchangeYZ, UpAxis::Y, exchanged, {1, 0, 2}, {7, 6, 8}, "< 7.0000, 0.0000, 8.0000 >"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConvertOptions options;
+        options.output.axes = c.axes;
+        options.output.up = c.up;
+        options.output.smooth = true;
+        options.scene.corners = true;
+        const std::string file = Convert(input, options);
+        EXPECT_NE(file.find("    smooth_triangle {\r\n" + c.corners), std::string::npos) << file;
+        EXPECT_EQ(file.find("rotate"), std::string::npos);
+        // The extent is that of the corners written; normals stay out of it.
+        ASSERT_FALSE(result_.corners.Empty);
+        EXPECT_EQ(result_.corners.Min.X, c.min.X);
+        EXPECT_EQ(result_.corners.Min.Y, c.min.Y);
+        EXPECT_EQ(result_.corners.Min.Z, c.min.Z);
+        EXPECT_EQ(result_.corners.Max.X, c.max.X);
+        EXPECT_EQ(result_.corners.Max.Y, c.max.Y);
+        EXPECT_EQ(result_.corners.Max.Z, c.max.Z);
+        options.output.form = WriterNamed("mesh2");
+        EXPECT_NE(Convert(input, options).find("       " + c.mesh2Corner + "\r\n"), std::string::npos);
+    }
+}
+
+// Which turn a run takes: by the reader's convention unless the up axis is given.
+TEST(Axes, TurnFollowsTheFormatUnlessTold) {
+    struct Case {
+        Axes axes;
+        std::optional<UpAxis> up;
+        const char* reader;
+        AxisTurn turn;
+    } cases[] = {
+        {Axes::Upright, std::nullopt, "stl", AxisTurn::ExchangeYZ},
+        {Axes::Upright, UpAxis::Y, "stl", AxisTurn::NegateZ},
+        {Axes::Upright, std::nullopt, "slp", AxisTurn::None},
+        {Axes::Upright, UpAxis::Z, "slp", AxisTurn::ExchangeYZ},
+        {Axes::Keep, std::nullopt, "stl", AxisTurn::None},
+        {Axes::ExchangeYZ, std::nullopt, "slp", AxisTurn::ExchangeYZ},
+    };
+    for (const Case& c : cases) {
+        ConvertOptions options;
+        options.format = ReaderNamed(c.reader);
+        options.output.axes = c.axes;
+        options.output.up = c.up;
+        EXPECT_EQ(TurnOf(options), c.turn) << c.reader << " " << static_cast<int>(c.axes);
+    }
+    // A y-up format, as the indexed formats declare: Z negated.
+    EXPECT_EQ(TurnFor(Axes::Upright, std::nullopt, UpAxis::Y), AxisTurn::NegateZ);
 }
 
 // Textures through the seam, over two solids as a reader of several solids gives them: the union

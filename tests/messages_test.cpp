@@ -155,6 +155,11 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
         {"manip", "in.slp out.pov --manip", 2, m + "--manip needs a text\n", m + "--manip braucht einen Text\n"},
         {"y-up and rotate", "--y-up --rotate in.slp out.pov", 2, m + "--y-up and --rotate exclude each other\n",
          m + "--y-up und --rotate schlie\xC3\x9F" "en einander aus\n"},
+        {"up", "--up x in.stl out.pov", 2, m + "--up needs z or y\n", m + "--up braucht z oder y\n"},
+        {"up and keep-axes", "--up=y --keep-axes in.stl out.pov", 2, m + "--up and --keep-axes exclude each other\n",
+         m + "--up und --keep-axes schlie\xC3\x9F" "en einander aus\n"},
+        {"up and rotate", "--rotate --up z in.stl out.pov", 2, m + "--up and --rotate exclude each other\n",
+         m + "--up und --rotate schlie\xC3\x9F" "en einander aus\n"},
         {"too many names", "in.slp out.pov more.pov", 2, m + "too many file names\n", m + "zu viele Dateinamen\n"},
     };
     for (const Case& c : cases) Check(c);

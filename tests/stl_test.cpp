@@ -548,7 +548,7 @@ TEST_F(StlTest, FacetColoursReachEveryForm) {
                              (form == WriterNamed("mesh2") ? ", mesh2" : ", union"));
                 ConvertOptions options;
                 options.output.smooth = smooth;
-                options.output.yUp = yUp;
+                options.output.axes = yUp ? Axes::ExchangeYZ : Axes::Keep;
                 options.scene.corners = true;
                 options.output.form = form;
                 const std::string out = Convert(file, options);
