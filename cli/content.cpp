@@ -52,12 +52,6 @@ std::optional<Bytes> ReadEnds(const std::string& name) {
 
 bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
-std::string_view FirstWord(std::string_view text) {
-    const std::size_t from = text.find_first_not_of(" \t\r\n");
-    if (from == std::string_view::npos) return {};
-    return text.substr(from, text.find_first_of(" \t\r\n", from) - from);
-}
-
 // Whether a line of text starts with the word and a blank.
 bool HasLineStarting(std::string_view text, std::string_view word) {
     for (std::size_t at = 0; at < text.size();) {
@@ -104,11 +98,7 @@ std::string ForeignKind(std::string_view head, std::string_view tail, bool certa
     for (const auto& [signature, kind] : kSignatures)
         if (StartsWith(head, signature)) return NoMesh(kind);
     if (StartsWith(head, "glTF")) return NotYet("a glTF mesh");
-    if (StartsWith(head, "ply\n") || StartsWith(head, "ply\r\n")) return NotYet("a PLY mesh");
     if (certainOnly) return {};
-    const std::string_view first = FirstWord(head);
-    for (std::string_view off : {"OFF", "COFF", "NOFF", "CNOFF", "STOFF", "4OFF"})
-        if (first == off) return NotYet("an OFF mesh");
     if (StartsWith(head.substr(head.find_first_not_of(" \t\r\n") == std::string_view::npos ? head.size()
                                                                                            : head.find_first_not_of(" \t\r\n")),
                    "{") &&
