@@ -81,6 +81,8 @@ public:
     std::vector<std::vector<std::string>> values;
 };
 
+using Point = std::array<Extended, 3>;
+
 struct Outcome {
     Recorder sink;
     bool failed = false;
@@ -89,10 +91,10 @@ struct Outcome {
     std::string message;
     std::uint64_t line = 0;
     Fault kind = Fault::Other;
+    Point low{}, high{};  // the run's bounds afterwards
 };
 
-using Point = std::array<Extended, 3>;
-using Triangle = std::array<Point, 3>;
+using Triangle = std::array<std::array<Extended, 3>, 3>;
 
 std::vector<Triangle> Triangles(const Recorder& sink) {
     std::vector<Triangle> found;
@@ -129,6 +131,8 @@ protected:
             out.line = e.Line();
             out.kind = e.Kind();
         }
+        out.low = {shown.MinPnt.X, shown.MinPnt.Y, shown.MinPnt.Z};
+        out.high = {shown.MaxPnt.X, shown.MaxPnt.Y, shown.MaxPnt.Z};
         return out;
     }
     Outcome Ply(std::string_view bytes, ConvertOptions options = {}) { return Read("ply", bytes, "model.ply", options); }
@@ -224,6 +228,8 @@ TEST_F(IndexedTest, SameMeshFromEveryFormGivesTheSameTriangles) {
         EXPECT_EQ(out.sink.name, "part") << c.what;
         EXPECT_EQ(out.sink.color, "1,1,1") << c.what;
         EXPECT_TRUE(out.sink.ended) << c.what;
+        EXPECT_EQ(out.low, (Point{0, 0, -0.25})) << c.what;
+        EXPECT_EQ(out.high, (Point{2, 2, 0.5})) << c.what;
         for (const TFace& f : out.sink.faces) EXPECT_FALSE(f.HasNormals || f.HasUv || f.HasColors || f.Texture) << c.what;
     }
 }

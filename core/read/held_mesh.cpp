@@ -38,9 +38,20 @@ std::optional<std::pair<std::uint64_t, std::uint32_t>> HeldMesh::FirstIndexOutOf
 }
 
 HeldMesh::Passed HeldMesh::Pass(MeshSink& sink, RunState& run, std::uint16_t imageTexture) const {
+    return vertices_.Narrow() ? PassWith(vertices_.Doubles(), sink, run, imageTexture)
+                              : PassWith(vertices_.Wide(), sink, run, imageTexture);
+}
+
+// The table's values as they are stored, so that each corner costs no choice between the two.
+template <typename Real>
+HeldMesh::Passed HeldMesh::PassWith(const std::vector<Real>& table, MeshSink& sink, RunState& run,
+                                    std::uint16_t imageTexture) const {
     const unsigned stride = layout_.Stride();
     const unsigned normalAt = 3, uvAt = 3 + (layout_.normals ? 3 : 0), colorAt = uvAt + (layout_.uv ? 2 : 0);
     Passed passed;
+    // The bounds of the corners passed on, widened once at the end: the same box, compared in
+    // the table's own type.
+    Real low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
     TFace face;
     std::vector<T3Pnt> points;
     std::vector<std::uint32_t> triangles;
@@ -55,16 +66,21 @@ HeldMesh::Passed HeldMesh::Pass(MeshSink& sink, RunState& run, std::uint16_t ima
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t index = faces_[corners + at[k]];
             const std::size_t v = std::size_t{index} * stride;
-            face.Vertices[k] = {vertices_[v], vertices_[v + 1], vertices_[v + 2]};
-            run.Widen(face.Vertices[k]);
+            face.Vertices[k] = {table[v], table[v + 1], table[v + 2]};
+            for (int axis = 0; axis < 3; ++axis) {
+                const Real value = table[v + axis];
+                if (passed.triangles == 0 && k == 0) low[axis] = high[axis] = value;
+                if (value < low[axis]) low[axis] = value;
+                if (value > high[axis]) high[axis] = value;
+            }
             if (layout_.normals)
-                face.Normals[k] = {vertices_[v + normalAt], vertices_[v + normalAt + 1], vertices_[v + normalAt + 2]};
+                face.Normals[k] = {table[v + normalAt], table[v + normalAt + 1], table[v + normalAt + 2]};
             if (ownUv) face.Uv[k] = {faceUv_[uvAtFace + 2 * at[k]], faceUv_[uvAtFace + 2 * at[k] + 1]};
-            else if (layout_.uv) face.Uv[k] = {vertices_[v + uvAt], vertices_[v + uvAt + 1]};
+            else if (layout_.uv) face.Uv[k] = {table[v + uvAt], table[v + uvAt + 1]};
             if (layout_.colors)
-                face.Colors[k] = {vertices_[v + colorAt] / layout_.colorScale[0],
-                                  vertices_[v + colorAt + 1] / layout_.colorScale[1],
-                                  vertices_[v + colorAt + 2] / layout_.colorScale[2]};
+                face.Colors[k] = {table[v + colorAt] / layout_.colorScale[0],
+                                  table[v + colorAt + 1] / layout_.colorScale[1],
+                                  table[v + colorAt + 2] / layout_.colorScale[2]};
         }
         face.Texture = imageTexture != 0 && face.HasUv ? imageTexture
                        : number < textures_.size()      ? textures_[number]
@@ -96,7 +112,7 @@ HeldMesh::Passed HeldMesh::Pass(MeshSink& sink, RunState& run, std::uint16_t ima
             points.clear();
             for (std::uint32_t k = 0; k < n; ++k) {
                 const std::size_t v = std::size_t{faces_[at + k]} * stride;
-                points.push_back({vertices_[v], vertices_[v + 1], vertices_[v + 2]});
+                points.push_back({table[v], table[v + 1], table[v + 2]});
             }
             triangles.clear();
             if (!CutPolygon(points, triangles)) ++passed.flat;
@@ -105,6 +121,10 @@ HeldMesh::Passed HeldMesh::Pass(MeshSink& sink, RunState& run, std::uint16_t ima
         }
         if (head & kOwnUv) uvAtFace += 2 * std::size_t{n};
         at += n;
+    }
+    if (passed.triangles > 0) {
+        run.Widen(low[0], low[1], low[2]);
+        run.Widen(high[0], high[1], high[2]);
     }
     return passed;
 }

@@ -31,6 +31,9 @@ public:
     }
     Extended operator[](std::size_t i) const { return narrow_ ? Extended(doubles_[i]) : wide_[i]; }
     std::size_t Size() const noexcept { return narrow_ ? doubles_.size() : wide_.size(); }
+    bool Narrow() const noexcept { return narrow_; }
+    const std::vector<double>& Doubles() const noexcept { return doubles_; }
+    const std::vector<Extended>& Wide() const noexcept { return wide_; }
 
 private:
     bool narrow_;
@@ -94,6 +97,9 @@ public:
     Passed Pass(MeshSink& sink, RunState& run, std::uint16_t imageTexture) const;
 
 private:
+    template <typename Real>
+    Passed PassWith(const std::vector<Real>& vertices, MeshSink& sink, RunState& run, std::uint16_t imageTexture) const;
+
     static constexpr std::uint32_t kOwnUv = 1u << 31, kStrip = 1u << 30, kCount = kStrip - 1;
 
     VertexLayout layout_;

@@ -1,5 +1,6 @@
 #include "core/read/ply_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -166,19 +167,39 @@ private:
     std::size_t pos_ = 0, end_ = 0;
 };
 
-Extended Decode(const unsigned char* p, Scalar type, bool big) {
-    const std::size_t n = SizeOf(type);
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < n; ++i) bits |= std::uint64_t{p[big ? n - 1 - i : i]} << (8 * i);
+// A value of the file's byte order.
+template <typename T>
+T Load(const unsigned char* p, bool big) {
+    unsigned char bytes[sizeof(T)];
+    if (big) std::reverse_copy(p, p + sizeof(T), bytes);
+    else std::memcpy(bytes, p, sizeof(T));
+    T v;
+    std::memcpy(&v, bytes, sizeof(T));
+    return v;
+}
+
+// Every type's values are exactly doubles.
+double Decode(const unsigned char* p, Scalar type, bool big) {
     switch (type) {
-    case Scalar::Int8: return static_cast<std::int8_t>(bits);
-    case Scalar::Uint8: return static_cast<std::uint8_t>(bits);
-    case Scalar::Int16: return static_cast<std::int16_t>(bits);
-    case Scalar::Uint16: return static_cast<std::uint16_t>(bits);
-    case Scalar::Int32: return static_cast<std::int32_t>(bits);
-    case Scalar::Uint32: return static_cast<std::uint32_t>(bits);
-    case Scalar::Float32: return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-    default: return std::bit_cast<double>(bits);
+    case Scalar::Int8: return static_cast<std::int8_t>(p[0]);
+    case Scalar::Uint8: return p[0];
+    case Scalar::Int16: return Load<std::int16_t>(p, big);
+    case Scalar::Uint16: return Load<std::uint16_t>(p, big);
+    case Scalar::Int32: return Load<std::int32_t>(p, big);
+    case Scalar::Uint32: return Load<std::uint32_t>(p, big);
+    case Scalar::Float32: return Load<float>(p, big);
+    default: return Load<double>(p, big);
+    }
+}
+
+std::int64_t DecodeInteger(const unsigned char* p, Scalar type, bool big) {
+    switch (type) {
+    case Scalar::Int8: return static_cast<std::int8_t>(p[0]);
+    case Scalar::Uint8: return p[0];
+    case Scalar::Int16: return Load<std::int16_t>(p, big);
+    case Scalar::Uint16: return Load<std::uint16_t>(p, big);
+    case Scalar::Int32: return Load<std::int32_t>(p, big);
+    default: return Load<std::uint32_t>(p, big);
     }
 }
 
@@ -465,7 +486,7 @@ private:
         }
         const std::size_t n = SizeOf(type);
         if (!input_.Have(n)) CutShort(*current_, number_);
-        const Extended v = Decode(input_.Take(n), type, encoding_ == Encoding::Big);
+        const double v = Decode(input_.Take(n), type, encoding_ == Encoding::Big);
         if (kept && !std::isfinite(v))
             throw At(*current_, number_, "ein Wert ist keine endliche Zahl", N_("a value is not a finite number"),
                      N_("%s %s: a value is not a finite number"), {});
@@ -482,7 +503,11 @@ private:
 
     // A whole number of a text file, or the value of an integer type.
     std::int64_t Whole(Scalar type) {
-        if (encoding_ != Encoding::Ascii) return static_cast<std::int64_t>(ScalarValue(type, false));
+        if (encoding_ != Encoding::Ascii) {
+            const std::size_t n = SizeOf(type);
+            if (!input_.Have(n)) CutShort(*current_, number_);
+            return DecodeInteger(input_.Take(n), type, encoding_ == Encoding::Big);
+        }
         const std::string_view token = Token();
         const auto value = WholeNumber(token);
         if (!value)
