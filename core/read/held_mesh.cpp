@@ -153,8 +153,11 @@ void PassObject(const ReadRun& run, const HeldMesh& mesh, const std::vector<Mate
     run.state.EndSolid();
     sink.EndFile();
     if (passed.flat > 0 && options.warnings)
-        options.warnings->Tell(Decimal(passed.flat) + " Fl\xE4" "chen mit allen Ecken auf einer Geraden ausgelassen",
-                               N_("%s faces with every corner on one line left out"), {Decimal(passed.flat)});
+        options.warnings->Tell(Decimal(passed.flat) + (passed.flat == 1 ? " Fl\xE4" "che" : " Fl\xE4" "chen") +
+                                   " mit allen Ecken auf einer Geraden ausgelassen",
+                               passed.flat == 1 ? N_("%s face with every corner on one line left out")
+                                                : N_("%s faces with every corner on one line left out"),
+                               {Decimal(passed.flat)});
 }
 
 }  // namespace meshmill
