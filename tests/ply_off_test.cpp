@@ -472,6 +472,8 @@ TEST_F(IndexedTest, PlyFaultsNameTheirPlaceAndPassNothing) {
         {"unknown format", "ply\nformat binary 1.0\nend_header\n",
          "the format line '%s' is not read (ascii, binary_little_endian or binary_big_endian 1.0)", 2},
         {"unknown header word", kAsciiHead + "elements vertex 3\n", "unknown word '%s' in the PLY header", 3, {"elements"}},
+        {"a long word shown by its start", kAsciiHead + std::string(100, 'q') + "\n", "unknown word '%s' in the PLY header",
+         3, {std::string(64, 'q') + "..."}},
         {"property before element", kAsciiHead + "property float x\n", "a property before any element", 3},
         {"unknown type", kAsciiHead + "element vertex 3\nproperty real x\n", "a property needs a known type and a name", 4},
         {"list length of float type", kAsciiHead + "element face 1\nproperty list float int vertex_indices\n",

@@ -12,6 +12,11 @@ std::string Decimal(std::uint64_t n) {
     return std::string(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
 
+std::string Shown(std::string_view text) {
+    constexpr std::size_t Most = 64;
+    return text.size() > Most ? std::string(text.substr(0, Most)) + "..." : std::string(text);
+}
+
 EConvertError LineFault(std::uint64_t line, std::string_view german, const char* english,
                         std::vector<std::string> values) {
     EConvertError error("Zeile " + Decimal(line) + ": " + std::string(german));
@@ -27,9 +32,7 @@ EConvertError FileFault(std::string_view german, const char* english, std::vecto
 }
 
 EConvertError NumberFault(std::uint64_t line, std::string_view token) {
-    // A message has at most 255 bytes: a long token is shown by its start.
-    constexpr std::size_t Shown = 64;
-    const std::string shown = token.size() > Shown ? std::string(token.substr(0, Shown)) + "..." : std::string(token);
+    const std::string shown = Shown(token);
     EConvertError error("Zeile " + Decimal(line) + ": " + NumberError(shown).Message());
     error.SetNumber(shown);
     error.SetLine(line);

@@ -12,6 +12,9 @@
 namespace meshmill {
 
 std::string Decimal(std::uint64_t n);
+// Text of the file as a message shows it: its first 64 bytes, "..." after a longer one, so that
+// the reason still fits.
+std::string Shown(std::string_view text);
 
 // At a line (from 1) of a text file: the German text gets "Zeile N: " before it, the English
 // form (without the line, which the front end puts beside the file's name) the line of the error.

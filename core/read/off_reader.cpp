@@ -142,10 +142,9 @@ public:
             for (std::size_t k = 1; k <= n; ++k) {
                 if (!IsWhole(words[k]) || words[k].size() > 10 || Count(words[k]) >= vertices)
                     throw LineFault(line_,
-                                    "Eckenindex " + std::string(words[k].substr(0, 64)) + " au\xDF" "erhalb der " +
-                                        Decimal(vertices) + " Ecken",
-                                    N_("vertex index %s out of range (%s vertices)"),
-                                    {std::string(words[k].substr(0, 64)), Decimal(vertices)});
+                                    "Eckenindex " + Shown(words[k]) + " au\xDF" "erhalb der " + Decimal(vertices) +
+                                        " Ecken",
+                                    N_("vertex index %s out of range (%s vertices)"), {Shown(words[k]), Decimal(vertices)});
                 mesh_->AddCorner(static_cast<std::uint32_t>(Count(words[k])));
             }
             mesh_->EndFace();

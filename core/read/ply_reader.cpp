@@ -255,9 +255,9 @@ private:
                 const bool known = name == "ascii" || name == "binary_little_endian" || name == "binary_big_endian";
                 encoding_ = name == "ascii" ? Encoding::Ascii : name == "binary_big_endian" ? Encoding::Big : Encoding::Little;
                 if (!known || version != "1.0" || !words.Next().empty())
-                    throw LineFault(line_, "die Formatzeile '" + std::string(*text) + "' wird nicht gelesen",
+                    throw LineFault(line_, "die Formatzeile '" + Shown(*text) + "' wird nicht gelesen",
                                     N_("the format line '%s' is not read (ascii, binary_little_endian or binary_big_endian 1.0)"),
-                                    {std::string(*text)});
+                                    {Shown(*text)});
                 format = true;
             } else if (keyword == "element") {
                 Element element;
@@ -299,8 +299,8 @@ private:
                                     N_("a property needs a known type and a name"), {});
                 elements_.back().properties.push_back(std::move(property));
             } else {
-                throw LineFault(line_, "unbekanntes Wort '" + std::string(keyword) + "' im PLY-Kopf",
-                                N_("unknown word '%s' in the PLY header"), {std::string(keyword)});
+                throw LineFault(line_, "unbekanntes Wort '" + Shown(keyword) + "' im PLY-Kopf",
+                                N_("unknown word '%s' in the PLY header"), {Shown(keyword)});
             }
         }
         if (!format) throw FileFault("Der PLY-Kopf hat keine format-Zeile", N_("the PLY header has no format line"), {});
@@ -431,8 +431,8 @@ private:
                 }
             }
             if (encoding_ == Encoding::Ascii && !words_->Next().empty())
-                throw LineFault(line_, "mehr Werte, als ein Element " + element.name + " hat",
-                                N_("more values than a %s element has"), {element.name});
+                throw LineFault(line_, "mehr Werte, als ein Element " + Shown(element.name) + " hat",
+                                N_("more values than a %s element has"), {Shown(element.name)});
             if (vertices) {
                 for (unsigned k = 0; k < layout_.Stride(); ++k) mesh_->AddVertexValue(values[k]);
             } else if (element.kind == Kind::Face) {
@@ -466,10 +466,10 @@ private:
     }
 
     [[noreturn]] void CutShort(const Element& element, std::uint64_t done) const {
-        throw FileFault("Die Datei endet im Element " + element.name + " nach " + Decimal(done) + " von " +
+        throw FileFault("Die Datei endet im Element " + Shown(element.name) + " nach " + Decimal(done) + " von " +
                             Decimal(element.count),
                         N_("the file ends in element %s after %s of %s"),
-                        {element.name, Decimal(done), Decimal(element.count)});
+                        {Shown(element.name), Decimal(done), Decimal(element.count)});
     }
 
     // One value: a token of the line, or the bytes of its type. kept: a value that is used, which
@@ -496,8 +496,8 @@ private:
     std::string_view Token() {
         const std::string_view token = words_->Next();
         if (token.empty())
-            throw LineFault(line_, "zu wenige Werte f\xFCr ein Element " + current_->name,
-                            N_("too few values for a %s element"), {current_->name});
+            throw LineFault(line_, "zu wenige Werte f\xFCr ein Element " + Shown(current_->name),
+                            N_("too few values for a %s element"), {Shown(current_->name)});
         return token;
     }
 
@@ -511,8 +511,8 @@ private:
         const std::string_view token = Token();
         const auto value = WholeNumber(token);
         if (!value)
-            throw LineFault(line_, "'" + std::string(token.substr(0, 64)) + "' ist keine ganze Zahl",
-                            N_("'%s' is not a whole number"), {std::string(token.substr(0, 64))});
+            throw LineFault(line_, "'" + Shown(token) + "' ist keine ganze Zahl", N_("'%s' is not a whole number"),
+                            {Shown(token)});
         return *value;
     }
 
