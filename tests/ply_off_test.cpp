@@ -408,6 +408,32 @@ TEST_F(IndexedTest, PlyFaceColoursTexcoordsAndTextureFile) {
     EXPECT_EQ(textured.sink.faces[1].Texture, 0);
 }
 
+// Texture ids are 16 bits: 65534 face colours and the texture image.
+TEST_F(IndexedTest, PlyFaceColoursUpToTheTexturesThereAreRoomFor) {
+    auto colored = [](int faces) {
+        std::string bytes = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+                            "property float y\nproperty float z\nelement face " + std::to_string(faces) +
+                            "\nproperty list uchar int vertex_indices\nproperty uchar red\nproperty uchar green\n"
+                            "property uchar blue\nend_header\n";
+        for (double v : {0, 0, 0, 1, 0, 0, 0, 1, 0}) Put(bytes, "float", v, false);
+        for (int i = 0; i < faces; ++i) {
+            Put(bytes, "uchar", 3, false);
+            for (int k : {0, 1, 2}) Put(bytes, "int", k, false);
+            for (int channel : {i & 255, i >> 8, 7}) Put(bytes, "uchar", channel, false);
+        }
+        return bytes;
+    };
+    const Outcome most = Ply(colored(65534));
+    ASSERT_FALSE(most.failed) << most.message;
+    EXPECT_EQ(most.sink.materials.size(), 65534u);
+    EXPECT_EQ(most.sink.faces.back().Texture, 65534);
+    const Outcome over = Ply(colored(65535));
+    ASSERT_TRUE(over.failed);
+    EXPECT_EQ(over.english, "%s %s: more than 65534 face colours");
+    EXPECT_EQ(over.values, (std::vector<std::string>{"face", "65535"}));
+    EXPECT_EQ(over.sink.calls, 0);
+}
+
 TEST_F(IndexedTest, TriangleStripsRestartAndKeepTheirWinding) {
     const Outcome out = Ply(kAsciiHead + "element vertex 5\n" + kXyz +
                             "element tristrips 1\nproperty list int int vertex_indices\nend_header\n" +
