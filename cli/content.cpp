@@ -54,12 +54,6 @@ std::optional<Bytes> ReadEnds(const std::string& name) {
 
 bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
-std::string_view FirstWord(std::string_view text) {
-    const std::size_t from = text.find_first_not_of(" \t\r\n");
-    if (from == std::string_view::npos) return {};
-    return text.substr(from, text.find_first_of(" \t\r\n", from) - from);
-}
-
 // Whether a line of text starts with the word and a blank.
 bool HasLineStarting(std::string_view text, std::string_view word) {
     for (std::size_t at = 0; at < text.size();) {
@@ -82,8 +76,6 @@ struct Foreign {
 
 constexpr Foreign k3mf{N_("a 3MF mesh, which Meshmill does not read yet"), N_("3MF mesh")};
 constexpr Foreign kGltf{N_("a glTF mesh, which Meshmill does not read yet"), N_("glTF mesh")};
-constexpr Foreign kPly{N_("a PLY mesh, which Meshmill does not read yet"), N_("PLY mesh")};
-constexpr Foreign kOff{N_("an OFF mesh, which Meshmill does not read yet"), N_("OFF mesh")};
 constexpr Foreign kObj{N_("an OBJ mesh, which Meshmill does not read yet"), N_("OBJ mesh")};
 constexpr Foreign kZip{N_("a ZIP archive, not a mesh file")};
 constexpr Foreign kPov{N_("a POV-Ray file, not a mesh file")};
@@ -117,11 +109,7 @@ const Foreign* Recognised(std::string_view head, std::string_view tail, bool cer
     for (const auto& [signature, kind] : kSignatures)
         if (StartsWith(head, signature)) return &kind;
     if (StartsWith(head, "glTF")) return &kGltf;
-    if (StartsWith(head, "ply\n") || StartsWith(head, "ply\r\n")) return &kPly;
     if (certainOnly) return nullptr;
-    const std::string_view first = FirstWord(head);
-    for (std::string_view off : {"OFF", "COFF", "NOFF", "CNOFF", "STOFF", "4OFF"})
-        if (first == off) return &kOff;
     if (StartsWith(head.substr(head.find_first_not_of(" \t\r\n") == std::string_view::npos ? head.size()
                                                                                            : head.find_first_not_of(" \t\r\n")),
                    "{") &&

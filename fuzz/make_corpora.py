@@ -90,6 +90,44 @@ def binary_stl(faces, header=b"", colours=None):
     return head + struct.pack("<I", len(faces)) + body
 
 
+def ply(fmt, points, faces, faces_first=False, colours=False, normals=False, index="int"):
+    """An indexed mesh as PLY; binary ones with float corners and the given index type."""
+    head = "ply\nformat %s 1.0\ncomment for fuzzing\n" % fmt
+    vertex = "element vertex %d\nproperty float x\nproperty float y\nproperty float z\n" % len(points)
+    if normals:
+        vertex += "property float nx\nproperty float ny\nproperty float nz\n"
+    if colours:
+        vertex += "property uchar red\nproperty uchar green\nproperty uchar blue\nproperty uchar alpha\n"
+    face = "element face %d\nproperty list uchar %s vertex_indices\n" % (len(faces), index)
+    head += (face + vertex if faces_first else vertex + face) + "end_header\n"
+    big = fmt == "binary_big_endian"
+    order = ">" if big else "<"
+    code = {"int": "i", "uint16": "H", "uint": "I"}[index]
+
+    def vertex_values(i, p):
+        values = list(p)
+        if normals:
+            values += [0.0, 0.0, 1.0]
+        if colours:
+            values += [(40 * i) % 256, 255 - i, 7, 255]
+        return values
+    if fmt == "ascii":
+        vs = "".join(" ".join(num(v) if isinstance(v, float) else str(v) for v in vertex_values(i, p)) + "\n"
+                     for i, p in enumerate(points))
+        fs = "".join("%d %s\n" % (len(f), " ".join(str(i) for i in f)) for f in faces)
+        return (head + (fs + vs if faces_first else vs + fs)).encode()
+    vs = b""
+    for i, p in enumerate(points):
+        values = vertex_values(i, p)
+        vs += struct.pack(order + "fff", *values[:3])
+        if normals:
+            vs += struct.pack(order + "fff", *values[3:6])
+        if colours:
+            vs += bytes(values[-4:])
+    fs = b"".join(struct.pack(order + "B" + code * len(f), len(f), *f) for f in faces)
+    return head.encode() + (fs + vs if faces_first else vs + fs)
+
+
 def write(target, name, data):
     folder = os.path.join(ROOT, target)
     os.makedirs(folder, exist_ok=True)
@@ -143,6 +181,38 @@ def main():
     write("stl_binary_fuzz", "pyramid.stl", stl_bin)
     write("stl_binary_fuzz", "ring-colours.stl", stl_colours)
     write("stl_binary_fuzz", "ring-many.stl", b"\x00\x01" + stl_many[2:])
+
+    # ply_fuzz and off_fuzz: a box and a pyramid as indexed meshes, in every PLY encoding, with
+    # colours, normals, UV, strips and faces before vertices; OFF with its prefixes.
+    box_points = [(x, y, z) for x in (0, 2) for y in (0, 1.5) for z in (0, 0.25)]
+    box_quads = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
+    for name, fmt in (("box-ascii.ply", "ascii"), ("box-le.ply", "binary_little_endian"),
+                      ("box-be.ply", "binary_big_endian")):
+        write("ply_fuzz", name, ply(fmt, box_points, box_quads))
+    write("ply_fuzz", "box-faces-first.ply", ply("binary_little_endian", box_points, box_quads, faces_first=True))
+    write("ply_fuzz", "box-coloured.ply", ply("ascii", box_points, box_quads, colours=True, normals=True))
+    write("ply_fuzz", "box-coloured-be.ply", ply("binary_big_endian", box_points, box_quads, colours=True,
+                                                 normals=True, index="uint16"))
+    write("ply_fuzz", "strips.ply",
+          b"ply\nformat ascii 1.0\ncomment TextureFile wood.png\nobj_info made for fuzzing\nelement vertex 5\n"
+          b"property float x\nproperty float y\nproperty float z\nproperty float s\nproperty float t\n"
+          b"element tristrips 1\nproperty list int int vertex_indices\nend_header\n"
+          b"0 0 0 0 0\n2 0 0 1 0\n2 1 0 1 1\n0 1 0.5 0 1\n1 2 -0.25 0.5 0.5\n9 0 1 3 2 -1 2 2 3 4\n")
+    write("ply_fuzz", "texcoord.ply",
+          b"ply\nformat ascii 1.0\nelement vertex 4\nproperty double x\nproperty double y\nproperty double z\n"
+          b"element face 2\nproperty list uchar uint vertex_index\nproperty list uchar float texcoord\n"
+          b"property uchar red\nproperty uchar green\nproperty uchar blue\nend_header\n"
+          b"0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2 6 0 0 1 0 1 1 255 0 0\n4 0 1 2 3 0 0 0 255\n")
+    off_box = "OFF\n# a box\n%d %d 0\n" % (len(box_points), len(box_quads))
+    off_box += "".join("%s %s %s\n" % tuple(num(c) for c in p) for p in box_points)
+    off_box += "".join("4 %d %d %d %d\n" % q for q in box_quads)
+    write("off_fuzz", "box.off", off_box.encode())
+    write("off_fuzz", "pyramid-coff.off",
+          b"COFF 5 5 8\n2 0 0 255 0 0 255\n8 0 0 0 255 0 255\n8 6 0 0 0 255 255\n2 6 0 1 1 1 1\n5 3 8 0.5 0.5 0.5 1\n"
+          b"3 0 1 4 255 0 0\n3 1 2 4 0 1 0 1\n3 2 3 4 7\n3 3 0 4\n4 0 3 2 1 0.25 0.25 0.25\n")
+    write("off_fuzz", "stcn.off",
+          b"STCNOFF\r\n3 1\r\n0 0 0 0 0 1 255 255 255 1 0 0\r\n1 0 0 0 0 1 0 0 0 1 1 0\r\n"
+          b"0 1 0 0 0 1 0.5 0.5 0.5 1 0 1 # last\r\n3 0 1 2\r\n")
 
     # scene_naming_fuzz: byte 0 even a scene (six ten-byte values, the include's name, NUL, an
     # object), odd a list of input names.

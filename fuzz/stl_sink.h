@@ -21,8 +21,11 @@ inline void Require(bool condition) {
 
 class CheckingSink final : public MeshSink {
 public:
+    // source: the format the reader must name.
+    explicit CheckingSink(std::string_view source = "STL") : source_(source) {}
+
     void BeginFile(std::string_view source) override {
-        Require(state_ == State::Fresh && source == "STL");
+        Require(state_ == State::Fresh && source == source_);
         state_ = State::InFile;
     }
     void BeginSolid(const SolidInfo&) override {
@@ -38,6 +41,11 @@ public:
         for (const T3Pnt* points : {face.Vertices, face.Normals})
             for (int i = 0; i < 3; ++i)
                 Require(std::isfinite(points[i].X) && std::isfinite(points[i].Y) && std::isfinite(points[i].Z));
+        for (int i = 0; i < 3; ++i) {
+            Require(!face.HasUv || (std::isfinite(face.Uv[i].U) && std::isfinite(face.Uv[i].V)));
+            Require(!face.HasColors || (std::isfinite(face.Colors[i].R) && std::isfinite(face.Colors[i].G) &&
+                                        std::isfinite(face.Colors[i].B)));
+        }
         ++facets;
     }
     void EndSolid(const SolidInfo&) override {
@@ -49,11 +57,13 @@ public:
         state_ = State::Done;
     }
     bool Done() const { return state_ == State::Done; }
+    bool Fresh() const { return state_ == State::Fresh; }
 
     std::uint64_t facets = 0;
     std::uint32_t textures = 0;
 
 private:
+    std::string_view source_;
     enum class State { Fresh, InFile, InSolid, Done } state_ = State::Fresh;
 };
 

@@ -142,8 +142,8 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
          m + "--size braucht BxH, von 1x1 bis 16384x16384\n"},
         {"size alone", "--size 2x2 in.slp out.pov", 2, m + "--size needs --scene or --preview\n",
          m + "--size braucht --scene oder --preview\n"},
-        {"from", "--from obj in.slp out.pov", 2, m + "--from takes slp or stl, not obj\n",
-         m + "--from nimmt slp oder stl, nicht obj\n"},
+        {"from", "--from obj in.slp out.pov", 2, m + "--from takes slp, stl, ply or off, not obj\n",
+         m + "--from nimmt slp, stl, ply oder off, nicht obj\n"},
         {"preview's format", "--preview p.gif in.slp out.pov", 2,
          m + "--preview p.gif: the picture's name must end in .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr or .hdr\n",
          m + "--preview p.gif: der Name des Bildes muss auf .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr oder .hdr "
@@ -244,6 +244,31 @@ TEST_F(MessagesTest, StlFaultsAndWarnings) {
          m + "short.stl: Keine g\xC3\xBCltige bin\xC3\xA4re STL-Datei: 2 Facetten brauchen 184 Bytes, vorhanden sind 134\n"},
         {"trailing bytes", "pad.stl out.pov", 0, m + "pad.stl: warning: 10 bytes after the last facet ignored\n",
          m + "pad.stl: warning: 10 Bytes nach der letzten Facette ignoriert\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// The PLY and OFF readers' faults and warning, by line or by element, in the user's language.
+TEST_F(MessagesTest, PlyAndOffFaultsAndWarnings) {
+    const std::string head = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                             "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    WriteFile(dir_.File("index.ply"), head + "0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n");
+    WriteFile(dir_.File("cut.ply"), head + "0 0 0\n");
+    std::string nan = "ply\nformat binary_big_endian 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+                      "property float z\nend_header\n";
+    nan += std::string("\0\0\0\0\x7f\xc0\0\0\0\0\0\0", 12);
+    WriteFile(dir_.File("nan.ply"), nan);
+    WriteFile(dir_.File("line.off"), "OFF\n4 2 0\n0 0 0\n1 0 0\n2 0 0\n0 1 0\n3 0 1 3\n4 0 1 2 2\n");
+    const std::string m = "meshmill-convert: ";
+    const std::vector<Case> cases = {
+        {"index out of range", "index.ply out.pov", 1, m + "index.ply:13: vertex index 7 out of range (3 vertices)\n",
+         m + "index.ply:13: Eckenindex 7 au\xC3\x9F" "erhalb der 3 Ecken\n"},
+        {"cut short", "cut.ply out.pov", 1, m + "cut.ply: the file ends in element vertex after 1 of 3\n",
+         m + "cut.ply: Die Datei endet im Element vertex nach 1 von 3\n"},
+        {"not finite", "nan.ply out.pov", 1, m + "nan.ply: vertex 1: a value is not a finite number\n",
+         m + "nan.ply: vertex 1: ein Wert ist keine endliche Zahl\n"},
+        {"faces on a line", "line.off out.pov", 0, m + "line.off: warning: 1 face with every corner on one line left out\n",
+         m + "line.off: warning: 1 Fl\xC3\xA4" "che mit allen Ecken auf einer Geraden ausgelassen\n"},
     };
     for (const Case& c : cases) Check(c);
 }
