@@ -116,8 +116,6 @@ std::string ForeignKind(std::string_view head, std::string_view tail, bool certa
         return NotYet("a glTF mesh");
     for (std::string_view directive : {"#declare", "#version", "#include", "#ifndef"})
         if (HasLineStarting(head, directive)) return NoMesh("a POV-Ray file");
-    if (HasLineStarting(head, "v") && (HasLineStarting(head, "f") || !HasLineStarting(head, "solid")))
-        return NotYet("an OBJ mesh");
     return {};
 }
 
