@@ -1,5 +1,6 @@
 #include "core/read/obj_reader.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -39,6 +40,13 @@ struct Packed {
         Extended v = 0;
         std::memcpy(&v, bytes + i * kValueBytes, kValueBytes);
         return v;
+    }
+    // Into a value whose other bytes (padding) do not count: byte copies, no load of the value.
+    void To(int i, Extended& v) const noexcept { std::memcpy(&v, bytes + i * kValueBytes, kValueBytes); }
+    void To(T3Pnt& p) const noexcept {
+        To(0, p.X);
+        To(1, p.Y);
+        To(2, p.Z);
     }
 };
 
@@ -135,8 +143,22 @@ private:
         while (p < end && IsBlank(*p)) ++p;
         const char* start = p;
         if (p < end && *p == '#') return {};
-        while (p < end && !IsBlank(*p)) ++p;
-        return {start, static_cast<std::size_t>(p - start)};
+        // Eight bytes at a time to the first at or below the blank (the statement's slack can be
+        // read); one that is no blank (a NUL, a control byte) stays in the token.
+        while (p < end) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t low = (word - 0x2121212121212121u) & ~word & 0x8080808080808080u;
+            if (!low) {
+                p += 8;
+                continue;
+            }
+            p += std::countr_zero(low) >> 3;
+            if (p >= end) break;
+            if (IsBlank(*p)) return {start, static_cast<std::size_t>(p - start)};
+            ++p;
+        }
+        return {start, static_cast<std::size_t>(end - start)};
     }
 
     Extended Number(std::string_view token) {
@@ -167,6 +189,8 @@ private:
         if (n < 3 || n == 5 || n > 6) throw ObjVertexNumbers(line_);
         Packed<3>& position = positions_.emplace_back();
         for (int i = 0; i < 3; ++i) position.Set(i, v[i]);
+        // The bounds take every vertex read, used or not, as they take every value of the others.
+        state_.Widen(v[0], v[1], v[2]);
         if (n == 6 && !coloured_) {
             coloured_ = true;
             // The first coloured vertex: those before it have none.
@@ -196,39 +220,50 @@ private:
         for (int i = 0; i < 3; ++i) normal.Set(i, v[i]);
     }
 
-    // One index of a corner: a whole number, not 0, within the count of its table so far.
-    std::uint64_t Index(std::string_view text, std::string_view corner, ObjTable table, std::uint64_t count) const {
-        std::size_t i = text.starts_with('-') ? 1 : 0;
-        if (i == text.size()) throw ObjNoCorner(line_, corner);
-        std::uint64_t n = 0;
-        for (; i < text.size(); ++i) {
-            if (text[i] < '0' || text[i] > '9') throw ObjNoCorner(line_, corner);
-            // Beyond any table: out of range, however many digits follow.
-            n = n > (std::uint64_t{1} << 60) ? n : n * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        }
-        if (n == 0) throw ObjIndexZero(line_);
-        if (n > count) throw ObjIndexOutOfRange(line_, text, table, count);
-        return text[0] == '-' ? count - n : n - 1;
+    // The corner that starts at start, as far as the next blank, for a message.
+    static std::string_view CornerText(const char* start, const char* end) noexcept {
+        const char* p = start;
+        while (p < end && !IsBlank(*p)) ++p;
+        return {start, static_cast<std::size_t>(p - start)};
     }
 
+    // One index of a corner at p, which it passes: a whole number, not 0, within the count of its
+    // table so far. start is the corner's.
+    std::uint64_t Index(const char*& p, const char* end, const char* start, ObjTable table, std::uint64_t count) const {
+        const char* const from = p;
+        const bool negative = p < end && *p == '-';
+        if (negative) ++p;
+        const char* const digits = p;
+        std::uint64_t n = 0;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p)
+            // Beyond any table: out of range, however many digits follow.
+            n = n > (std::uint64_t{1} << 60) ? n : n * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (p == digits) throw ObjNoCorner(line_, CornerText(start, end));
+        if (n == 0) throw ObjIndexZero(line_);
+        if (n > count) throw ObjIndexOutOfRange(line_, std::string_view(from, static_cast<std::size_t>(p - from)), table, count);
+        return negative ? count - n : n - 1;
+    }
+
+    // Each corner read in one pass: v, v/vt, v//vn, v/vt/vn (v/vt/ too), up to a blank.
     void Face(const char* p, const char* end) {
         corners_.clear();
-        for (std::string_view corner = Token(p, end); !corner.empty(); corner = Token(p, end)) {
-            const std::size_t slash = corner.find('/');
-            Corner c{Index(corner.substr(0, slash), corner, ObjTable::Vertices, positions_.size()), kNone, kNone};
-            if (slash != std::string_view::npos) {
-                const std::string_view rest = corner.substr(slash + 1);
-                const std::size_t second = rest.find('/');
-                const std::string_view uv = rest.substr(0, second);
-                if (!uv.empty()) c.uv = Index(uv, corner, ObjTable::TextureCoordinates, uvs_.size());
-                if (second != std::string_view::npos) {
-                    const std::string_view normal = rest.substr(second + 1);
-                    if (normal.empty() && uv.empty()) throw ObjNoCorner(line_, corner);
-                    if (!normal.empty()) c.normal = Index(normal, corner, ObjTable::Normals, normals_.size());
-                } else if (uv.empty()) {
-                    throw ObjNoCorner(line_, corner);
+        for (;;) {
+            while (p < end && IsBlank(*p)) ++p;
+            if (p == end || *p == '#') break;
+            const char* const start = p;
+            Corner c{Index(p, end, start, ObjTable::Vertices, positions_.size()), kNone, kNone};
+            if (p < end && *p == '/') {
+                ++p;
+                if (p < end && *p != '/' && !IsBlank(*p)) c.uv = Index(p, end, start, ObjTable::TextureCoordinates, uvs_.size());
+                if (p < end && *p == '/') {
+                    ++p;
+                    if (p < end && !IsBlank(*p)) c.normal = Index(p, end, start, ObjTable::Normals, normals_.size());
+                    else if (c.uv == kNone) throw ObjNoCorner(line_, CornerText(start, end));
+                } else if (c.uv == kNone) {
+                    throw ObjNoCorner(line_, CornerText(start, end));
                 }
             }
+            if (p < end && !IsBlank(*p)) throw ObjNoCorner(line_, CornerText(start, end));
             corners_.push_back(c);
         }
         if (corners_.size() < 3) throw ObjFewCorners(line_);
@@ -258,30 +293,33 @@ private:
         const Corner* corner[3] = {&corners_[a], &corners_[b], &corners_[c]};
         bool uv = true, normals = true, colors = coloured_;
         for (int k = 0; k < 3; ++k) {
-            face_.Vertices[k] = Position(corner[k]->vertex);
-            state_.Widen(face_.Vertices[k]);
+            positions_[corner[k]->vertex].To(face_.Vertices[k]);
             uv = uv && corner[k]->uv != kNone;
             normals = normals && corner[k]->normal != kNone;
             colors = colors && !std::isnan(colors_[corner[k]->vertex].Get(0));
         }
         face_.HasUv = uv;
         if (uv)
-            for (int k = 0; k < 3; ++k) face_.Uv[k] = {uvs_[corner[k]->uv].Get(0), uvs_[corner[k]->uv].Get(1)};
+            for (int k = 0; k < 3; ++k) {
+                uvs_[corner[k]->uv].To(0, face_.Uv[k].U);
+                uvs_[corner[k]->uv].To(1, face_.Uv[k].V);
+            }
         if (normals || face_.HasNormals)
             for (int k = 0; k < 3; ++k) {
                 if (!normals) {
                     face_.Normals[k] = {};
                     continue;
                 }
-                const Packed<3>& n = normals_[corner[k]->normal];
-                face_.Normals[k] = {n.Get(0), n.Get(1), n.Get(2)};
+                normals_[corner[k]->normal].To(face_.Normals[k]);
             }
         face_.HasNormals = normals;
         face_.HasColors = colors;
         if (colors)
             for (int k = 0; k < 3; ++k) {
                 const Packed<3>& color = colors_[corner[k]->vertex];
-                face_.Colors[k] = {color.Get(0), color.Get(1), color.Get(2)};
+                color.To(0, face_.Colors[k].R);
+                color.To(1, face_.Colors[k].G);
+                color.To(2, face_.Colors[k].B);
             }
         face_.SmoothGroup = smoothGroup_;
         face_.Texture = texture_;

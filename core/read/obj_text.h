@@ -72,8 +72,8 @@ public:
     // its tokens without the line view's slack).
     Statements(LineFile& input, bool copied) : input_(input), copied_(copied) {}
 
-    // The next statement, valid until the next call (with LineFile::ViewSlack readable bytes after
-    // it unless copied); false at the end.
+    // The next statement, valid until the next call, with LineFile::ViewSlack readable bytes
+    // after it; false at the end.
     bool Next(std::string_view& statement) {
         if (input_.AtTextEnd()) return false;
         line_ = ++read_;
@@ -101,7 +101,9 @@ private:
     std::string_view Read() {
         if (!copied_) return input_.ReadTextView();
         input_.ReadText(copy_);
-        return copy_;
+        const std::size_t size = copy_.size();
+        copy_.append(LineFile::ViewSlack, '\0');
+        return std::string_view(copy_).substr(0, size);
     }
     // Whether text ends in a backslash (blanks after it allowed), which it then loses.
     static bool Continued(std::string_view& text) noexcept {
