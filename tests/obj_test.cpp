@@ -13,6 +13,7 @@
 #include "core/lines.h"
 #include "core/read/obj_reader.h"
 #include "core/run.h"
+#include "core/testing.h"
 #include "core/warnings.h"
 #include "support/temp_dir.h"
 
@@ -436,6 +437,38 @@ TEST_F(ObjTest, ConvertsThroughTheRun) {
     const std::string out = ReadFile(dir_.File("m.pov"));
     EXPECT_EQ(out.rfind("// converted from OBJ data by Meshmill\r\n", 0), 0u);
     EXPECT_NE(out.find("\r\n// OBJECT Tri\r\n"), std::string::npos);
+}
+// The direct paths (line views, tokens eight bytes at a time, the token cache, table values as
+// bytes) give the bytes and the bounds of the exact reference path, flat, smooth and as mesh2.
+TEST_F(ObjTest, DirectPathGivesTheBytesOfTheReference) {
+    std::string text = "# numbers of every shape\r\n";
+    const char* tokens[] = {"0", "1", "-1", "0.5", "0.123456", "-12.75e1", "3.14159265358979323846", "1e-3", "+7.",
+                            ".25", "123456789012.5", "0.000049999", "2.00005"};
+    const std::size_t count = sizeof tokens / sizeof *tokens;
+    for (std::size_t i = 0; i < 60; ++i)
+        text += std::string(i % 3 ? "v " : "v\t") + tokens[i % count] + " " + tokens[(i * 7 + 3) % count] + "  " +
+                tokens[(i * 5 + 1) % count] + (i % 4 ? "\n" : " \\\n\n");
+    text += "vt 0.5 0.25\nvn 0 0 1\ns 1\n";
+    for (int i = 1; i + 3 <= 60; i += 2)
+        text += "f " + std::to_string(i) + "/1 " + std::to_string(i + 1) + "//1 " + std::to_string(i + 2) + " -1\n";
+    WriteFile(dir_.File("m.obj"), text);
+    NullStatus status;
+    for (const char* form : {"union", "mesh2"})
+        for (bool smooth : {false, true}) {
+            SCOPED_TRACE(std::string(form) + (smooth ? " smooth" : " flat"));
+            ConvertOptions options;
+            options.format = ReaderNamed("obj");
+            options.output.form = WriterNamed(form);
+            options.output.smooth = smooth;
+            ShownState direct, reference;
+            meshmill::Convert(dir_.File("m.obj"), dir_.File("direct.pov"), options, status, direct, TestKnobs{});
+            meshmill::Convert(dir_.File("m.obj"), dir_.File("reference.pov"), options, status, reference,
+                              TestKnobs{.referencePath = true});
+            EXPECT_EQ(ReadFile(dir_.File("direct.pov")), ReadFile(dir_.File("reference.pov")));
+            EXPECT_EQ(Point(direct.MaxPnt), Point(reference.MaxPnt));
+            EXPECT_EQ(Point(direct.MinPnt), Point(reference.MinPnt));
+            EXPECT_GT(ReadFile(dir_.File("direct.pov")).size(), 1500u);
+        }
 }
 }  // namespace
 }  // namespace meshmill
