@@ -339,12 +339,13 @@ TEST_F(ObjTest, MaterialsFromMaterialFiles) {
                                         "material 'nowhere' is not defined; its faces take the default pigment"}));
 }
 TEST_F(ObjTest, MissingMaterialFilesAndBadStatementsAreWarnings) {
-    Read(kTriangle + "mtllib gone.mtl\nmtllib here.mtl\nusemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\nusemtl c\nf 1 2 3\n", {},
+    Read(kTriangle + "mtllib gone.mtl\nmtllib /dev/zero\nmtllib here.mtl\nusemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\nusemtl c\nf 1 2 3\n", {},
          "model.obj",
          {{"here.mtl", "Kd 1 1 1\nnewmtl a\nKd 1 x 0\nKd 0 0 1\nKs xyz 1 1 1\nnewmtl b\nd 0.5 #\nnewmtl c\nmap_Kd -o\n"}});
     // Unknown names are what a missing file leaves: not told again.
     EXPECT_EQ(warnings.english,
               (std::vector<std::string>{"material file '" + dir_.File("gone.mtl") + "' cannot be read; its materials take the default pigment",
+                                        "material file '/dev/zero' cannot be read; its materials take the default pigment",
                                         dir_.File("here.mtl") + ":3: 'x' is not a valid number; the statement is ignored",
                                         dir_.File("here.mtl") + ":5: Ks ignored (a spectral or XYZ colour)",
                                         dir_.File("here.mtl") + ":9: '' is not a valid number; the statement is ignored"}));

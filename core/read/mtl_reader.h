@@ -24,7 +24,7 @@ struct MtlLibrary {
 // transmit itself, the later of the two counting; map_Kd's image is resolved relative to path's
 // folder, with -o and -s as the image's offset and scale, other options ignored with a warning.
 // A statement whose numbers are not read is ignored with a warning naming shownName and the
-// line. Returns false, adding nothing, when the file cannot be opened.
+// line. Returns false, adding nothing, when the file cannot be opened or is no regular file.
 bool ReadMtlFile(std::string_view path, std::string_view shownName, MtlLibrary& library, WarningSink* warnings,
                  bool reference);
 
