@@ -180,7 +180,7 @@ bool ReadMtlFile(std::string_view path, std::string_view shownName, MtlLibrary& 
     } catch (const EInOutError&) {
         return false;
     }
-    // Only a regular file: a device (/dev/zero) or a pipe would be read without end.
+    // Only a regular file: a device (/dev/zero) would be read without end.
     if (!input.SizeAtOpen()) return false;
     // A file that opens but cannot be read (a folder) is as good as missing.
     try {
