@@ -30,7 +30,7 @@ struct OutputOptions {
     bool yUp = false;       // exchange Y and Z of every corner and normal
 };
 
-// STL only: the pigment of objects without a colour of their own (POV-Ray's "r,g,b"), and for
+// STL and OBJ: the pigment of objects without a colour of their own (POV-Ray's "r,g,b"), and for
 // smooth output the largest angle between two facets that still share a vertex normal.
 struct StlOptions {
     ShortLine color = "1,1,1";
