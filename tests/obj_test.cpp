@@ -222,13 +222,14 @@ TEST_F(ObjTest, ObjectsAndGroupsAreSolidsInFileOrder) {
          "g Wheel left \nf 1 2 3\n"
          "g Body\nf 1 2 3\n"
          "o Wheel left # a comment\nf 1 2 3\n"
-         "g\nf 1 2 3\n",
+         "g\nf 1 2 3\n"
+         "o Body\nf 1 2 3\n",
          options, "parts/Car.obj");
-    EXPECT_EQ(record.solids, (std::vector<std::string>{"Car", "Body", "Wheel left", "Body_2", "Wheel left_2", "Car_2"}));
-    EXPECT_EQ(record.colors, std::vector<std::string>(6, "0.5,0.5,0.5"));
+    EXPECT_EQ(record.solids, (std::vector<std::string>{"Car", "Body", "Wheel left", "Body_2", "Wheel left_2", "Car_2", "Body_3"}));
+    EXPECT_EQ(record.colors, std::vector<std::string>(7, "0.5,0.5,0.5"));
     std::vector<std::size_t> solidOf;
     for (const Passed& f : record.facets) solidOf.push_back(f.solid);
-    EXPECT_EQ(solidOf, (std::vector<std::size_t>{0, 1, 1, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(solidOf, (std::vector<std::size_t>{0, 1, 1, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(ObjTest, FaultsNameTheirLine) {
