@@ -76,7 +76,6 @@ struct Foreign {
 
 constexpr Foreign k3mf{N_("a 3MF mesh, which Meshmill does not read yet"), N_("3MF mesh")};
 constexpr Foreign kGltf{N_("a glTF mesh, which Meshmill does not read yet"), N_("glTF mesh")};
-constexpr Foreign kObj{N_("an OBJ mesh, which Meshmill does not read yet"), N_("OBJ mesh")};
 constexpr Foreign kZip{N_("a ZIP archive, not a mesh file")};
 constexpr Foreign kPov{N_("a POV-Ray file, not a mesh file")};
 constexpr Foreign kEmpty{N_("an empty file, not a mesh file")};
@@ -117,7 +116,6 @@ const Foreign* Recognised(std::string_view head, std::string_view tail, bool cer
         return &kGltf;
     for (std::string_view directive : {"#declare", "#version", "#include", "#ifndef"})
         if (HasLineStarting(head, directive)) return &kPov;
-    if (HasLineStarting(head, "v") && (HasLineStarting(head, "f") || !HasLineStarting(head, "solid"))) return &kObj;
     return nullptr;
 }
 

@@ -191,7 +191,7 @@ std::vector<OptionEntry> MakeTable() {
         {"--rotate", "", Takes::Nothing, false, "--rotate",
          "rotate every object by -90 degrees about X (implies --keep-axes)", Flag<&Options::rotate>},
         {"--smooth", "", Takes::Nothing, false, "--smooth",
-         "write smooth triangles with the vertex normals (computed for STL)", Flag<&Options::smooth>},
+         "write smooth triangles with the vertex normals (computed for STL, and\nfor OBJ faces without their own within their smoothing groups)", Flag<&Options::smooth>},
         {"--manip", "", Takes::OneValue, false, "--manip TEXT",
          "add TEXT as a line to every object (the common manipulation string)", Manip},
         {"--up", "", Takes::OneValue, false, "--up z|y",
@@ -236,9 +236,9 @@ std::vector<OptionEntry> MakeTable() {
         {"--from", "", Takes::OneValue, false, "--from FORMAT",
          "read every input as " + EnglishList(ReaderNames()) + " (default: " + ReaderChoice() + ")", From},
         {"--color", "", Takes::ThreeWords, false, "--color R G B",
-         "STL, PLY, OFF: the colour of objects without one of their own (default 1 1 1)", Color},
+         "STL, OBJ, PLY, OFF: the colour of objects without one of their own (default 1 1 1)", Color},
         {"--crease", "", Takes::OneValue, false, "--crease DEG",
-         "STL, PLY, OFF with --smooth: edges sharper than DEG degrees stay sharp (default 30)", Crease},
+         "STL, OBJ, PLY, OFF with --smooth: edges sharper than DEG degrees stay sharp\n(default 30; OBJ faces of a numbered smoothing group ignore it)", Crease},
         {"-o", "--output-dir", Takes::OneValue, false, "-o, --output-dir DIR", "many files: write each FILE to DIR/NAME.pov",
          OutputDir},
         {"-j", "--jobs", Takes::OneValue, true, "-j, --jobs N",
@@ -318,10 +318,10 @@ const OptionEntry* OptionNamed(std::string_view word) {
 
 const std::string& HelpText() {
     static const std::string text =
-        "Converts a Render solid file (.slp), an STL file (ASCII or binary), a PLY file (.ply, ASCII or\n"
-        "binary) or an OFF file (.off) into a POV-Ray include file (.pov), one object per solid.\n"
-        "Without OUTPUT, INPUT's folder gets NAME.pov. With -o, converts each FILE into DIR/NAME.pov,\n"
-        "making DIR and its parents when they are missing.\n"
+        "Converts a Render solid file (.slp), an STL file (ASCII or binary), an OBJ file (.obj, with its\n"
+        "MTL materials), a PLY file (.ply, ASCII or binary) or an OFF file (.off) into a POV-Ray include\n"
+        "file (.pov), one object per solid. Without OUTPUT, INPUT's folder gets NAME.pov. With -o,\n"
+        "converts each FILE into DIR/NAME.pov, making DIR and its parents when they are missing.\n"
         "INPUT - reads standard input; OUTPUT - writes standard output, as it was redirected (nothing\n"
         "is emptied, an append stays an append). A file named - is given as ./-.\n"
         "\n" +

@@ -35,7 +35,7 @@ struct OutputOptions {
     std::optional<UpAxis> up;
 };
 
-// STL only: the pigment of objects without a colour of their own (POV-Ray's "r,g,b"), and for
+// STL and OBJ: the pigment of objects without a colour of their own (POV-Ray's "r,g,b"), and for
 // smooth output the largest angle between two facets that still share a vertex normal.
 struct StlOptions {
     ShortLine color = "1,1,1";

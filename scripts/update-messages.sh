@@ -11,5 +11,7 @@ xgettext --keyword=Tr --keyword=N_ --language=C++ --from-code=UTF-8 --no-locatio
   --package-name=meshmill-convert -o "$pot.new" cli/*.cpp "${core[@]}"
 { printf '# Messages of meshmill-convert.\n#\n'; sed '1,/^$/{/^# /d;/^#$/d}' "$pot.new"; } > "$pot"
 rm "$pot.new"
-msgcmp po/de.po "$pot"
+# An entry no message uses any more is left over: it fails the check as a missing one does.
+unused=$(msgcmp po/de.po "$pot" 2>&1) || { printf '%s\n' "$unused" >&2; exit 1; }
+if [ -n "$unused" ]; then printf '%s\n' "$unused" >&2; exit 1; fi
 msgfmt --check -o /dev/null po/de.po

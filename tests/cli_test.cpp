@@ -434,7 +434,7 @@ TEST_F(CliTest, UsageErrors) {
     RunResult help = Convert("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--smooth"), std::string::npos);
-    for (const char* args : {"--from obj a b", "--color 1 1", "--color 1 x 1 a b", "--color '1 1' 1 1 a b",
+    for (const char* args : {"--from dxf a b", "--color 1 1", "--color 1 x 1 a b", "--color '1 1' 1 1 a b",
                              "--crease 200 a b", "--crease 1,5 a b", "-j 0 -o . a", "-o", "-o ."}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(Convert(args).status, 2);

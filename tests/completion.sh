@@ -39,16 +39,16 @@ got=$(bash -c '
 expected="--output-dir 
 --jobs --json 
 -h 
-B.SLP a.slp c.Stl d.stl q 
+B.SLP a.slp c.Stl d.stl p.obj q 
 F.POV e.pov q 
  
 F.POV e.pov q 
 g.png h.JPG i.jpeg j.tga k.ppm l.bmp m.exr n.hdr q 
 q 
-B.SLP a.slp c.Stl d.stl q 
-B.SLP a.slp c.Stl d.stl q 
+B.SLP a.slp c.Stl d.stl p.obj q 
+B.SLP a.slp c.Stl d.stl p.obj q 
 F.POV e.pov q 
-B.SLP a.slp c.Stl d.stl q 
+B.SLP a.slp c.Stl d.stl p.obj q 
  
 F.POV e.pov q 
 y z 

@@ -142,8 +142,8 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
          m + "--size braucht BxH, von 1x1 bis 16384x16384\n"},
         {"size alone", "--size 2x2 in.slp out.pov", 2, m + "--size needs --scene or --preview\n",
          m + "--size braucht --scene oder --preview\n"},
-        {"from", "--from obj in.slp out.pov", 2, m + "--from takes slp, stl, ply or off, not obj\n",
-         m + "--from nimmt slp, stl, ply oder off, nicht obj\n"},
+        {"from", "--from dxf in.slp out.pov", 2, m + "--from takes slp, stl, obj, ply or off, not dxf\n",
+         m + "--from nimmt slp, stl, obj, ply oder off, nicht dxf\n"},
         {"preview's format", "--preview p.gif in.slp out.pov", 2,
          m + "--preview p.gif: the picture's name must end in .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr or .hdr\n",
          m + "--preview p.gif: der Name des Bildes muss auf .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr oder .hdr "
@@ -269,6 +269,24 @@ TEST_F(MessagesTest, PlyAndOffFaultsAndWarnings) {
          m + "nan.ply: vertex 1: ein Wert ist keine endliche Zahl\n"},
         {"faces on a line", "line.off out.pov", 0, m + "line.off: warning: 1 face with every corner on one line left out\n",
          m + "line.off: warning: 1 Fl\xC3\xA4" "che mit allen Ecken auf einer Geraden ausgelassen\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// The OBJ reader's faults with their line, and its warnings, in the user's language.
+TEST_F(MessagesTest, ObjFaultsAndWarnings) {
+    WriteFile(dir_.File("far.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 4\n");
+    WriteFile(dir_.File("gone.obj"), "mtllib gone.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+    WriteFile(dir_.File("lines.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nf 1 2 3\n");
+    const std::string m = "meshmill-convert: ";
+    const std::vector<Case> cases = {
+        {"index out of range", "far.obj out.pov", 1, m + "far.obj:5: index 4 is out of range: 3 vertices (v) read so far\n",
+         m + "far.obj:5: Index 4 au\xC3\x9F" "erhalb der 3 bisher gelesenen Ecken\n"},
+        {"material file missing", "gone.obj out.pov", 0,
+         m + "gone.obj: warning: material file 'gone.mtl' cannot be read; its materials take the default pigment\n",
+         m + "gone.obj: warning: Materialdatei 'gone.mtl' nicht lesbar; ihre Materialien erhalten das Standardpigment\n"},
+        {"lines skipped", "lines.obj out.pov", 0, m + "lines.obj: warning: 1 line or point statement (l, p) skipped\n",
+         m + "lines.obj: warning: 1 Linie oder Punkt (l, p) \xC3\xBC" "bersprungen\n"},
     };
     for (const Case& c : cases) Check(c);
 }

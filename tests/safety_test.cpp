@@ -67,7 +67,6 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
         std::string bytes;
         const char* message;
     } cases[] = {
-        {"tri.obj", "# a triangle\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "an OBJ mesh, which Meshmill does not read yet"},
         {"tri.gltf", "{\n  \"asset\": {\"version\": \"2.0\"}\n}\n", "a glTF mesh, which Meshmill does not read yet"},
         {"a.zip", zip, "a ZIP archive, not a mesh file"},
         {"m.3mf", zip + "3D/3dmodel.model", "a 3MF mesh, which Meshmill does not read yet"},
@@ -76,7 +75,7 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
         {"p.slp", png, "a PNG image, not a mesh file"},
         {"p.jpg", "\xFF\xD8\xFF\xE0\0\x10JFIF", "a JPEG image, not a mesh file"},
         {"empty.dat", "", "an empty file, not a mesh file"},
-        {"notes.txt", "shopping list\r\n", "not a mesh file Meshmill reads (Render .slp, STL .stl, PLY .ply, OFF .off)"},
+        {"notes.txt", "shopping list\r\n", "not a mesh file Meshmill reads (Render .slp, STL .stl, OBJ .obj, PLY .ply, OFF .off)"},
         // A render file's name keeps its reader, which finds nothing.
         {"empty.slp", "", "no solid found (read as Render)"},
         {"notes.slp", "shopping list\r\n", "no solid found (read as Render)"},
@@ -96,6 +95,9 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
     WriteFile(dir_.File("part.dat"), kStl);
     EXPECT_EQ(Run("part.dat out.pov").status, 0);
     EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from STL data by Meshmill\r\n", 0), 0u);
+    WriteFile(dir_.File("tri.dat"), "# a triangle\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    EXPECT_EQ(Run("tri.dat out.pov").status, 0);
+    EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from OBJ data by Meshmill\r\n", 0), 0u);
     WriteFile(dir_.File("model"), kCube);
     EXPECT_EQ(Run("model out.pov").status, 0);
     EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from render data by Meshmill\r\n", 0), 0u);

@@ -1,5 +1,6 @@
 #include "core/read/registry.h"
 
+#include "core/read/obj_reader.h"
 #include "core/read/off_reader.h"
 #include "core/read/ply_reader.h"
 #include "core/read/render_reader.h"
@@ -77,6 +78,7 @@ ContentFit StlContentFit(std::string_view head, std::optional<std::uint64_t> siz
 constexpr ReaderFormat kReaders[] = {
     {"slp", "Render", {"slp"}, true, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun, UpAxis::Kept},
     {"stl", "STL", {"stl"}, false, StlFacetsAbout, 240, StlContentFit, ReadStlRun, UpAxis::Z},
+    {"obj", "OBJ", {"obj"}, false, ObjFacetsAbout, 240, ObjContentFit, ReadObjRun, UpAxis::Y},
     {"ply", "PLY", {"ply"}, false, PlyFacetsAbout, 240, PlyContentFit, ReadPlyRun, UpAxis::Y},
     {"off", "OFF", {"off"}, false, TextFacetsAbout, 240, OffContentFit, ReadOffRun, UpAxis::Y},
 };
