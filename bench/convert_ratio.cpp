@@ -3,10 +3,9 @@
 // and every mode. The inputs are one generated closed torus, written in each form a reader of the
 // registry takes (a reader without a generator below is listed as such, so that none is left out
 // unseen); files named on the command line are measured as well, by the reader their name picks.
-// Everything runs on the first processor the process may use; with --overlap it also pairs each
-// plain run there with the overlapped run on three (taskset -c 3-5).
+// Everything runs on the first processor the process may use.
 //
-//   convert_ratio [--facets N] [--rounds N] [--overlap] [FILE...]
+//   convert_ratio [--facets N] [--rounds N] [FILE...]
 
 #include <fcntl.h>
 #include <sched.h>
@@ -269,57 +268,17 @@ void UseCpus(const std::vector<int>& cpus) {
     if (::sched_setaffinity(0, sizeof set, &set) != 0) Fail("cannot set the processors");
 }
 
-// The overlapped run on three processors against the plain run on the first of them, paired in
-// every round (their order alternating), as the median and range of the per-round ratios.
-void MeasureOverlap(const std::string& title, const std::string& input, const ReaderFormat& reader,
-                    const std::string& scratch, int rounds, const std::vector<int>& cpus) {
-    const std::string output = scratch + "/out.pov";
-    const std::vector<int> one{cpus[0]}, three{cpus[0], cpus[1], cpus[2]};
-    for (const Mode& mode : {kModes[0], kModes[1]}) {
-        const ConvertOptions plain = OptionsOf(reader, mode);
-        ConvertOptions overlapped = plain;
-        overlapped.io.overlap = true;
-        std::vector<double> ratios, plainTimes, overlappedTimes;
-        for (int r = 0; r < rounds; ++r) {
-            double p = 0, o = 0;
-            auto runPlain = [&] {
-                UseCpus(one);
-                p = Seconds([&] { RunOnce(input, output, plain); });
-            };
-            auto runOverlapped = [&] {
-                UseCpus(three);
-                o = Seconds([&] { RunOnce(input, output, overlapped); });
-            };
-            if (r % 2 == 0) runPlain(), runOverlapped();
-            else runOverlapped(), runPlain();
-            ratios.push_back(o / p), plainTimes.push_back(p), overlappedTimes.push_back(o);
-        }
-        UseCpus(one);
-        auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
-        std::printf("  %-12s %-7s plain %7.1f ms, overlapped %7.1f ms: overlapped / plain median %.3f, range %.3f to %.3f\n",
-                    title.c_str(), mode.name, 1e3 * median(plainTimes), 1e3 * median(overlappedTimes), median(ratios),
-                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
-    }
-    std::filesystem::remove(output);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     int facets = 409600, rounds = 5;
-    bool overlap = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "--facets" || a == "--rounds") && i + 1 < argc) {
             (a == "--facets" ? facets : rounds) = std::max(1, std::atoi(argv[++i]));
-        } else if (a == "--overlap") {
-            overlap = true;
         } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "usage: convert_ratio [--facets N] [--rounds N] [--overlap] [FILE...]\n");
+            std::fprintf(stderr, "usage: convert_ratio [--facets N] [--rounds N] [FILE...]\n");
             return 2;
         } else {
             files.push_back(a);
@@ -343,7 +302,6 @@ int main(int argc, char** argv) {
     std::printf("best of %d rounds, a torus of %zu facets, buffer %zu bytes; x floor: the run's time over reading\n"
                 "its input plus copying its output; x base: over the flat run (mesh2 + smooth: the smooth run)\n",
                 rounds, torus.corners.size() / 3, LineFile::DefaultBufferSize);
-    std::vector<std::pair<const Form*, const ReaderFormat*>> generated;
     for (const ReaderFormat& reader : Readers()) {
         bool any = false;
         for (const Form& form : kForms) {
@@ -352,7 +310,6 @@ int main(int argc, char** argv) {
             const std::string file = scratch + "/" + form.fileName;
             form.write(torus, file);
             Measure(form.title, file, reader, scratch, rounds);
-            generated.push_back({&form, &reader});
         }
         if (!any)
             std::printf("%s reader: no generated input; name a file of its own on the command line\n",
@@ -360,14 +317,5 @@ int main(int argc, char** argv) {
     }
     for (const std::string& file : files) Measure(file, file, ReaderFor(file), scratch, rounds);
 
-    if (overlap) {
-        if (cpus.size() < 3) {
-            std::printf("overlapped transfers: give it three processors (taskset -c 3-5)\n");
-        } else {
-            std::printf("overlapped transfers, three processors against one, %d pairs\n", rounds);
-            for (const auto& [form, reader] : generated)
-                MeasureOverlap(form->title, scratch + "/" + form->fileName, *reader, scratch, rounds, cpus);
-        }
-    }
     return 0;
 }

@@ -73,8 +73,8 @@ ContentFit StlContentFit(std::string_view head, std::optional<std::uint64_t> siz
 
 // One line per format.
 constexpr ReaderFormat kReaders[] = {
-    {"slp", "Render", {"slp"}, true, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun, UpAxis::Kept},
-    {"stl", "STL", {"stl"}, false, StlFacetsAbout, 160, StlContentFit, ReadStlRun, UpAxis::Z},
+    {"slp", "Render", {"slp"}, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun, UpAxis::Kept},
+    {"stl", "STL", {"stl"}, StlFacetsAbout, 160, StlContentFit, ReadStlRun, UpAxis::Z},
 };
 
 }  // namespace
