@@ -60,17 +60,25 @@ std::uint64_t PointHash(const T3Pnt& p) noexcept {
     return h;
 }
 
-// Mostly the same bits, compared as integers; values only where they differ.
-bool PointEqual(const T3Pnt& a, const T3Pnt& b) noexcept {
+bool SignsDiffer(const T3Pnt& a, const T3Pnt& b) noexcept {
+    return std::signbit(a.X) != std::signbit(b.X) || std::signbit(a.Y) != std::signbit(b.Y) ||
+           std::signbit(a.Z) != std::signbit(b.Z);
+}
+
+// Whether two points are equal, and if so whether also in the signs of their zeros. Mostly the
+// same bits, compared as integers; values only where they differ.
+enum class Match { Unequal, Same, SignsDiffer };
+Match Compare(const T3Pnt& a, const T3Pnt& b) noexcept {
     if constexpr (kX87) {
         bool same = true;
         for (auto [x, y] : {std::pair{&a.X, &b.X}, std::pair{&a.Y, &b.Y}, std::pair{&a.Z, &b.Z}}) {
             const ValueBits u = BitsOf(*x), v = BitsOf(*y);
             same &= u.significand == v.significand && u.exponent == v.exponent;
         }
-        if (same) return true;
+        if (same) return Match::Same;
     }
-    return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
+    if (!(a.X == b.X && a.Y == b.Y && a.Z == b.Z)) return Match::Unequal;
+    return SignsDiffer(a, b) ? Match::SignsDiffer : Match::Same;
 }
 
 // A box's test against the crease is decided this far from it, or left to each normal: a dot
@@ -276,11 +284,6 @@ struct FaceFields {
 };
 static_assert(sizeof(FaceFields) == sizeof(TFace), "VertexNormals passes on every field of TFace");
 
-bool SignsDiffer(const T3Pnt& a, const T3Pnt& b) noexcept {
-    return std::signbit(a.X) != std::signbit(b.X) || std::signbit(a.Y) != std::signbit(b.Y) ||
-           std::signbit(a.Z) != std::signbit(b.Z);
-}
-
 }  // namespace
 
 VertexNormals::VertexNormals(MeshSink& next, double creaseDegrees, bool reference)
@@ -307,18 +310,17 @@ void VertexNormals::Grow() {
     }
 }
 
-std::uint32_t VertexNormals::PointOf(const T3Pnt& point) {
-    // At most half full: with linear probing a point not there yet meets few others.
-    if (2 * (points_.size() + 1) > slots_.size()) Grow();
+std::uint32_t VertexNormals::PointOf(const T3Pnt& point, std::uint64_t h) {
     const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t h = PointHash(point), tag = h & 0xFFFFFFFF00000000u;
+    const std::uint64_t tag = h & 0xFFFFFFFF00000000u;
     std::size_t at = h & mask;
     while (slots_[at] != kEmpty) {
         const std::uint64_t slot = slots_[at];
         const auto p = static_cast<std::uint32_t>(slot);
-        if ((slot & 0xFFFFFFFF00000000u) == tag && PointEqual(points_[p], point)) {
-            if (SignsDiffer(points_[p], point)) ownPoints_.push_back({static_cast<std::uint32_t>(corners_.size()), point});
-            return p;
+        if ((slot & 0xFFFFFFFF00000000u) == tag) {
+            const Match match = Compare(points_[p], point);
+            if (match == Match::SignsDiffer) ownPoints_.push_back({static_cast<std::uint32_t>(corners_.size()), point});
+            if (match != Match::Unequal) return p;
         }
         at = (at + 1) & mask;
     }
@@ -328,8 +330,24 @@ std::uint32_t VertexNormals::PointOf(const T3Pnt& point) {
     return p;
 }
 
+// The pending corners in file order. The table grows first, to at most half full with them all
+// (with linear probing a point not there yet meets few others), so that the slots fetched ahead
+// are the ones looked at.
+void VertexNormals::TakePending() {
+    if (2 * (points_.size() + pendingCount_) > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < pendingCount_; ++i) __builtin_prefetch(&slots_[pending_[i].hash & mask]);
+    for (std::size_t i = 0; i < pendingCount_; ++i) corners_.push_back(PointOf(pending_[i].point, pending_[i].hash));
+    pendingCount_ = 0;
+}
+
 void VertexNormals::Facet(const TFace& face) {
-    for (const T3Pnt& vertex : face.Vertices) corners_.push_back(PointOf(vertex));
+    if (pendingCount_ + 3 > kPending) TakePending();
+    for (const T3Pnt& vertex : face.Vertices) {
+        Pending& p = pending_[pendingCount_++];
+        std::memcpy(static_cast<void*>(&p.point), &vertex, sizeof vertex);
+        p.hash = PointHash(vertex);
+    }
     textures_.push_back(face.Texture);
     if (face.HasNormals) ownNormals_.push_back({facets_, {face.Normals[0], face.Normals[1], face.Normals[2]}});
     if (face.HasUv) uv_.push_back({facets_, {face.Uv[0], face.Uv[1], face.Uv[2]}});
@@ -353,6 +371,7 @@ const T3Pnt& VertexNormals::CornerPoint(std::uint32_t corner) const {
 }
 
 void VertexNormals::EndSolid(const SolidInfo& solid) {
+    TakePending();
     slots_ = {};
     SumPoints();
     SumMixed();
@@ -468,8 +487,8 @@ void VertexNormals::Pass() {
     for (std::uint32_t f = 0; f < facets_; ++f) {
         for (int c = 0; c < 3; ++c) {
             const std::uint32_t corner = 3 * f + static_cast<std::uint32_t>(c), p = corners_[corner];
-            if (ownPoint < ownPoints_.size() && ownPoints_[ownPoint].facet == corner) face.Vertices[c] = ownPoints_[ownPoint++].value;
-            else face.Vertices[c] = points_[p];
+            const T3Pnt& at = ownPoint < ownPoints_.size() && ownPoints_[ownPoint].facet == corner ? ownPoints_[ownPoint++].value : points_[p];
+            std::memcpy(static_cast<void*>(&face.Vertices[c]), &at, sizeof at);
             Vec n;
             if (cursor_[p] == kShared) {
                 n = {sums_[p].v[0], sums_[p].v[1], sums_[p].v[2]};
@@ -479,19 +498,22 @@ void VertexNormals::Pass() {
                 const double length = Length(n);
                 if (length > 0) n = {n.x / length, n.y / length, n.z / length};
             }
-            SetPoint(face.Normals[c], n.x, n.y, n.z);
+            face.Normals[c].X = n.x, face.Normals[c].Y = n.y, face.Normals[c].Z = n.z;
         }
         face.Texture = textures_[f];
         face.HasNormals = ownNormal < ownNormals_.size() && ownNormals_[ownNormal].facet == f;
         if (face.HasNormals)
             for (int c = 0; c < 3; ++c) face.Normals[c] = ownNormals_[ownNormal].value[static_cast<std::size_t>(c)];
         ownNormal += face.HasNormals;
-        face.HasUv = uv < uv_.size() && uv_[uv].facet == f;
-        for (int c = 0; c < 3; ++c) face.Uv[c] = face.HasUv ? uv_[uv].value[static_cast<std::size_t>(c)] : T2Pnt{};
-        uv += face.HasUv;
-        face.HasColors = color < colors_.size() && colors_[color].facet == f;
-        for (int c = 0; c < 3; ++c) face.Colors[c] = face.HasColors ? colors_[color].value[static_cast<std::size_t>(c)] : TColor{};
-        color += face.HasColors;
+        // UV and colours as given, zero where the face has none; set only when that changes.
+        const bool hasUv = uv < uv_.size() && uv_[uv].facet == f;
+        if (hasUv) std::memcpy(static_cast<void*>(face.Uv), uv_[uv++].value.data(), sizeof face.Uv);
+        else if (face.HasUv) std::fill(std::begin(face.Uv), std::end(face.Uv), T2Pnt{});
+        face.HasUv = hasUv;
+        const bool hasColors = color < colors_.size() && colors_[color].facet == f;
+        if (hasColors) std::memcpy(static_cast<void*>(face.Colors), colors_[color++].value.data(), sizeof face.Colors);
+        else if (face.HasColors) std::fill(std::begin(face.Colors), std::end(face.Colors), TColor{});
+        face.HasColors = hasColors;
         const bool grouped = group < groups_.size() && groups_[group].facet == f;
         face.SmoothGroup = grouped ? groups_[group++].value : kCreaseDecides;
         next_.Facet(face);

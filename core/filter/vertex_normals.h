@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -64,7 +65,8 @@ private:
     public:
         void push_back(const T& value) {
             if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
-            blocks_.back()[size_ & kMask] = value;
+            // As bytes: extended values would otherwise go through the x87 registers.
+            std::memcpy(static_cast<void*>(&blocks_.back()[size_ & kMask]), &value, sizeof(T));
             ++size_;
         }
         T& operator[](std::size_t i) noexcept { return blocks_[i >> kShift][i & kMask]; }
@@ -96,8 +98,9 @@ private:
         float lo[3], hi[3];  // of the point's facets' unit normals, rounded outwards
     };
 
-    std::uint32_t PointOf(const T3Pnt& point);
+    std::uint32_t PointOf(const T3Pnt& point, std::uint64_t hash);
     void Grow();
+    void TakePending();
     const T3Pnt& CornerPoint(std::uint32_t corner) const;
     void SumPoints();
     void SumMixed();
@@ -109,6 +112,15 @@ private:
     std::uint32_t facets_ = 0;
     Blocks<T3Pnt> points_;               // distinct by value, in the order they first appear
     std::vector<std::uint64_t> slots_;   // open addressing over points_, while the solid is read
+    // Corners not yet looked up, with their hashes: their slots are fetched from memory together,
+    // not one after the other.
+    static constexpr std::size_t kPending = 96;
+    struct Pending {
+        T3Pnt point;
+        std::uint64_t hash;
+    };
+    std::unique_ptr<Pending[]> pending_ = std::make_unique<Pending[]>(kPending);
+    std::size_t pendingCount_ = 0;
     Blocks<std::uint32_t> corners_;      // per corner (3 * facet + corner): its point
     Blocks<std::uint16_t> textures_;     // per facet
     // A corner equal to its point but for the sign of a zero, which it keeps.
