@@ -256,9 +256,6 @@ std::size_t RunJobs(std::vector<Job>& jobs, unsigned threads, StderrLines& lines
     std::atomic<std::size_t> filesDone{0};
     {
         ProgressThread progress(lines, bytesRead, filesDone, jobs.size(), TotalSize(jobs));
-        // One conversion at a time leaves the other processors free for its reads and writes.
-        if (std::min<std::size_t>(threads, jobs.size()) <= 1)
-            for (Job& job : jobs) job.options.io.overlap = true;
         std::vector<std::uint64_t> estimates(jobs.size(), 0);
         if (memoryBudget != kNoMemoryBudget && jobs.size() > 1 && threads > 1)
             for (std::size_t i = 0; i < jobs.size(); ++i) estimates[i] = HeldMemoryEstimate(jobs[i]);

@@ -53,7 +53,7 @@ void RunWithinBudget(const std::vector<std::uint64_t>& estimates, std::uint64_t 
                      const std::function<void()>& threadEnd = {});
 
 // The memory a conversion holds at its peak, estimated from its input's size and its options:
-// about 4 MiB of buffers; with --smooth on STL its solid, 240 bytes a facet; with --mesh2 one
+// about 4 MiB of buffers; with --smooth on STL its solid, 160 bytes a facet; with --mesh2 one
 // solid's vertices, about 65 bytes a facet (115 with normals), taking half a distinct vertex per
 // facet. Facets are counted as a binary STL's size after its header / 50, a text file's size / 250.
 std::uint64_t HeldMemoryEstimate(const Job& job);

@@ -109,25 +109,8 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
     if (options.io.standardOutput) output.OpenStandardOutput(input);
     else output.OpenWrite(outputName, input);
 
-    const std::optional<std::uint64_t> size = input.SizeAtOpen();
-    const bool overlap = options.io.overlap && (!size || *size >= knobs.overlapFrom);
-    if (overlap) {
-        // Only a file's reads end by themselves: a read ahead from a pipe could wait for a writer
-        // that never closes it, after the run has stopped reading. Binary STL is read in records,
-        // which the overlapped reading does not serve.
-        if (size && options.format->overlappedReads) input.Overlap();
-        output.Overlap();
-    }
-    // Any later error gives way to a failed write in flight.
-    if (overlap) run->SettleBeforeShowing(output);
-
     ConvertResult result;
-    try {
-        Pass(input, output, inputName, outputName, options, settings, *run, result);
-    } catch (...) {
-        output.Settle();
-        throw;
-    }
+    Pass(input, output, inputName, outputName, options, settings, *run, result);
 
     input.Close();
     output.Close();

@@ -47,11 +47,6 @@ struct IoOptions {
     // The batch tool's "-": the process's standard input or output in place of the named file.
     bool standardInput = false;
     bool standardOutput = false;
-    // Writes, and the reads of a render file, on threads of their own, overlapping the
-    // conversion, for an input large enough that starting the threads pays; for an input of
-    // unknown size (a pipe) the writes only. The same bytes, errors, status calls and, after a
-    // success, bounds.
-    bool overlap = false;
 };
 
 // What the run tells a front end while it runs, besides the status sink.

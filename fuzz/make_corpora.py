@@ -174,7 +174,7 @@ def main():
         write("convert_values_fuzz", name + ".bin", bytes([mode, more]) + data)
 
     write("convert_fuzz", "bracket-real.bin", b"\x00\xff" + bracket)
-    write("convert_fuzz", "ring-smooth-overlap.bin", b"\x11\xff" + turned)
+    write("convert_fuzz", "ring-smooth.bin", b"\x01\xff" + turned)
 
     write("stl_ascii_fuzz", "pyramid-box.stl", stl_text)
     write("stl_ascii_fuzz", "named.stl", stl_named)

@@ -153,6 +153,14 @@ TEST_F(StlTest, AsciiQuirksGiveEveryFacet) {
          "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1" + std::string(1 << 20, ' ') +
              "0\t0\nvertex 0 1 0\nendloop\nendfacet\nendsolid part\n",
          {"part"}},
+        // Past the first 84 bytes, as below.
+        {"tabs, vertical tabs and form feeds between numbers",
+         "solid part\n" + std::string(80, ' ') + "\nfacet normal 0 0 1\nouter loop\nvertex\t0\t0\v0\t\nvertex 1\f0 \t 0\nvertex 0 1\v\f0\nendloop\nendfacet\nendsolid part\n",
+         {"part"}},
+        {"63 characters are a number",
+         "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0." + std::string(61, '0') + "\nvertex 1 0 0\nvertex 0 1 " +
+             std::string(62, '0') + "\nendloop\nendfacet\nendsolid part\n",
+         {"part"}},
         // Past the first 84 bytes: there a control byte would make the file binary.
         {"Ctrl-Z lines are no end", "solid part\n" + std::string(80, ' ') + "\n\x1A\n" + facet + "endsolid part\n\x1A", {"part"}},
     };
@@ -222,6 +230,11 @@ TEST_F(StlTest, AsciiErrorsNameTheLineAndKeepWhatWasWritten) {
          "Zeile 4: 'zero' ist kein g\xFCltiger Gleitkommawert", 0},
         {"longer than is examined", "solid a\nfacet\nouter loop\nvertex 0 0 " + std::string(64, '1') + "\n",
          "Zeile 4: '" + std::string(64, '1') + "' ist kein g\xFCltiger Gleitkommawert", 0},
+        // Past the first 84 bytes, as below.
+        {"a NUL in a number", "solid a\n" + std::string(80, ' ') + "\nfacet\nouter loop\nvertex 0 0 1" + std::string(1, '\0') + "5 \n",
+         "Zeile 5: '1" + std::string(1, '\0') + "5' ist kein g\xFCltiger Gleitkommawert", 0},
+        {"a control byte in a number", "solid a\n" + std::string(80, ' ') + "\nfacet\nouter loop\nvertex 0 \x01" "0 0\n",
+         "Zeile 5: '\x01" "0' ist kein g\xFCltiger Gleitkommawert", 0},
         {"a long token is shown cut", "solid a\nfacet\nouter loop\nvertex 0 0 " + std::string(100000, '1') + "\n",
          "Zeile 4: '" + std::string(64, '1') + "...' ist kein g\xFCltiger Gleitkommawert", 0},
         {"Ctrl-Z in a number", "solid a\n" + std::string(80, ' ') + "\nfacet\nouter loop\nvertex 0 0 2\x1A\n",

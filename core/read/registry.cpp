@@ -76,11 +76,12 @@ ContentFit StlContentFit(std::string_view head, std::optional<std::uint64_t> siz
 
 // One line per format.
 constexpr ReaderFormat kReaders[] = {
-    {"slp", "Render", {"slp"}, true, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun, UpAxis::Kept},
-    {"stl", "STL", {"stl"}, false, StlFacetsAbout, 240, StlContentFit, ReadStlRun, UpAxis::Z},
-    {"obj", "OBJ", {"obj"}, false, ObjFacetsAbout, 240, ObjContentFit, ReadObjRun, UpAxis::Y},
-    {"ply", "PLY", {"ply"}, false, PlyFacetsAbout, 240, PlyContentFit, ReadPlyRun, UpAxis::Y},
-    {"off", "OFF", {"off"}, false, TextFacetsAbout, 240, OffContentFit, ReadOffRun, UpAxis::Y},
+    {"slp", "Render", {"slp"}, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun, UpAxis::Kept},
+    {"stl", "STL", {"stl"}, StlFacetsAbout, 160, StlContentFit, ReadStlRun, UpAxis::Z},
+    {"obj", "OBJ", {"obj"}, ObjFacetsAbout, 160, ObjContentFit, ReadObjRun, UpAxis::Y},
+    // PLY and OFF hold their faces, 16 bytes a triangle, besides the normals' sums.
+    {"ply", "PLY", {"ply"}, PlyFacetsAbout, 180, PlyContentFit, ReadPlyRun, UpAxis::Y},
+    {"off", "OFF", {"off"}, TextFacetsAbout, 180, OffContentFit, ReadOffRun, UpAxis::Y},
 };
 
 }  // namespace
