@@ -221,9 +221,11 @@ TEST_F(IndexedTest, SameMeshFromEveryFormGivesTheSameTriangles) {
         {"big endian doubles, faces first", "ply", BinaryMesh(true, "double", "uchar", "uint", true)},
         {"little endian float64, faces first", "ply", BinaryMesh(false, "float64", "uint8", "int32", true)},
         {"OFF", "off", off},
+        {"OBJ", "obj", "v " + std::string(kVertexText[0]) + "\nv " + kVertexText[1] + "\nv " + kVertexText[2] + "\nv " +
+                           kVertexText[3] + "\nv " + kVertexText[4] + "\nf 1 2 3 4\nf -2 -3 -1\n"},
     };
     for (const Case& c : cases) {
-        const Outcome out = Read(c.format, c.bytes, c.format == "ply" ? "part.ply" : "part.off");
+        const Outcome out = Read(c.format, c.bytes, "part." + c.format);
         ASSERT_FALSE(out.failed) << c.what << ": " << out.message;
         EXPECT_EQ(Triangles(out.sink), kMeshTriangles) << c.what;
         EXPECT_EQ(out.sink.name, "part") << c.what;
