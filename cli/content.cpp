@@ -82,15 +82,19 @@ std::string ReadersNamed() {
     return list;
 }
 
+// A ZIP archive that names the 3MF model part: in a local header near its start, or in the
+// directory at its end.
+bool IsThreeMfPackage(std::string_view head, std::string_view tail) {
+    if (!StartsWith(head, "PK\x03\x04")) return false;
+    constexpr std::string_view model = "3D/3dmodel.model";
+    return head.find(model) != std::string_view::npos || tail.find(model) != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string ForeignKind(std::string_view head, std::string_view tail, bool certainOnly) {
-    if (StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06")) {
-        constexpr std::string_view model = "3D/3dmodel.model";
-        if (head.find(model) != std::string_view::npos || tail.find(model) != std::string_view::npos)
-            return NotYet("a 3MF mesh");
-        return NoMesh("a ZIP archive");
-    }
+    if (StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06"))
+        return IsThreeMfPackage(head, tail) ? std::string() : NoMesh("a ZIP archive");
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSignatures{{
         {"\x89PNG\r\n\x1a\n", "a PNG image"},
         {"\xFF\xD8\xFF", "a JPEG image"},
@@ -127,6 +131,7 @@ ReaderChoice ChooseReader(const std::string& name) {
     const auto fit = [&](const ReaderFormat& reader) { return reader.contentFit(bytes->head, bytes->size); };
     for (const ReaderFormat& reader : Readers())
         if (fit(reader) == ContentFit::Certain) return {&reader, {}};
+    if (IsThreeMfPackage(bytes->head, bytes->tail)) return {ReaderNamed("3mf"), {}};
     if (std::string kind = ForeignKind(bytes->head, bytes->tail, true); !kind.empty()) return {nullptr, kind};
     // A file named for a reader keeps it: its own messages say what is wrong in it.
     if (const ReaderFormat* named = ReaderByExtension(name)) return {named, {}};
@@ -145,6 +150,7 @@ std::string MeshInputKind(const std::string& name) {
     if (const ReaderFormat* named = ReaderByExtension(name)) return std::string(named->title);
     for (const ReaderFormat& reader : Readers())
         if (reader.contentFit(bytes->head, bytes->size) >= ContentFit::Likely) return std::string(reader.title);
+    if (IsThreeMfPackage(bytes->head, bytes->tail)) return "3MF";
     // Meshes of formats not read yet are as much worth keeping.
     const std::string kind = ForeignKind(bytes->head, bytes->tail, false);
     if (kind.ends_with("does not read yet")) return kind.substr(kind.find(' ') + 1, kind.find(',') - kind.find(' ') - 1);

@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev llvm-14
   googletest libgtest-dev libbenchmark-dev
   nlohmann-json3-dev
+  libzip-dev libexpat1-dev pkgconf
   qt6-base-dev fonts-liberation
   locales-all povray povray-includes bsdutils
   gettext

@@ -2,6 +2,7 @@
 
 #include "core/read/render_reader.h"
 #include "core/read/stl_reader.h"
+#include "core/read/threemf_reader.h"
 
 namespace meshmill {
 
@@ -75,6 +76,7 @@ ContentFit StlContentFit(std::string_view head, std::optional<std::uint64_t> siz
 constexpr ReaderFormat kReaders[] = {
     {"slp", "Render", {"slp"}, true, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun, UpAxis::Kept},
     {"stl", "STL", {"stl"}, false, StlFacetsAbout, 240, StlContentFit, ReadStlRun, UpAxis::Z},
+    {"3mf", "3MF", {"3mf"}, false, ThreeMfFacetsAbout, 300, ThreeMfContentFit, ReadThreeMfRun, UpAxis::Z},
 };
 
 }  // namespace
