@@ -264,6 +264,15 @@ struct ThreeMfModel::Parser final : XmlStream {
         : XmlStream(entry), warnings_(warnings), parse_(reference ? ParseNumberReference : ParseNumber) {}
 
     std::string source = "3MF, millimetre";
+
+    // Every product of the transforms an item places its meshes under must be finite too.
+    void CheckTransforms(const Object& object, const Matrix& transform, std::uint64_t line) const {
+        for (const Component& component : object.components) {
+            const Matrix product = component.transform.Then(transform);
+            if (!product.Finite()) throw ThreeMfBadTransform({Entry(), line});
+            CheckTransforms(objects[component.object], product, line);
+        }
+    }
     std::vector<Group> groups;
     std::vector<Object> objects;
     std::vector<Item> items;
@@ -709,6 +718,7 @@ void ThreeMfModel::Emit(MeshSink& sink, SolidInfo& solid, RunState& run, const S
     bool any = false;
     for (const Item& item : model.items) any = any || model.objects[item.object].placesTriangle;
     if (!any) throw ThreeMfNoTriangle();
+    for (const Item& item : model.items) model.CheckTransforms(model.objects[item.object], item.transform, item.line);
     sink.BeginFile(model.source);
     Placer placer(model, sink, run);
     std::uint64_t number = 0;
