@@ -1,5 +1,5 @@
 #pragma once
-// A sink for the STL fuzz targets that aborts when a reader breaks the order of the seam or
+// A sink for the readers' fuzz targets that aborts when a reader breaks the order of the seam or
 // reports a corner or normal that is not finite.
 
 #include <cmath>
@@ -21,8 +21,10 @@ inline void Require(bool condition) {
 
 class CheckingSink final : public MeshSink {
 public:
+    // source: how the reader's header must start.
+    explicit CheckingSink(std::string_view source = "STL") : source_(source) {}
     void BeginFile(std::string_view source) override {
-        Require(state_ == State::Fresh && source == "STL");
+        Require(state_ == State::Fresh && source.substr(0, source_.size()) == source_);
         state_ = State::InFile;
     }
     void BeginSolid(const SolidInfo&) override {
@@ -49,11 +51,13 @@ public:
         state_ = State::Done;
     }
     bool Done() const { return state_ == State::Done; }
+    bool Begun() const { return state_ != State::Fresh; }
 
     std::uint64_t facets = 0;
     std::uint32_t textures = 0;
 
 private:
+    std::string_view source_;
     enum class State { Fresh, InFile, InSolid, Done } state_ = State::Fresh;
 };
 

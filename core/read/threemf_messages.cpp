@@ -55,40 +55,40 @@ EConvertError ThreeMfNotSeekable() {
 }
 
 EConvertError ThreeMfNotZip(std::string_view reason) {
-    return Plain("Kein g\xFCltiges 3MF-Paket (ZIP): " + Shown(reason), N_("not a valid 3MF package (ZIP): %s"),
+    return Plain(std::string("Kein g\xFCltiges 3MF-Paket (ZIP): ") + Shown(reason), N_("not a valid 3MF package (ZIP): %s"),
                  {Shown(reason)});
 }
 
 EConvertError ThreeMfDamaged(std::string_view entry, std::string_view reason) {
     if (entry.empty()) return ThreeMfNotZip(reason);
-    return Placed({entry}, "besch\xE4" "digter ZIP-Eintrag: " + Shown(reason), nullptr,
+    return Placed({entry}, std::string("besch\xE4" "digter ZIP-Eintrag: ") + Shown(reason), nullptr,
                   N_("%s: damaged ZIP entry: %s"), {Shown(reason)});
 }
 
 EConvertError ThreeMfNoModel(std::string_view path) {
-    return Plain("Das 3MF-Paket enth\xE4lt kein Modell " + Shown(path), N_("the 3MF package holds no model %s"),
+    return Plain(std::string("Das 3MF-Paket enth\xE4lt kein Modell ") + Shown(path), N_("the 3MF package holds no model %s"),
                  {Shown(path)});
 }
 
 EConvertError ThreeMfBadXml(PackagePlace at, std::string_view reason) {
-    return Placed(at, "kein wohlgeformtes XML: " + Shown(reason), N_("%s:%s: not well-formed XML: %s"),
+    return Placed(at, std::string("kein wohlgeformtes XML: ") + Shown(reason), N_("%s:%s: not well-formed XML: %s"),
                   N_("%s: not well-formed XML: %s"), {Shown(reason)});
 }
 
 EConvertError ThreeMfBadNumber(PackagePlace at, std::string_view attribute, std::string_view text) {
-    return Placed(at, Shown(attribute) + "=\"" + Shown(text) + "\" ist keine g\xFCltige Zahl",
+    return Placed(at, Shown(attribute) + std::string("=\"") + Shown(text) + "\" ist keine g\xFCltige Zahl",
                   N_("%s:%s: %s=\"%s\" is not a valid number"), N_("%s: %s=\"%s\" is not a valid number"),
                   {Shown(attribute), Shown(text)});
 }
 
 EConvertError ThreeMfBadIndex(PackagePlace at, std::string_view attribute, std::string_view text) {
-    return Placed(at, Shown(attribute) + "=\"" + Shown(text) + "\" ist keine g\xFCltige Nummer",
+    return Placed(at, Shown(attribute) + std::string("=\"") + Shown(text) + "\" ist keine g\xFCltige Nummer",
                   N_("%s:%s: %s=\"%s\" is not a valid index"), N_("%s: %s=\"%s\" is not a valid index"),
                   {Shown(attribute), Shown(text)});
 }
 
 EConvertError ThreeMfMissing(PackagePlace at, std::string_view element, std::string_view attribute) {
-    return Placed(at, "<" + Shown(element) + "> ohne Attribut " + Shown(attribute),
+    return Placed(at, std::string("<") + Shown(element) + std::string("> ohne Attribut ") + Shown(attribute),
                   N_("%s:%s: <%s> has no %s attribute"), N_("%s: <%s> has no %s attribute"),
                   {Shown(element), Shown(attribute)});
 }
@@ -125,13 +125,13 @@ EConvertError ThreeMfBadTransform(PackagePlace at) {
 }
 
 EConvertError ThreeMfBadColor(PackagePlace at, std::string_view text) {
-    return Placed(at, "'" + Shown(text) + "' ist keine Farbe (#RRGGBB oder #RRGGBBAA)",
+    return Placed(at, std::string("'") + Shown(text) + "' ist keine Farbe (#RRGGBB oder #RRGGBBAA)",
                   N_("%s:%s: '%s' is not a colour (#RRGGBB or #RRGGBBAA)"),
                   N_("%s: '%s' is not a colour (#RRGGBB or #RRGGBBAA)"), {Shown(text)});
 }
 
 EConvertError ThreeMfRequiredExtension(std::string_view name) {
-    return Plain("Das Modell verlangt die Erweiterung " + Shown(name) + ", die Meshmill nicht liest",
+    return Plain(std::string("Das Modell verlangt die Erweiterung ") + Shown(name) + ", die Meshmill nicht liest",
                  N_("the model requires the extension %s, which Meshmill does not read"), {Shown(name)});
 }
 
@@ -160,24 +160,24 @@ void Tell(WarningSink& sink, PackagePlace at, const std::string& german, const c
 }  // namespace
 
 void WarnThreeMfExtensionSkipped(WarningSink& sink, PackagePlace at, std::string_view name) {
-    Tell(sink, at, "die Erweiterung " + Shown(name) + " wird nicht gelesen, ihre Elemente sind \xFC" "bergangen",
+    Tell(sink, at, std::string("die Erweiterung ") + Shown(name) + " wird nicht gelesen, ihre Elemente sind \xFC" "bergangen",
          N_("%s:%s: the extension %s is not read; its elements are skipped"),
          N_("%s: the extension %s is not read; its elements are skipped"), {Shown(name)});
 }
 
 void WarnThreeMfNotRead(WarningSink& sink, PackagePlace at, std::string_view element) {
-    Tell(sink, at, "<" + Shown(element) + "> wird nicht gelesen und ist \xFC" "bergangen",
+    Tell(sink, at, std::string("<") + Shown(element) + "> wird nicht gelesen und ist \xFC" "bergangen",
          N_("%s:%s: <%s> is not read; it is skipped"), N_("%s: <%s> is not read; it is skipped"), {Shown(element)});
 }
 
 void WarnThreeMfOtherPart(WarningSink& sink, PackagePlace at, std::string_view path) {
-    Tell(sink, at, "Verweis auf den Paketteil " + Shown(path) + " \xFC" "bergangen",
+    Tell(sink, at, std::string("Verweis auf den Paketteil ") + Shown(path) + " \xFC" "bergangen",
          N_("%s:%s: a reference to the package part %s is skipped"),
          N_("%s: a reference to the package part %s is skipped"), {Shown(path)});
 }
 
 void WarnThreeMfUnit(WarningSink& sink, PackagePlace at, std::string_view unit) {
-    Tell(sink, at, "unbekannte Einheit '" + Shown(unit) + "', Millimeter angenommen",
+    Tell(sink, at, std::string("unbekannte Einheit '") + Shown(unit) + "', Millimeter angenommen",
          N_("%s:%s: unknown unit '%s', millimetres taken"), N_("%s: unknown unit '%s', millimetres taken"),
          {Shown(unit)});
 }

@@ -85,10 +85,10 @@ public:
     XmlStream(const XmlStream&) = delete;
     XmlStream& operator=(const XmlStream&) = delete;
 
+    // Chunks of at most 1 GiB, as expat counts them in an int.
     void Feed(std::string_view bytes, bool last) {
-        char* room = Room(bytes.size());
-        if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), room);
-        Filled(bytes.size(), last);
+        PointScope point;
+        Outcome(XML_Parse(parser_, bytes.data(), static_cast<int>(bytes.size()), last));
     }
     char* Room(std::size_t n) {
         void* room = XML_GetBuffer(parser_, static_cast<int>(n));
@@ -97,13 +97,14 @@ public:
     }
     void Filled(std::size_t n, bool last) {
         PointScope point;
-        const XML_Status status = XML_ParseBuffer(parser_, static_cast<int>(n), last);
-        if (fault_) std::rethrow_exception(std::exchange(fault_, nullptr));
-        if (status != XML_STATUS_OK)
-            throw ThreeMfBadXml(Here(), XML_ErrorString(XML_GetErrorCode(parser_)));
+        Outcome(XML_ParseBuffer(parser_, static_cast<int>(n), last));
     }
 
 protected:
+    void Outcome(XML_Status status) {
+        if (fault_) std::rethrow_exception(std::exchange(fault_, nullptr));
+        if (status != XML_STATUS_OK) throw ThreeMfBadXml(Here(), XML_ErrorString(XML_GetErrorCode(parser_)));
+    }
     virtual void Start(Name name, const XML_Char** attributes) = 0;
     virtual void End(Name name) = 0;
     virtual void Namespace(std::string_view prefix, std::string_view uri) {
