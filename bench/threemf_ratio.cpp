@@ -5,6 +5,7 @@
 // memory is its own; the time is the best of the rounds.
 //
 //   threemf_ratio [--triangles N] [--rounds N] [FILE.3mf...]
+//   threemf_ratio [--triangles N] --write FILE.3mf    (only writes the generated package)
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -222,11 +223,17 @@ int main(int argc, char** argv) {
     long triangles = 1000000;
     int rounds = 3;
     std::vector<std::string> files;
+    std::string write;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--triangles" && i + 1 < argc) triangles = std::atol(argv[++i]);
         else if (arg == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--write" && i + 1 < argc) write = argv[++i];
         else files.push_back(arg);
+    }
+    if (!write.empty()) {
+        WritePackage(write, Model(triangles));
+        return 0;
     }
     std::string scratch = (std::filesystem::temp_directory_path() / "meshmill-3mf-XXXXXX").string();
     if (!::mkdtemp(scratch.data())) Fail("cannot make a temporary folder");

@@ -5,6 +5,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <set>
@@ -42,6 +44,9 @@ struct Name {
 };
 
 Name Split(const XML_Char* qualified) {
+    // Nearly every element is the core's: told without measuring the whole name.
+    if (std::strncmp(qualified, kCore.data(), kCore.size()) == 0 && qualified[kCore.size()] == kSeparator)
+        return {kCore, qualified + kCore.size() + 1};
     const std::string_view text(qualified);
     const std::size_t at = text.rfind(kSeparator);
     if (at == std::string_view::npos) return {{}, text};
@@ -51,7 +56,8 @@ Name Split(const XML_Char* qualified) {
 // An attribute without a namespace, as 3MF's own attributes are; null when absent.
 const XML_Char* Attribute(const XML_Char** attributes, std::string_view name) {
     for (; *attributes; attributes += 2)
-        if (name == attributes[0]) return attributes[1];
+        if (std::strncmp(attributes[0], name.data(), name.size()) == 0 && attributes[0][name.size()] == '\0')
+            return attributes[1];
     return nullptr;
 }
 
@@ -217,8 +223,13 @@ struct Group {
 
 struct Triangle {
     std::uint32_t v[3];
+};
+
+// A triangle's property: its group (an index in groups, kNone: none) and each corner's entry.
+struct Property {
     std::uint32_t pid;
     std::uint32_t p[3];
+    bool operator==(const Property&) const = default;
 };
 
 struct Component {
@@ -230,9 +241,14 @@ struct Object {
     std::uint32_t id = 0;
     std::string name;
     std::uint32_t pid = kNone, pindex = kNone;  // pid as an index in groups
-    std::vector<T3Pnt> vertices;
-    std::vector<Triangle> triangles;
+    // Grown in blocks, so that a large mesh is never copied to grow, nor held twice meanwhile.
+    std::deque<T3Pnt> vertices;
+    std::deque<Triangle> triangles;
+    // One per triangle once any triangle has a property other than the object's; else empty.
+    std::deque<Property> properties;
     std::vector<Component> components;
+
+    Property Own() const { return {pid, {pindex, pindex, pindex}}; }
     // Filled at its end: how deep its components nest, how often it places a mesh, whether any
     // triangle at all.
     int depth = 1;
@@ -321,7 +337,7 @@ private:
     // What an element is where it stands; anything unknown is skipped with its children, with a
     // warning for an extension's elements.
     Element Classify(Element parent, Name name) {
-        const bool core = name.space == kCore || name.space.empty();
+        const bool core = name.space.data() == kCore.data() || name.space == kCore || name.space.empty();
         const bool material = name.space == kMaterial;
         const std::string_view n = name.local;
         if (core) {
@@ -532,8 +548,6 @@ private:
             object.placesTriangle = object.placesTriangle || part.placesTriangle;
         }
         if (object.depth > kMostDepth || object.placements > kMostPlacements) throw ThreeMfTooNested(Here());
-        object.vertices.shrink_to_fit();
-        object.triangles.shrink_to_fit();
     }
 
     Object& OpenObject() { return objects.back(); }
@@ -553,27 +567,30 @@ private:
     void StartTriangle(const XML_Char** attributes) {
         Object& object = OpenObject();
         Triangle triangle;
+        Property property;
         const char* corners[3] = {"v1", "v2", "v3"};
         const char* properties[3] = {"p1", "p2", "p3"};
         for (int i = 0; i < 3; ++i) {
             triangle.v[i] = Index(attributes, "triangle", corners[i]);
             if (triangle.v[i] >= object.vertices.size())
                 throw ThreeMfVertexOutOfRange(Here(), triangle.v[i], object.vertices.size());
-            triangle.p[i] = OptionalIndex(attributes, properties[i]);
+            property.p[i] = OptionalIndex(attributes, properties[i]);
         }
         const std::uint32_t pid = OptionalIndex(attributes, "pid");
-        triangle.pid = pid == kNone ? kNone : GroupOf(pid);
-        const std::uint32_t group = triangle.pid != kNone ? triangle.pid : object.pid;
-        if (group == kNone) {
+        property.pid = pid == kNone ? object.pid : GroupOf(pid);
+        if (property.pid == kNone) {
             // Without a group the indices mean nothing; the solid's colour holds.
-            triangle.p[0] = triangle.p[1] = triangle.p[2] = kNone;
+            property.p[0] = property.p[1] = property.p[2] = kNone;
         } else {
-            if (triangle.p[0] == kNone) triangle.p[0] = group == object.pid ? object.pindex : 0;
+            if (property.p[0] == kNone) property.p[0] = property.pid == object.pid ? object.pindex : 0;
             for (int i = 1; i < 3; ++i)
-                if (triangle.p[i] == kNone) triangle.p[i] = triangle.p[0];
-            for (std::uint32_t p : triangle.p) CheckProperty(group, p);
+                if (property.p[i] == kNone) property.p[i] = property.p[0];
+            for (std::uint32_t p : property.p) CheckProperty(property.pid, p);
         }
-        triangle.pid = group;
+        if (!object.properties.empty() || !(property == object.Own())) {
+            if (object.properties.empty()) object.properties.resize(object.triangles.size(), object.Own());
+            object.properties.push_back(property);
+        }
         object.triangles.push_back(triangle);
     }
 
@@ -646,12 +663,13 @@ public:
         if (object.triangles.empty()) return;
         // A mirroring transform turns the facets inside out unless two corners change places.
         const bool mirrored = transform.Determinant() < 0;
+        const Property own = object.Own();
+        auto property = object.properties.begin();
         for (const Triangle& triangle : object.triangles) {
+            const Property& p = object.properties.empty() ? own : *property++;
             std::uint64_t keys[3];
             for (int i = 0; i < 3; ++i) {
-                keys[i] = triangle.pid != kNone ? Key(triangle.pid, triangle.p[i])
-                          : pid != kNone        ? Key(pid, pindex)
-                                                : kNoKey;
+                keys[i] = p.pid != kNone ? Key(p.pid, p.p[i]) : pid != kNone ? Key(pid, pindex) : kNoKey;
                 face_.Vertices[i] = object.vertices[triangle.v[i]];
                 transform.Apply(face_.Vertices[i]);
                 run_.Widen(face_.Vertices[i]);
