@@ -190,13 +190,18 @@ TEST_F(ThreeMfTest, NestedComponentsTakeEachTransformInOrder) {
             // (x, y) turned a quarter to the left: (-y, x).
             ExpectPoint(sink_.solids[0].faces[f].Vertices[i], -y + 100, x, z + 1000);
         }
-    // Exact number text: the nearest extended value, not a double's.
+    // Exact number text: the nearest extended value, not a double's. Without a transform the
+    // corners are what the identity's arithmetic gives, a negative zero made positive.
     sink_ = Recorder();
-    Read(Package(Model("<object id=\"1\"><mesh><vertices><vertex x=\"0.1\" y=\"1e-3\" z=\"-2.5E+2\"/><vertex x=\"1\" "
+    Read(Package(Model("<object id=\"1\"><mesh><vertices><vertex x=\"0.1\" y=\"1e-3\" z=\"-2.5E+2\"/><vertex x=\"-0\" "
                        "y=\"0\" z=\"0\"/><vertex x=\"0\" y=\"1\" z=\"0\"/></vertices><triangles><triangle v1=\"0\" "
                        "v2=\"1\" v3=\"2\"/></triangles></mesh></object>",
-                       "<item objectid=\"1\"/>")));
-    ExpectPoint(sink_.solids.at(0).faces.at(0).Vertices[0], 0.1L, 1e-3L, -250);
+                       "<item objectid=\"1\"/>\n<item objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 0 0 -0\"/>")));
+    ASSERT_EQ(sink_.solids.size(), 2u);
+    for (const auto& solid : sink_.solids) {
+        ExpectPoint(solid.faces.at(0).Vertices[0], 0.1L, 1e-3L, -250);
+        EXPECT_FALSE(std::signbit(solid.faces.at(0).Vertices[1].X)) << solid.name;
+    }
 }
 
 TEST_F(ThreeMfTest, ColoursPerObjectTriangleAndCorner) {

@@ -191,6 +191,14 @@ struct Matrix {
                     a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c] + (r == 3 ? b[9 + c] : 0);
         return product;
     }
+    bool Identity() const { return m == Matrix().m; }
+    // What Apply gives under the identity, bit for bit: adding the zero of the last row makes a
+    // negative zero positive and leaves every other value as it is.
+    static void ApplyIdentity(T3Pnt& p) {
+        p.X += 0;
+        p.Y += 0;
+        p.Z += 0;
+    }
     void Apply(T3Pnt& p) const {
         const Extended x = p.X, y = p.Y, z = p.Z;
         p.X = x * m[0] + y * m[3] + z * m[6] + m[9];
@@ -662,7 +670,7 @@ public:
             Place(model_.objects[component.object], component.transform.Then(transform), pid, pindex);
         if (object.triangles.empty()) return;
         // A mirroring transform turns the facets inside out unless two corners change places.
-        const bool mirrored = transform.Determinant() < 0;
+        const bool mirrored = transform.Determinant() < 0, identity = transform.Identity();
         const Property own = object.Own();
         auto property = object.properties.begin();
         for (const Triangle& triangle : object.triangles) {
@@ -671,7 +679,8 @@ public:
             for (int i = 0; i < 3; ++i) {
                 keys[i] = p.pid != kNone ? Key(p.pid, p.p[i]) : pid != kNone ? Key(pid, pindex) : kNoKey;
                 face_.Vertices[i] = object.vertices[triangle.v[i]];
-                transform.Apply(face_.Vertices[i]);
+                if (identity) Matrix::ApplyIdentity(face_.Vertices[i]);
+                else transform.Apply(face_.Vertices[i]);
                 run_.Widen(face_.Vertices[i]);
             }
             face_.HasColors = keys[0] != keys[1] || keys[0] != keys[2];
