@@ -86,6 +86,6 @@ ContentFit ThreeMfContentFit(std::string_view head, std::optional<std::uint64_t>
     return head.find(kDefaultModel) != std::string_view::npos ? ContentFit::Certain : ContentFit::Possible;
 }
 
-std::uint64_t ThreeMfFacetsAbout(std::string_view, std::uint64_t size) { return size / 20; }
+std::uint64_t ThreeMfFacetsAbout(std::string_view, std::uint64_t size) { return size / 8; }
 
 }  // namespace meshmill

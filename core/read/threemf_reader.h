@@ -18,7 +18,7 @@ void ReadThreeMfRun(const ReadRun& run);
 // one whose model lies further in.
 ContentFit ThreeMfContentFit(std::string_view head, std::optional<std::uint64_t> size);
 
-// About: a compressed model holds some 20 bytes per triangle.
+// About: a deflated model holds some 8 bytes a triangle (8.4 MB for a generated million).
 std::uint64_t ThreeMfFacetsAbout(std::string_view head, std::uint64_t size);
 
 }  // namespace meshmill
