@@ -128,7 +128,7 @@ TEST_F(ThreeMfTest, BuildItemsPlaceOneObjectUnderTheirTransformsNamesAndColours)
                        "<base name=\"Glass\" displaycolor=\"#0000FF80\"/></basematerials>" +
                            Tetra("1", " name=\"Tetra\"") +
                            "<object id=\"2\" pid=\"5\" pindex=\"0\"><components><component objectid=\"1\"/></components></object>"
-                           "<object id=\"3\" name=\"Blue one\" pid=\"5\" pindex=\"1\"><components>"
+                           "<object id=\"3\" name=\"Blue W\xC3\xBCrfel\" pid=\"5\" pindex=\"1\"><components>"
                            "<component objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 20 0 0\"/></components></object>",
                        "<item objectid=\"2\" partnumber=\"P-1\"/>"
                        "<item objectid=\"3\" transform=\"2 0 0 0 2 0 0 0 2 0 0 5\"/>"
@@ -143,7 +143,7 @@ TEST_F(ThreeMfTest, BuildItemsPlaceOneObjectUnderTheirTransformsNamesAndColours)
                           &lower = sink_.solids[3];
     EXPECT_EQ(red.name, "P-1");
     EXPECT_EQ(red.color, "1.0000,0.0000,0.0000");
-    EXPECT_EQ(blue.name, "Blue one");
+    EXPECT_EQ(blue.name, "Blue W\xFCrfel");  // in the core's Windows-1252
     EXPECT_EQ(blue.color, "0.0000,0.0000,1.0000");
     EXPECT_EQ(plain.name, "Tetra");
     EXPECT_EQ(plain.color, "1,1,1");  // the default colour

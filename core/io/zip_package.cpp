@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include "core/lines.h"
@@ -30,17 +31,29 @@ ZipPackage::ZipPackage(const LineFile& input) {
     struct stat st;
     if (!input.IsOpen() || ::fstat(input.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode))
         throw ZipFailure(ZipFailure::Kind::NotSeekable, {}, {});
+    // A descriptor of its own, closed on exec like every other of the run (zip_fdopen would make
+    // one that a program started meanwhile inherits). libzip seeks for itself; the input's own
+    // place, which it shares, is not used again by the run.
     const int fd = ::fcntl(input.Descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) throw ZipFailure(ZipFailure::Kind::Damaged, {}, ReasonOf(ZIP_ER_OPEN));
-    int code = 0;
-    // libzip seeks for itself, from the start of the archive; the input's own place is shared
-    // with it but never used again by the run.
-    archive_ = zip_fdopen(fd, ZIP_RDONLY, &code);
-    if (archive_ == nullptr) {
-        ::close(fd);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!file) {
+        if (fd >= 0) ::close(fd);
+        throw ZipFailure(ZipFailure::Kind::Damaged, {}, ReasonOf(ZIP_ER_OPEN));
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+    if (source) archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!source || !archive_) {
+        // The source closes the file when it is freed; without one, the file is closed here.
+        if (source) zip_source_free(source);
+        else std::fclose(file);
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
         throw ZipFailure(code == ZIP_ER_NOZIP ? ZipFailure::Kind::NotZip : ZipFailure::Kind::Damaged, {},
                          ReasonOf(code));
     }
+    zip_error_fini(&error);
 }
 
 ZipPackage::~ZipPackage() { zip_discard(Archive(archive_)); }

@@ -67,7 +67,7 @@ public:
     Entry Open(std::string_view name) const;
 
 private:
-    void* archive_;
+    void* archive_ = nullptr;
 };
 
 }  // namespace meshmill

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/io/codepage.h"
 #include "core/mesh_sink.h"
 #include "core/numbers.h"
 #include "core/read/threemf_messages.h"
@@ -725,7 +726,7 @@ private:
             Material material(ColorOfFractions(Fraction(color->r), Fraction(color->g), Fraction(color->b)));
             material.Transmit = 1 - Fraction(color->a);
             const Group& group = model_.groups[key >> 32];
-            if (!group.names.empty()) material.Name = ShortLine(std::string_view(group.names[key & 0xFFFFFFFFu]));
+            if (!group.names.empty()) material.Name = ShortLine(AnsiFromUtf8(group.names[key & 0xFFFFFFFFu]));
             sink_.DefineTexture(found->second, material);
         }
         return found->second;
@@ -754,8 +755,9 @@ void ThreeMfModel::Emit(MeshSink& sink, SolidInfo& solid, RunState& run, const S
         ++number;
         const Object& object = model.objects[item.object];
         if (!object.placesTriangle) continue;
-        solid.Name = !object.name.empty()       ? ShortLine(object.name)
-                     : !item.partNumber.empty() ? ShortLine(item.partNumber)
+        // The core's texts are Windows-1252; the model's are UTF-8.
+        solid.Name = !object.name.empty()       ? ShortLine(AnsiFromUtf8(object.name))
+                     : !item.partNumber.empty() ? ShortLine(AnsiFromUtf8(item.partNumber))
                                                 : ShortLine("Item " + std::to_string(number));
         const std::uint64_t key = placer.Key(object.pid, object.pindex);
         const Rgba* color = placer.ColorOf(key);
