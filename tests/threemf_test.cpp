@@ -2,9 +2,11 @@
 // colours per object, triangle and corner, what is skipped with a warning, and the faults of
 // broken packages and models, each naming its place and writing nothing.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "cli/content.h"
 #include "core/convert.h"
+#include "core/io/zip_package.h"
 #include "core/lines.h"
 #include "core/read/threemf_reader.h"
 #include "core/run.h"
@@ -495,6 +498,27 @@ TEST_F(ThreeMfTest, APackageIsToldByItsModelPart) {
             EXPECT_EQ(choice.problem, c.problem);
         }
     }
+}
+
+// A program the batch tool starts meanwhile (POV-Ray for a preview) inherits no descriptor of a
+// package being read.
+TEST_F(ThreeMfTest, ThePackageIsReadThroughADescriptorClosedOnExec) {
+    const auto inherited = [] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            const int fd = std::stoi(entry.path().filename().string());
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (fd > 2 && flags >= 0 && !(flags & FD_CLOEXEC)) ++count;
+        }
+        return count;
+    };
+    const std::string file = Package(Model(Tetra("1"), "<item objectid=\"1\"/>"));
+    LineFile input;
+    input.OpenRead(file);
+    const int before = inherited();
+    const ZipPackage package(input);
+    EXPECT_TRUE(package.Has("3d/3DMODEL.model"));
+    EXPECT_EQ(inherited(), before);
 }
 
 }  // namespace
