@@ -323,6 +323,16 @@ TEST_F(ThreeMfTest, WhatIsNotReadIsSkippedWithAWarning) {
 
 TEST_F(ThreeMfTest, FaultsNameTheirPlaceAndNothingIsPassedOn) {
     const std::string good = Model(Tetra("1"), "<item objectid=\"1\"/>");
+    // Each object twice in the next: 2^k placements of the mesh at depth k.
+    std::string nested = Tetra("1");
+    for (int id = 2; id <= 26; ++id)
+        nested += "<object id=\"" + std::to_string(id) + "\"><components><component objectid=\"" +
+                  std::to_string(id - 1) + "\"/><component objectid=\"" + std::to_string(id - 1) +
+                  "\"/></components></object>";
+    std::string deep = Tetra("1");
+    for (int id = 2; id <= 33; ++id)
+        deep += "<object id=\"" + std::to_string(id) + "\"><components><component objectid=\"" +
+                std::to_string(id - 1) + "\"/></components></object>";
     const struct {
         const char* what;
         std::string model;
@@ -376,6 +386,10 @@ TEST_F(ThreeMfTest, FaultsNameTheirPlaceAndNothingIsPassedOn) {
         {"undeclared extension", Model(Tetra("1"), "<item objectid=\"1\"/>", " requiredextensions=\"q\""),
          "the model requires the extension %s, which Meshmill does not read", {"q"}},
         {"nothing placed", Model(Tetra("1"), ""), "the 3MF model places no triangle", {}},
+        {"placed too often", Model(nested, "<item objectid=\"26\"/>"),
+         "%s:%s: components nested too deeply or placed too often", {kEntry, "4"}},
+        {"nested too deeply", Model(deep, "<item objectid=\"33\"/>"),
+         "%s:%s: components nested too deeply or placed too often", {kEntry, "4"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -36,7 +36,8 @@ constexpr std::string_view kRelationships = "http://schemas.openxmlformats.org/p
 constexpr std::string_view kModelRelationship = "http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel";
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-// Components may nest and repeat, so one build item could place a mesh exponentially often.
+// Components may nest and repeat, so that a small file could place a mesh exponentially often:
+// the nesting and the meshes placed over the whole build are bounded.
 constexpr int kMostDepth = 32;
 constexpr std::uint64_t kMostPlacements = std::uint64_t{1} << 24;
 
@@ -290,6 +291,9 @@ struct ThreeMfModel::Parser final : XmlStream {
         : XmlStream(entry), warnings_(warnings), parse_(reference ? ParseNumberReference : ParseNumber) {}
 
     std::string source = "3MF, millimetre";
+    std::vector<Group> groups;
+    std::vector<Object> objects;
+    std::vector<Item> items;
 
     // Every product of the transforms an item places its meshes under must be finite too.
     void CheckTransforms(const Object& object, const Matrix& transform, std::uint64_t line) const {
@@ -299,9 +303,6 @@ struct ThreeMfModel::Parser final : XmlStream {
             CheckTransforms(objects[component.object], product, line);
         }
     }
-    std::vector<Group> groups;
-    std::vector<Object> objects;
-    std::vector<Item> items;
 
 private:
     struct Resource {
@@ -419,8 +420,8 @@ private:
             std::string_view uri;
             for (const auto& [p, u] : declared_)
                 if (p == prefix) uri = u;
-            // Colours are read, and a part of another package part is skipped with a warning
-            // where it is referred to; anything else would be lost unseen.
+            // Of the extensions only the materials' colours are read; anything else a model
+            // requires would be lost unseen.
             if (uri == kMaterial || uri == kCore) continue;
             throw ThreeMfRequiredExtension(uri.empty() ? prefix : uri);
         }
