@@ -74,7 +74,6 @@ struct Foreign {
     const char* mesh = nullptr;
 };
 
-constexpr Foreign k3mf{N_("a 3MF mesh, which Meshmill does not read yet"), N_("3MF mesh")};
 constexpr Foreign kGltf{N_("a glTF mesh, which Meshmill does not read yet"), N_("glTF mesh")};
 constexpr Foreign kZip{N_("a ZIP archive, not a mesh file")};
 constexpr Foreign kPov{N_("a POV-Ray file, not a mesh file")};
@@ -89,12 +88,17 @@ std::string ReadersNamed() {
     return list;
 }
 
+// A ZIP archive that names the 3MF model part: in a local header near its start, or in the
+// directory at its end.
+bool IsThreeMfPackage(std::string_view head, std::string_view tail) {
+    if (!StartsWith(head, "PK\x03\x04")) return false;
+    constexpr std::string_view model = "3D/3dmodel.model";
+    return head.find(model) != std::string_view::npos || tail.find(model) != std::string_view::npos;
+}
+
 const Foreign* Recognised(std::string_view head, std::string_view tail, bool certainOnly) {
-    if (StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06")) {
-        constexpr std::string_view model = "3D/3dmodel.model";
-        if (head.find(model) != std::string_view::npos || tail.find(model) != std::string_view::npos) return &k3mf;
-        return &kZip;
-    }
+    if (StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06"))
+        return IsThreeMfPackage(head, tail) ? nullptr : &kZip;
     static constexpr std::array<std::pair<std::string_view, Foreign>, 8> kSignatures{{
         {"\x89PNG\r\n\x1a\n", {N_("a PNG image, not a mesh file")}},
         {"\xFF\xD8\xFF", {N_("a JPEG image, not a mesh file")}},
@@ -132,6 +136,7 @@ ReaderChoice ChooseReader(const std::string& name) {
     const auto fit = [&](const ReaderFormat& reader) { return reader.contentFit(bytes->head, bytes->size); };
     for (const ReaderFormat& reader : Readers())
         if (fit(reader) == ContentFit::Certain) return {&reader, {}};
+    if (IsThreeMfPackage(bytes->head, bytes->tail)) return {ReaderNamed("3mf"), {}};
     if (std::string kind = ForeignKind(bytes->head, bytes->tail, true); !kind.empty()) return {nullptr, kind};
     // A file named for a reader keeps it: its own messages say what is wrong in it.
     if (const ReaderFormat* named = ReaderByExtension(name)) return {named, {}};
@@ -150,6 +155,7 @@ std::string MeshInputKind(const std::string& name) {
     if (const ReaderFormat* named = ReaderByExtension(name)) return std::string(named->title);
     for (const ReaderFormat& reader : Readers())
         if (reader.contentFit(bytes->head, bytes->size) >= ContentFit::Likely) return std::string(reader.title);
+    if (IsThreeMfPackage(bytes->head, bytes->tail)) return "3MF";
     // Meshes of formats not read yet are as much worth keeping.
     const Foreign* kind = Recognised(bytes->head, bytes->tail, false);
     return kind && kind->mesh ? Tr(kind->mesh) : std::string();

@@ -128,6 +128,53 @@ def ply(fmt, points, faces, faces_first=False, colours=False, normals=False, ind
     return head.encode() + (fs + vs if faces_first else vs + fs)
 
 
+def threemf_model(objects, items, head=""):
+    """A 3MF model: objects and build items as XML text, one element a line."""
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<model unit="millimeter" xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02" '
+            'xmlns:m="http://schemas.microsoft.com/3dmanufacturing/material/2015/02" '
+            'xmlns:p="http://schemas.microsoft.com/3dmanufacturing/production/2015/06"%s>\n'
+            '<resources>\n%s\n</resources>\n<build>\n%s\n</build>\n</model>\n'
+            % (head, "\n".join(objects), "\n".join(items))).encode()
+
+
+def threemf_mesh(oid, faces, extra="", props=None):
+    """An object of faces (corner triples), its corners shared by value."""
+    points, index = [], {}
+    tris = []
+    for n, f in enumerate(faces):
+        t = []
+        for p in f:
+            if p not in index:
+                index[p] = len(points)
+                points.append(p)
+            t.append(index[p])
+        tris.append('<triangle v1="%d" v2="%d" v3="%d"%s/>' % (t[0], t[1], t[2], props(n) if props else ""))
+    verts = "".join('<vertex x="%s" y="%s" z="%s"/>' % tuple(num(c) for c in p) for p in points)
+    return ('<object id="%d"%s><mesh><vertices>%s</vertices><triangles>%s</triangles></mesh></object>'
+            % (oid, extra, verts, "".join(tris)))
+
+
+def threemf_package(model):
+    """The model in a ZIP with its content types and root relationship, dated for fixed bytes."""
+    import io
+    import zipfile
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for name, data in (
+                ("[Content_Types].xml", b'<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/'
+                 b'package/2006/content-types"><Default Extension="model" ContentType="application/'
+                 b'vnd.ms-package.3dmanufacturing-3dmodel+xml"/></Types>'),
+                ("_rels/.rels", b'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/'
+                 b'package/2006/relationships"><Relationship Target="/3D/3dmodel.model" Id="r0" '
+                 b'Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>'),
+                ("3D/3dmodel.model", model)):
+            info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, data)
+    return out.getvalue()
+
+
 def write(target, name, data):
     folder = os.path.join(ROOT, target)
     os.makedirs(folder, exist_ok=True)
@@ -242,6 +289,37 @@ def main():
             ("non-planar", 0, 0x05, [(0, 0, 0), (10, 0, 0), (10, 10, 3), (0, 10, 0), (-5, 5, -7)]),
             ("on-a-line", 0, 0x85, [(0, 0, 0), (1, 1, 1), (3, 3, 3), (2, 2, 2)])):
         write("polygon_fuzz", name + ".bin", bytes([flags, plane]) + corners(points))
+
+
+    # threemf_fuzz: byte 0 the size of the chunks a model's XML after it is fed in, or a whole package.
+    colours = ('<basematerials id="1"><base name="Red" displaycolor="#FF0000"/><base name="Clear" '
+               'displaycolor="#0000FF80"/></basematerials>\n<m:colorgroup id="2"><m:color color="#00FF00"/>'
+               '<m:color color="#FFFF00"/><m:color color="#00FFFF"/></m:colorgroup>')
+    shared = threemf_model(
+        [colours, threemf_mesh(3, pyramid(), ' name="Peg"'),
+         '<object id="4" pid="1" pindex="0"><components><component objectid="3"/></components></object>',
+         '<object id="5" pid="1" pindex="1"><components><component objectid="3" '
+         'transform="0 1 0 -1 0 0 0 0 1 20 0 0"/></components></object>'],
+        ['<item objectid="4"/>', '<item objectid="5" transform="2 0 0 0 2 0 0 0 -2 0 0 5" partnumber="B"/>'],
+        ' requiredextensions="m"')
+    corners = threemf_model(
+        [colours, threemf_mesh(3, box(0, 0, 0, 3, 2, 1), ' pid="2" pindex="0"',
+                               lambda n: ' p1="%d" p2="%d" p3="%d"' % (n % 3, (n + 1) % 3, 2) if n % 2 else
+                               ' pid="1" p1="1"')],
+        ['<item objectid="3" transform="1 0 0 0 1 0 0 0 1 0.5 -0.25 1e3"/>'])
+    skipped = threemf_model(
+        [threemf_mesh(1, ring(4)) .replace("</mesh>", '<b:beamlattice xmlns:b="http://schemas.microsoft.com/'
+                                            '3dmanufacturing/beamlattice/2017/02"/></mesh>'),
+         '<m:texture2dgroup id="7" texid="9"><m:tex2coord u="0" v="1"/></m:texture2dgroup>'],
+        ['<item objectid="1"/>', '<item objectid="1" p:path="/3D/other.model"/>'], ' unit="inch"')
+    broken = threemf_model([threemf_mesh(1, pyramid()).replace('v1="0"', 'v1="99"', 1)], ['<item objectid="1"/>'])
+    write("threemf_fuzz", "shared-object.model", b"\x05" + shared)
+    write("threemf_fuzz", "corner-colours.model", b"\x3f" + corners)
+    write("threemf_fuzz", "skipped.model", b"\x00" + skipped)
+    write("threemf_fuzz", "out-of-range.model", b"\x11" + broken)
+    write("threemf_fuzz", "empty.model", b"")
+    write("threemf_fuzz", "shared-object.3mf", threemf_package(shared))
+    write("threemf_fuzz", "corner-colours.3mf", threemf_package(corners))
 
     # arguments_fuzz: words separated by NUL bytes.
     for i, words in enumerate((

@@ -1,5 +1,5 @@
 #pragma once
-// A sink for the STL fuzz targets that aborts when a reader breaks the order of the seam or
+// A sink for the readers' fuzz targets that aborts when a reader breaks the order of the seam or
 // reports a corner or normal that is not finite.
 
 #include <cmath>
@@ -21,11 +21,10 @@ inline void Require(bool condition) {
 
 class CheckingSink final : public MeshSink {
 public:
-    // source: the format the reader must name.
+    // source: how the reader's header must start.
     explicit CheckingSink(std::string_view source = "STL") : source_(source) {}
-
     void BeginFile(std::string_view source) override {
-        Require(state_ == State::Fresh && source == source_);
+        Require(state_ == State::Fresh && source.substr(0, source_.size()) == source_);
         state_ = State::InFile;
     }
     void BeginSolid(const SolidInfo&) override {
@@ -58,6 +57,7 @@ public:
     }
     bool Done() const { return state_ == State::Done; }
     bool Fresh() const { return state_ == State::Fresh; }
+    bool Begun() const { return state_ != State::Fresh; }
 
     std::uint64_t facets = 0;
     std::uint32_t textures = 0;

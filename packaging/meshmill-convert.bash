@@ -43,13 +43,13 @@ _meshmill_convert()
     local one_value='@(--manip|--up|--scene|--preview|--size|--from|--crease|-o|--output-dir|-j|--jobs|--memory)'
     local three_values='@(--color)'
     # The readers' extensions in any case, and the pictures POV-Ray writes.
-    local inputs='@([sS][lL][pP]|[sS][tT][lL]|[oO][bB][jJ]|[pP][lL][yY]|[oO][fF][fF])'
+    local inputs='@([sS][lL][pP]|[sS][tT][lL]|[oO][bB][jJ]|[pP][lL][yY]|[oO][fF][fF]|3[mM][fF])'
     local pictures='@([pP][nN][gG]|[jJ][pP][gG]|[jJ][pP][eE][gG]|[tT][gG][aA]|[pP][pP][mM]|[bB][mM][pP]|[eE][xX][rR]|[hH][dD][rR])'
     local outputs='@([pP][oO][vV])'
 
     case $prev in
         --from)
-            COMPREPLY=($(compgen -W 'slp stl obj ply off' -- "$cur"))
+            COMPREPLY=($(compgen -W 'slp stl obj ply off 3mf' -- "$cur"))
             return
             ;;
         --up)

@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libtinyobjloader-dev libassimp-dev
   nlohmann-json3-dev
+  libzip-dev libexpat1-dev pkgconf
   qt6-base-dev fonts-liberation
   locales-all povray povray-includes bsdutils
   gettext

@@ -147,6 +147,46 @@ render_scene names_scene.pov names.png
 render_scene stl_scene.pov stl.png
 pictures=$((pictures + 2))
 
+# 3MF: two build items place one cube under two transforms, each through a component object of
+# its own colour (red; blue, turned and larger). Both forms must show the red cube only on the
+# left, the blue only on the right and larger, and give the same picture.
+python3 - "$work/pair.3mf" <<'PY'
+import sys, zipfile
+cube = [(x, y, z) for x in (0, 10) for y in (0, 10) for z in (0, 10)]
+quads = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
+verts = "".join('<vertex x="%d" y="%d" z="%d"/>' % p for p in cube)
+tris = "".join('<triangle v1="%d" v2="%d" v3="%d"/>' % t for a, b, c, d in quads for t in ((a, b, c), (a, c, d)))
+model = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+         '<model unit="millimeter" xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02">\n<resources>\n'
+         '<basematerials id="1"><base name="Red" displaycolor="#E01010"/><base name="Blue" displaycolor="#1010E0"/>'
+         '</basematerials>\n<object id="2" name="Cube"><mesh><vertices>%s</vertices><triangles>%s</triangles></mesh>'
+         '</object>\n<object id="3" name="Red cube" pid="1" pindex="0"><components><component objectid="2"/>'
+         '</components></object>\n<object id="4" name="Blue cube" pid="1" pindex="1"><components><component '
+         'objectid="2" transform="0.7071 0.7071 0 -0.7071 0.7071 0 0 0 1 0 0 0"/></components></object>\n'
+         '</resources>\n<build>\n<item objectid="3" transform="1 0 0 0 1 0 0 0 1 -25 -5 0"/>\n'
+         '<item objectid="4" transform="1.2 0 0 0 1.2 0 0 0 1.2 20 -5 0"/>\n</build>\n</model>\n' % (verts, tris))
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+               '<Relationship Target="/3D/3dmodel.model" Id="r0" '
+               'Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>')
+    z.writestr("3D/3dmodel.model", model)
+PY
+for form in union mesh2; do
+  flag=$([ $form = mesh2 ] && echo --mesh2 || true)
+  "$convert" $flag --scene "$work/pair_scene.pov" "$work/pair.3mf" "$work/pair.pov"
+  render_scene pair_scene.pov "pair_$form.png"
+  pictures=$((pictures + 1))
+  red=$(share "$work/pair_$form.png" "r>0.4&&r>2*g&&r>2*b&&i<w/2")
+  blue=$(share "$work/pair_$form.png" "b>0.4&&b>2*r&&b>2*g&&i>=w/2")
+  stray=$(share "$work/pair_$form.png" "(r>0.4&&r>2*g&&r>2*b&&i>=w/2)||(b>0.4&&b>2*r&&b>2*g&&i<w/2)")
+  if [ "$red" -lt 200 ] || [ "$blue" -le "$red" ] || [ "$stray" -gt 5 ]; then
+    echo "3MF $form: $red red pixels on the left, $blue blue on the right, $stray out of place" >&2
+    exit 1
+  fi
+done
+differing=$(compare -metric AE -fuzz 5% "$work/pair_union.png" "$work/pair_mesh2.png" null: 2>&1 || true)
+[ "${differing%%.*}" -le 20 ] || { echo "3MF union and mesh2 differ in $differing pixels" >&2; exit 1; }
+
 # A huge and a tiny model fill a good part of their scene's picture: the picture with the model
 # differs from the same scene with an empty include in a twentieth of its pixels at least. (Edges of
 # 1e-3 are the smallest that the file's four decimals keep in shape.)

@@ -42,7 +42,8 @@ std::string AnyCase(std::string_view extension) {
     std::string pattern;
     for (char c : extension) {
         const char lower = static_cast<char>(c | 0x20), upper = static_cast<char>(c & ~0x20);
-        pattern += std::string("[") + lower + upper + "]";
+        // A digit has no case ("3mf" gives "3[mM][fF]").
+        pattern += lower >= 'a' && lower <= 'z' ? std::string("[") + lower + upper + "]" : std::string(1, c);
     }
     return pattern;
 }

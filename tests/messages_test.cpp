@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/zip_file.h"
 
 namespace {
 
@@ -142,8 +143,8 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
          m + "--size braucht BxH, von 1x1 bis 16384x16384\n"},
         {"size alone", "--size 2x2 in.slp out.pov", 2, m + "--size needs --scene or --preview\n",
          m + "--size braucht --scene oder --preview\n"},
-        {"from", "--from dxf in.slp out.pov", 2, m + "--from takes slp, stl, obj, ply or off, not dxf\n",
-         m + "--from nimmt slp, stl, obj, ply oder off, nicht dxf\n"},
+        {"from", "--from dxf in.slp out.pov", 2, m + "--from takes slp, stl, obj, ply, off or 3mf, not dxf\n",
+         m + "--from nimmt slp, stl, obj, ply, off oder 3mf, nicht dxf\n"},
         {"preview's format", "--preview p.gif in.slp out.pov", 2,
          m + "--preview p.gif: the picture's name must end in .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr or .hdr\n",
          m + "--preview p.gif: der Name des Bildes muss auf .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr oder .hdr "
@@ -287,6 +288,34 @@ TEST_F(MessagesTest, ObjFaultsAndWarnings) {
          m + "gone.obj: warning: Materialdatei 'gone.mtl' nicht lesbar; ihre Materialien erhalten das Standardpigment\n"},
         {"lines skipped", "lines.obj out.pov", 0, m + "lines.obj: warning: 1 line or point statement (l, p) skipped\n",
          m + "lines.obj: warning: 1 Linie oder Punkt (l, p) \xC3\xBC" "bersprungen\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+TEST_F(MessagesTest, ThreeMfFaultsAndWarningsNameTheEntryAndLine) {
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<model xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
+        "<resources>\n<object id=\"1\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"0\" "
+        "z=\"0\"/><vertex x=\"0\" y=\"1\" z=\"0\"/></vertices>\n<triangles><triangle v1=\"0\" v2=\"1\" v3=";
+    const std::string tail = "/></triangles></mesh></object>\n</resources>\n<build><item objectid=\"1\"/></build>\n</model>\n";
+    meshmill::test::Write3mf(dir_.File("bad.3mf"), head + "\"3\"" + tail);
+    meshmill::test::Write3mf(dir_.File("skip.3mf"), head + "\"2\"" + tail.substr(0, tail.find("</resources>")) +
+                                              "<x:note xmlns:x=\"urn:example:notes\"/>\n" +
+                                              tail.substr(tail.find("</resources>")));
+    const std::string m = "meshmill-convert: ";
+    const std::vector<Case> cases = {
+        {"index out of range", "bad.3mf out.pov", 1,
+         m + "bad.3mf: 3D/3dmodel.model:5: vertex 3 is out of range (the mesh has 3)\n",
+         m + "bad.3mf: 3D/3dmodel.model, Zeile 5: Ecke 3 au\xC3\x9F" "erhalb der Ecken des Netzes (es hat 3)\n"},
+        {"extension skipped", "skip.3mf out.pov", 0,
+         m + "skip.3mf: warning: 3D/3dmodel.model:6: the extension urn:example:notes is not read; its elements are "
+             "skipped\n",
+         m + "skip.3mf: warning: 3D/3dmodel.model, Zeile 6: die Erweiterung urn:example:notes wird nicht gelesen, ihre "
+             "Elemente sind \xC3\xBC" "bergangen\n"},
+        {"standard input", "--from 3mf - out.pov", 1,
+         m + "standard input: a 3MF package cannot be read from a pipe or the standard input, only from a file\n",
+         m + "Standardeingabe: Ein 3MF-Paket kann nicht aus einer Pipe oder der Standardeingabe gelesen werden, nur "
+             "aus einer Datei\n"},
     };
     for (const Case& c : cases) Check(c);
 }

@@ -69,13 +69,16 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
     } cases[] = {
         {"tri.gltf", "{\n  \"asset\": {\"version\": \"2.0\"}\n}\n", "a glTF mesh, which Meshmill does not read yet"},
         {"a.zip", zip, "a ZIP archive, not a mesh file"},
-        {"m.3mf", zip + "3D/3dmodel.model", "a 3MF mesh, which Meshmill does not read yet"},
+        // The model's name makes it 3MF, whose reader finds no archive; without it, a 3MF name is no help.
+        {"m.3mf", zip + "3D/3dmodel.model", "not a valid 3MF package (ZIP): Not a zip archive"},
+        {"m.zip", zip + "3D/3dmodel.model", "not a valid 3MF package (ZIP): Not a zip archive"},
+        {"empty.3mf", zip, "a ZIP archive, not a mesh file"},
         {"p.png", png, "a PNG image, not a mesh file"},
         // A signature no text file starts with outweighs the name.
         {"p.slp", png, "a PNG image, not a mesh file"},
         {"p.jpg", "\xFF\xD8\xFF\xE0\0\x10JFIF", "a JPEG image, not a mesh file"},
         {"empty.dat", "", "an empty file, not a mesh file"},
-        {"notes.txt", "shopping list\r\n", "not a mesh file Meshmill reads (Render .slp, STL .stl, OBJ .obj, PLY .ply, OFF .off)"},
+        {"notes.txt", "shopping list\r\n", "not a mesh file Meshmill reads (Render .slp, STL .stl, OBJ .obj, PLY .ply, OFF .off, 3MF .3mf)"},
         // A render file's name keeps its reader, which finds nothing.
         {"empty.slp", "", "no solid found (read as Render)"},
         {"notes.slp", "shopping list\r\n", "no solid found (read as Render)"},

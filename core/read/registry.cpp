@@ -5,6 +5,7 @@
 #include "core/read/ply_reader.h"
 #include "core/read/render_reader.h"
 #include "core/read/stl_reader.h"
+#include "core/read/threemf_reader.h"
 
 namespace meshmill {
 
@@ -82,6 +83,7 @@ constexpr ReaderFormat kReaders[] = {
     // PLY and OFF hold their faces, 16 bytes a triangle, besides the normals' sums.
     {"ply", "PLY", {"ply"}, PlyFacetsAbout, 180, PlyContentFit, ReadPlyRun, UpAxis::Y},
     {"off", "OFF", {"off"}, TextFacetsAbout, 180, OffContentFit, ReadOffRun, UpAxis::Y},
+    {"3mf", "3MF", {"3mf"}, ThreeMfFacetsAbout, 300, ThreeMfContentFit, ReadThreeMfRun, UpAxis::Z},
 };
 
 }  // namespace
