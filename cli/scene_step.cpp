@@ -39,21 +39,29 @@ std::string SceneClash(const Options& o) {
 }
 
 std::string WriteSceneFile(const Options& o, const fs::path& scene, const ConvertResult& result,
-                           const std::string& include) {
+                           const std::string& include, bool images) {
     SceneSettings settings;
     settings.includeName = include;
+    if (images) settings.modelPath = "";
     if (include.empty()) {
         std::error_code error;
         fs::path output = fs::weakly_canonical(fs::absolute(o.names[1]), error);
         fs::path folder = fs::weakly_canonical(fs::absolute(scene).parent_path(), error);
         fs::path relative = output.lexically_relative(folder);
         settings.includeName = (relative.empty() ? output : relative).string();
+        // The images lie beside the output.
+        const fs::path from = fs::path(settings.includeName).parent_path();
+        if (images && !from.empty()) settings.modelPath = from.string() + "/";
     }
     const std::string prefix = "cannot write the scene " + scene.string() + ": ";
     if (IncludeLiteral(settings.includeName).empty())
         return prefix + "POV-Ray 3.7 cannot read the path " + settings.includeName +
                " back from an #include (it allows no control or non-ASCII bytes, no backslash before a quote "
                "or at the end, and 255 characters at most)";
+    if (settings.modelPath && IncludeLiteral(*settings.modelPath).empty())
+        return prefix + "POV-Ray 3.7 cannot read the folder " + *settings.modelPath +
+               " of the images back from a string (it allows no control or non-ASCII bytes, no backslash before a "
+               "quote or at the end, and 255 characters at most)";
     settings.objectName = result.unitedName;
     settings.aspect = static_cast<Extended>(o.width) / o.height;
     // The objects carry their rotation themselves; the camera must see the model turned.
@@ -73,11 +81,13 @@ std::string WriteSceneFile(const Options& o, const fs::path& scene, const Conver
     return {};
 }
 
-std::string SceneAndPreview(const Options& o, const ConvertResult& result) {
+std::string SceneAndPreview(const Options& o, const ConvertResult& result, const std::vector<std::string>& sideFiles) {
     const std::string written = " (" + o.names[1] + " is written)";
+    const bool images = !sideFiles.empty();
     try {
         if (!o.scene.empty())
-            if (std::string problem = WriteSceneFile(o, o.scene, result); !problem.empty()) return problem + written;
+            if (std::string problem = WriteSceneFile(o, o.scene, result, {}, images); !problem.empty())
+                return problem + written;
         if (o.preview.empty()) return {};
         PrivateDir work;
         fs::path scene = o.scene;
@@ -86,7 +96,10 @@ std::string SceneAndPreview(const Options& o, const ConvertResult& result) {
             // POV-Ray reads back whatever the file's own path holds.
             scene = work.Path() / "preview.pov";
             fs::create_symlink(fs::absolute(o.names[1]), work.Path() / "model.pov");
-            if (std::string problem = WriteSceneFile(o, scene, result, "model.pov"); !problem.empty())
+            // Its images too, under their own plain names, in the folder POV-Ray runs in.
+            for (const std::string& side : sideFiles)
+                fs::create_symlink(fs::absolute(side), work.Path() / fs::path(side).filename());
+            if (std::string problem = WriteSceneFile(o, scene, result, "model.pov", images); !problem.empty())
                 return "no preview: " + problem + written;
         }
         std::string problem = RenderPicture(scene, o.preview, o.width, o.height, work.Path());
