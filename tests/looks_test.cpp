@@ -36,6 +36,7 @@ public:
     PlacedImage Place(std::string_view source) override {
         asked.emplace_back(source);
         if (source.starts_with("bad")) return {{}, {}, "not an image"};
+        if (source.starts_with("quote")) return {"a\"b.png", "png", {}};
         return {"out_" + std::to_string(asked.size()) + ".png", "png", {}};
     }
     std::vector<std::string> asked;
@@ -245,21 +246,30 @@ TEST(UnionLooksTest, SmoothTrianglesCarryTheirUvOnALineOfTheirOwn) {
 }
 
 TEST(UnionLooksTest, AnImageThatCannotBePlacedIsToldOnceAndTheColourUsed) {
-    for (const bool withPlacer : {false, true}) {
+    const struct {
+        bool withPlacer;
+        const char* image;
+        const char* told;
+    } cases[] = {
+        {false, "bad.png", "image bad.png not used: this run writes no files beside its output; its material's colour is used"},
+        {true, "bad.png", "image bad.png not used (not an image); its material's colour is used"},
+        // A placer's name that a string would have to escape is never written.
+        {true, "quote.png", "image quote.png not used (its copy's name or kind cannot be written); its material's colour "
+                            "is used"},
+    };
+    for (const auto& c : cases) {
         FakePlacer placer;
         Heard heard;
         const std::string out = Written(
             "union",
-            [](MeshSink& sink) {
-                sink.DefineTexture(1, Named("wood", "0.5000,0.3000,0", "bad.png"));
+            [&](MeshSink& sink) {
+                sink.DefineTexture(1, Named("wood", "0.5000,0.3000,0", c.image));
                 Solid(sink, {Face(1, 0, true), Face(1, 1, true)});
             },
-            withPlacer ? &placer : nullptr, &heard);
+            c.withPlacer ? &placer : nullptr, &heard);
         ASSERT_EQ(heard.texts.size(), 1u);
-        EXPECT_EQ(heard.texts[0], withPlacer ? "image bad.png not used (not an image); its material's colour is used"
-                                             : "image bad.png not used: this run writes no files beside its output; its "
-                                               "material's colour is used");
-        EXPECT_EQ(placer.asked.size(), withPlacer ? 1u : 0u);
+        EXPECT_EQ(heard.texts[0], c.told);
+        EXPECT_EQ(placer.asked.size(), c.withPlacer ? 1u : 0u);
         EXPECT_EQ(Count(out, "Model_Path"), 0);
         EXPECT_EQ(Count(out, "uv_vectors"), 0);
         EXPECT_EQ(Count(out, "texture { Wood } }"), 2);

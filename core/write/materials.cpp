@@ -26,6 +26,17 @@ bool LooksLikeTga(std::string_view head) noexcept {
 
 std::string Number(Extended value) { return FormatNumber(value, "0.0000").Str(); }
 
+// A name that needs no escape in a POV-Ray string and that POV-Ray reads back as it is.
+bool PlainName(std::string_view name) noexcept {
+    if (name.empty() || name.size() > 200) return false;
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.';
+        if (!plain) return false;
+    }
+    return true;
+}
+
 std::string ColorOf(const Material& material) {
     return material.Color.Empty() ? std::string("1,1,1") : material.Color.Str();
 }
@@ -153,6 +164,10 @@ const std::string* ImageTextures::Texture(std::uint16_t id) {
         return nullptr;
     }
     PlacedImage placed = placer_->Place(path);
+    if (!placed.name.empty() && (!PlainName(placed.name) || ImageExtension(placed.kind).empty())) {
+        placed.name.clear();
+        placed.problem = "its copy's name or kind cannot be written";
+    }
     if (placed.name.empty()) {
         if (warnings_)
             warnings_->Tell("Das Bild " + path + " wird nicht verwendet (" + placed.problem +
