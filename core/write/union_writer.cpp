@@ -30,9 +30,11 @@ void UnionWriter::DefineTexture(std::uint16_t id, const Material& material) {
     if (id > textureNames_.size()) textureNames_.resize(id);
     const std::string suffix = " Color " + std::to_string(id);
     const std::string base = std::string(solidName_.View().substr(0, kIdentifierLength - 6 - 12)) + suffix;
-    if (id > imageNames_.size()) imageNames_.resize(id);
-    imageNames_[id - 1u].clear();
-    images_.Define(id, material);
+    // Only ids with an image need room for its name.
+    if (images_.Define(id, material)) {
+        if (id > imageNames_.size()) imageNames_.resize(id);
+        imageNames_[id - 1u].clear();
+    }
     std::string& name = textureNames_[id - 1u];
     name = material.Name.Empty() ? blocks_.MakeIdentifier(base, "Color") : blocks_.MakeIdentifier(material.Name, "Material");
     WriteLongLine(output_, "    #declare " + name + " = " + TextureText(material));
