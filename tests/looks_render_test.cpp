@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/side_files.h"
@@ -86,7 +87,10 @@ TFace Triangle(const Corner& a, const Corner& b, const Corner& c, std::uint16_t 
     return face;
 }
 
-class LooksRenderTest : public ::testing::TestWithParam<const char*> {
+// The form, and whether it is smooth.
+using Form = std::pair<const char*, bool>;
+
+class LooksRenderTest : public ::testing::TestWithParam<Form> {
 protected:
     void SetUp() override {
         if (std::string(MESHMILL_POVRAY_EXE).empty()) GTEST_SKIP() << "POV-Ray was not found";
@@ -100,12 +104,13 @@ protected:
         const std::string model = dir_.File("out/model.pov");
         cli::SideFiles sides(model, false);
         TSolid settings;
+        settings.Smooth = GetParam().second;
         TextCache texts;
         {
             LineFile output;
             output.OpenWrite(model);
             const WriteRun run{output, settings, texts, false, model, false, &sides, &heard_};
-            WriterNamed(GetParam())->write(run, [&](MeshSink& sink) {
+            WriterNamed(GetParam().first)->write(run, [&](MeshSink& sink) {
                 sink.BeginFile("test");
                 define(sink);
                 SolidInfo solid;
@@ -182,7 +187,7 @@ TEST_P(LooksRenderTest, AnImageMappedByUvShowsEachQuarterInItsPlace) {
 }
 
 TEST_P(LooksRenderTest, CornerColoursInterpolatedByMesh2AndAveragedByTheUnion) {
-    const bool mesh2 = std::string(GetParam()) == "mesh2";
+    const bool mesh2 = std::string(GetParam().first) == "mesh2";
     const Picture picture = Render(
         [](MeshSink& sink) { sink.DefineTexture(1, Material("0,0,0")); },
         [&](MeshSink& sink) {
@@ -235,7 +240,9 @@ TEST_P(LooksRenderTest, EachTriangleShowsItsOwnMaterial) {
     ExpectNear(picture, 12, 3, {0, 0, 188});
 }
 
-INSTANTIATE_TEST_SUITE_P(BothForms, LooksRenderTest, ::testing::Values("union", "mesh2"));
+INSTANTIATE_TEST_SUITE_P(BothForms, LooksRenderTest,
+                         ::testing::Values(Form{"union", false}, Form{"mesh2", false}, Form{"union", true},
+                                           Form{"mesh2", true}));
 
 }  // namespace
 }  // namespace meshmill
