@@ -30,8 +30,9 @@ struct Job {
     std::array<BoundsRow, 2> grid;    // the final bounds as the window's grid shows them, when done
     ConvertResult result;             // what a scene and the reports need of the output, when done
     std::vector<std::string> warnings;     // every warning's text, UTF-8
+    std::vector<std::string> sideFiles;    // the images copied beside the output, when done
     double seconds = 0;                    // the conversion's time
-    std::string errorKind, errorMessage;   // when it failed: "io" or "convert", and the cause
+    std::string errorKind, errorMessage;   // when it failed: "io", "convert" or "usage", and the cause
     std::uint64_t errorLine = 0;           // and the line, when the fault has one
 };
 

@@ -14,6 +14,7 @@
 #include "core/shortline.h"
 #include "core/status.h"
 #include "core/warnings.h"
+#include "core/write/materials.h"
 #include "core/write/registry.h"
 
 namespace meshmill {
@@ -70,6 +71,9 @@ struct ConvertOptions {
     SceneOptions scene;
     // Where the run's warnings go; null: nowhere.
     WarningSink* warnings = nullptr;
+    // Where the images of materials are copied to, beside the output; null: they are not, and
+    // their materials' colours are used (with a warning).
+    ImagePlacer* images = nullptr;
     // Count the solids and facets written into ConvertResult, for a front end that refuses a
     // file with none.
     bool count = false;

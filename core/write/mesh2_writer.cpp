@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/write/colors.h"
 #include "core/write/triangles.h"
 
 namespace meshmill {
@@ -11,34 +12,65 @@ void Mesh2Writer::BeginSolid(const SolidInfo&) {
     normals_.Clear();
     faces_.clear();
     normalFaces_.clear();
-    for (std::uint16_t id : listed_) listPlace_[id - 1u] = 0;
+    for (std::uint32_t entry : listed_)
+        if ((entry & kColorEntry) == 0) listPlace_[entry - 2u] = 0;
     listed_.clear();
     faceTextures_.clear();
+    cornerTextures_.clear();
+    colors_.Clear();
+    colorPlace_.clear();
+    uvs_.Clear();
+    uvFaces_.clear();
 }
 
 void Mesh2Writer::DefineTexture(std::uint16_t id, const Material& material) {
-    if (id > textureColors_.size()) {
-        textureColors_.resize(id);
-        listPlace_.resize(id);
+    if (id > textureTexts_.size()) {
+        textureTexts_.resize(id);
+        listPlace_.resize(2u * id);
     }
-    textureColors_[id - 1u] = material.Color.Str();
+    textureTexts_[id - 1u] = TextureText(material);
+    images_.Define(id, material);
 }
 
+std::uint32_t Mesh2Writer::MaterialPlace(std::uint16_t id, bool image) {
+    // At most one place per entry, so a place fits 32 bits.
+    std::uint32_t& at = listPlace_[2u * (id - 1u) + (image ? 1u : 0u)];
+    if (at == 0) {
+        listed_.push_back(2u * id + (image ? 1u : 0u));
+        at = static_cast<std::uint32_t>(listed_.size());
+    }
+    return at;
+}
+
+std::uint32_t Mesh2Writer::ColorPlace(const TColor& color) {
+    const std::uint32_t index = colors_.Intern(ColorOfFractions(color.R, color.G, color.B));
+    if (index == colorPlace_.size()) {
+        listed_.push_back(kColorEntry | index);
+        colorPlace_.push_back(static_cast<std::uint32_t>(listed_.size()));
+    }
+    return colorPlace_[index];
+}
+
+// The image wins, then the corners' colours, then the material's colour.
 void Mesh2Writer::Facet(const TFace& face) {
-    if (face.Texture != 0 || !faceTextures_.empty()) {
+    const std::string* image = face.HasUv ? images_.Texture(face.Texture) : nullptr;
+    const bool corners = !image && face.HasColors;
+    if (face.Texture != 0 || corners || !faceTextures_.empty()) {
         // The facets before the first with a texture take the object's pigment.
         if (faceTextures_.empty()) faceTextures_.resize(faces_.size() / 3);
-        std::uint16_t place = 0;
-        if (face.Texture != 0) {
-            // At most one place per texture id, so a place fits the id's 16 bits.
-            std::uint16_t& at = listPlace_[face.Texture - 1u];
-            if (at == 0) {
-                listed_.push_back(face.Texture);
-                at = static_cast<std::uint16_t>(listed_.size());
-            }
-            place = at;
+        std::uint32_t place = 0;
+        if (corners) {
+            for (const TColor& color : face.Colors) cornerTextures_.push_back(ColorPlace(color));
+            place = kCorners;
+        } else if (face.Texture != 0) {
+            place = MaterialPlace(face.Texture, image != nullptr);
         }
         faceTextures_.push_back(place);
+    }
+    if (image || !uvFaces_.empty()) {
+        // Facets without an image have no UV of their own; POV-Ray needs an index for every one.
+        if (uvFaces_.empty()) uvFaces_.resize(faces_.size(), uvs_.Intern(UvText(T2Pnt{}, texts_)));
+        for (int i = 0; i < 3; ++i) uvFaces_.push_back(uvs_.Intern(UvText(image ? face.Uv[i] : T2Pnt{}, texts_)));
     }
     auto text = [this](const T3Pnt& point) {
         return reference_ ? VectorText(point, true) : VectorText(point, texts_);
@@ -59,9 +91,11 @@ void Mesh2Writer::EndSolid(const SolidInfo& solid) {
     output_.WriteLine("  mesh2 {");
     WriteVectors("vertex_vectors", vertices_);
     if (settings_.Smooth) WriteVectors("normal_vectors", normals_);
+    if (!uvFaces_.empty()) WriteVectors("uv_vectors", uvs_);
     if (!listed_.empty()) WriteTextureList();
     WriteIndices("face_indices", faces_, faceTextures_);
     if (settings_.Smooth) WriteIndices("normal_indices", normalFaces_);
+    if (!uvFaces_.empty()) WriteIndices("uv_indices", uvFaces_);
     blocks_.Close(solid);
 }
 
@@ -82,17 +116,28 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, const TextPool& pool) {
 void Mesh2Writer::WriteTextureList() {
     output_.WriteLine("    texture_list {");
     output_.WriteLine("      " + std::to_string(listed_.size()) + ",");
-    for (std::size_t i = 0; i < listed_.size(); ++i)
-        output_.WriteLine("      texture { pigment { color rgb < " + textureColors_[listed_[i] - 1u] + " > } }" +
-                          (i + 1 < listed_.size() ? "," : ""));
+    std::string line;
+    for (std::size_t i = 0; i < listed_.size(); ++i) {
+        const std::uint32_t entry = listed_[i];
+        line = "      ";
+        if (entry & kColorEntry)
+            line += "texture { pigment { color rgb < " + std::string(colors_.At(entry & ~kColorEntry)) + " > } }";
+        else if (entry & 1u)
+            line += *images_.Texture(static_cast<std::uint16_t>(entry / 2u));
+        else
+            line += textureTexts_[entry / 2u - 1u];
+        if (i + 1 < listed_.size()) line += ',';
+        WriteLongLine(output_, line);
+    }
     output_.WriteLine("    }");
 }
 
 void Mesh2Writer::WriteIndices(std::string_view keyword, const std::vector<std::uint32_t>& indices,
-                               const std::vector<std::uint16_t>& textures) {
+                               const std::vector<std::uint32_t>& textures) {
     output_.WriteLine(std::string("    ") + std::string(keyword) + " {");
     output_.WriteLine("      " + std::to_string(indices.size() / 3) + ",");
-    char line[80] = "      <";
+    char line[96] = "      <";
+    std::size_t corner = 0;  // the next in cornerTextures_
     for (std::size_t f = 0; f < indices.size(); f += 3) {
         char* p = line + 7;
         for (int i = 0; i < 3; ++i) {
@@ -105,10 +150,11 @@ void Mesh2Writer::WriteIndices(std::string_view keyword, const std::vector<std::
         *p++ = '>';
         // POV-Ray 3.7 takes a face without a texture index beside faces with one: it keeps the
         // object's texture, as a triangle of a union does.
-        if (!textures.empty() && textures[f / 3] != 0) {
+        const std::uint32_t place = textures.empty() ? 0 : textures[f / 3];
+        for (int i = 0; i < (place == kCorners ? 3 : place != 0 ? 1 : 0); ++i) {
             *p++ = ',';
             *p++ = ' ';
-            p = std::to_chars(p, line + sizeof line, textures[f / 3] - 1u).ptr;
+            p = std::to_chars(p, line + sizeof line, (place == kCorners ? cornerTextures_[corner++] : place) - 1u).ptr;
         }
         if (f + 3 < indices.size()) *p++ = ',';
         output_.WriteLine(std::string_view(line, static_cast<std::size_t>(p - line)));

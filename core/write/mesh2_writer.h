@@ -4,7 +4,9 @@
 // as the union form. Corners (and normals) that would be written with the same text are written
 // once. A solid is held until its end, since the counts come first: its distinct vertex and
 // normal texts and three indices per facet (six with normals). Facets with a texture of their own
-// index the solid's texture_list; the others keep the object's pigment.
+// index the solid's texture_list; the others keep the object's pigment. A facet with an image has
+// uv_vectors and uv_indices; one with corner colours indexes a texture per distinct colour at
+// each corner, so that POV-Ray interpolates them. The image wins, then the corners' colours.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "core/lines.h"
 #include "core/mesh_sink.h"
+#include "core/write/materials.h"
 #include "core/write/object_blocks.h"
 #include "core/numbers/text_cache.h"
 #include "core/records.h"
@@ -27,7 +30,7 @@ public:
     Mesh2Writer(LineFile& output, const TSolid& settings, TextCache& texts, bool declare = false,
                 std::string_view unitedName = {}, bool reference = false)
         : output_(output), settings_(settings), texts_(texts), reference_(reference),
-          blocks_(output, settings, declare, unitedName) {}
+          blocks_(output, settings, declare, unitedName), images_(output) {}
 
     void BeginFile(std::string_view source) override { blocks_.Header(source); }
     void BeginSolid(const SolidInfo& solid) override;
@@ -37,12 +40,22 @@ public:
     void EndFile() override { blocks_.End(); }
 
     const ObjectBlocks& Blocks() const noexcept { return blocks_; }
+    // Where the images of materials go, and who hears of those that cannot be used.
+    ImageTextures& Images() noexcept { return images_; }
 
 private:
+    // A face's entry in faceTextures_ that stands for three indices in cornerTextures_.
+    static constexpr std::uint32_t kCorners = ~std::uint32_t{0};
+    // A texture_list entry: a material (id * 2, + 1 for its image) or a corner colour.
+    static constexpr std::uint32_t kColorEntry = std::uint32_t{1} << 31;
+
     void WriteVectors(std::string_view keyword, const TextPool& pool);
     void WriteIndices(std::string_view keyword, const std::vector<std::uint32_t>& indices,
-                      const std::vector<std::uint16_t>& textures = {});
+                      const std::vector<std::uint32_t>& textures = {});
     void WriteTextureList();
+    // The place + 1 in the list of an entry, which is added when it is new.
+    std::uint32_t MaterialPlace(std::uint16_t id, bool image);
+    std::uint32_t ColorPlace(const TColor& color);
 
     LineFile& output_;
     const TSolid& settings_;
@@ -51,11 +64,20 @@ private:
     ObjectBlocks blocks_;
     TextPool vertices_, normals_;
     std::vector<std::uint32_t> faces_, normalFaces_;  // three per facet
-    std::vector<std::string> textureColors_;           // by texture id - 1
-    // The solid's textures: per texture id - 1 its place in the list + 1 (0: not in it), the ids
-    // in list order, and per facet its place in the list + 1 (0: the object's pigment); the last
-    // stays empty until the solid's first facet with a texture.
-    std::vector<std::uint16_t> listPlace_, listed_, faceTextures_;
+    ImageTextures images_;
+    std::vector<std::string> textureTexts_;            // by texture id - 1
+    // The solid's textures: per texture id - 1 the place in the list + 1 of its colour and of its
+    // image (0: not in it), the entries in list order, and per facet its place in the list + 1
+    // (0: the object's pigment, kCorners: three in cornerTextures_); the last stays empty until
+    // the solid's first facet with a texture.
+    std::vector<std::uint32_t> listPlace_, listed_, faceTextures_, cornerTextures_;
+    // The solid's distinct corner colours and their places + 1.
+    TextPool colors_;
+    std::vector<std::uint32_t> colorPlace_;
+    // The solid's distinct UV texts and three indices per facet; empty until its first facet
+    // with an image.
+    TextPool uvs_;
+    std::vector<std::uint32_t> uvFaces_;
 };
 
 }  // namespace meshmill
