@@ -1,11 +1,14 @@
 #pragma once
 // The mesh2 form: per solid one object { mesh2 { vertex_vectors, [normal_vectors,] face_indices,
 // [normal_indices] } } with the same pigment, rotation, manipulation, scale and translate lines
-// as the union form. Corners (and normals) that would be written with the same text are written
-// once. A solid is held until its end, since the counts come first: its distinct vertex and
-// normal texts and three indices per facet (six with normals). Facets with a texture of their own
-// index the solid's texture_list; the others keep the object's pigment.
+// as the union form. Corners (and normals) whose "0.0000" texts are alike are written once, each
+// number in its compact text ("<1.5,0,-.25>"), the same number in fewer bytes for POV-Ray to
+// read. A solid is held until its end, since the counts come first: its distinct vertices and
+// normals by their coordinates' units (the text of the few beyond them) and three indices per
+// facet (six with normals). Facets with a texture of their own index the solid's texture_list;
+// the others keep the object's pigment.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,18 +19,20 @@
 #include "core/write/object_blocks.h"
 #include "core/numbers/text_cache.h"
 #include "core/records.h"
+#include "core/write/chunks.h"
 #include "core/write/text_pool.h"
+#include "core/write/vector_table.h"
 
 namespace meshmill {
 
 class Mesh2Writer final : public MeshSink {
 public:
-    // settings gives Rotate, Smooth (normals are written) and ManipString; reference writes every
-    // point by the exact reference code, for checking.
-    Mesh2Writer(LineFile& output, const TSolid& settings, TextCache& texts, bool declare = false,
+    // settings gives Rotate, Smooth (normals are written) and ManipString; reference finds and
+    // writes every point by its text from the exact reference code, for checking. The run's text
+    // cache is not needed: the numbers are written from their units.
+    Mesh2Writer(LineFile& output, const TSolid& settings, TextCache& /*texts*/, bool declare = false,
                 std::string_view unitedName = {}, bool reference = false)
-        : output_(output), settings_(settings), texts_(texts), reference_(reference),
-          blocks_(output, settings, declare, unitedName) {}
+        : output_(output), settings_(settings), reference_(reference), blocks_(output, settings, declare, unitedName) {}
 
     void BeginFile(std::string_view source) override { blocks_.Header(source); }
     void BeginSolid(const SolidInfo& solid) override;
@@ -39,18 +44,23 @@ public:
     const ObjectBlocks& Blocks() const noexcept { return blocks_; }
 
 private:
-    void WriteVectors(std::string_view keyword, const TextPool& pool);
-    void WriteIndices(std::string_view keyword, const std::vector<std::uint32_t>& indices,
+    using Triple = std::array<std::uint32_t, 3>;
+    // The number of point in table; texts holds the texts of the points found by their text.
+    std::uint32_t Number(const T3Pnt& point, VectorTable& table, TextPool& texts);
+    void WriteVectors(std::string_view keyword, const VectorTable& table, const TextPool& texts);
+    void WriteIndices(std::string_view keyword, const Chunks<Triple>& indices,
                       const std::vector<std::uint16_t>& textures = {});
     void WriteTextureList();
 
     LineFile& output_;
     const TSolid& settings_;
-    TextCache& texts_;  // the run's
-    bool reference_;    // every point by the exact reference code (for checking only)
+    bool reference_;    // every point by the exact reference code's text (for checking only)
     ObjectBlocks blocks_;
-    TextPool vertices_, normals_;
-    std::vector<std::uint32_t> faces_, normalFaces_;  // three per facet
+    VectorTable vertices_, normals_;
+    // The compact texts of the points beyond the units (of every point in the reference run),
+    // which the tables hold as {kByText, number of the text, 0}.
+    TextPool vertexTexts_, normalTexts_;
+    Chunks<Triple> faces_, normalFaces_;               // one per facet
     std::vector<std::string> textureColors_;           // by texture id - 1
     // The solid's textures: per texture id - 1 its place in the list + 1 (0: not in it), the ids
     // in list order, and per facet its place in the list + 1 (0: the object's pigment); the last

@@ -35,4 +35,8 @@ ShortLine VectorText(const T3Pnt& point, bool reference = false);
 // The same by the run's text cache, for a writer that writes many.
 ShortLine VectorText(const T3Pnt& point, TextCache& texts);
 
+// "<X,Y,Z>" with every coordinate in its compact text (PutCompactCoordinate of
+// core/numbers/in_place.h), or with reference by FormatCompactNumberReference (the same bytes).
+ShortLine CompactVectorText(const T3Pnt& point, bool reference = false);
+
 }  // namespace meshmill
