@@ -175,8 +175,8 @@ double Median(std::vector<double> values) {
 
 // Arguments: quads around the torus, the reader (0 render file, 1 ASCII STL, 2 binary STL),
 // smooth. Every iteration converts the input to the union form and then to mesh2, so both meet
-// the same state of the shared machine; the counters are the median times and the median of the
-// per-iteration ratio mesh2 / union.
+// the same state of the shared machine; the counters are the median times, the median of the
+// per-iteration ratio mesh2 / union and the ratio of the fastest runs.
 void BM_Mesh2AgainstUnion(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int reader = static_cast<int>(state.range(1));
@@ -203,6 +203,8 @@ void BM_Mesh2AgainstUnion(benchmark::State& state) {
     state.counters["union_ms"] = Median(unions) * 1e3;
     state.counters["mesh2_ms"] = Median(meshes) * 1e3;
     state.counters["mesh2_per_union"] = Median(ratios);
+    // The fastest of each, which the machine's other work disturbs least.
+    state.counters["best_per_best"] = *std::min_element(meshes.begin(), meshes.end()) / *std::min_element(unions.begin(), unions.end());
     std::filesystem::remove(output);
 }
 
@@ -221,6 +223,6 @@ BENCHMARK(BM_Mesh2AgainstUnion)
     ->ArgNames({"n", "reader", "smooth"})
     ->ArgsProduct({{640}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(7);
+    ->Iterations(11);
 
 }  // namespace

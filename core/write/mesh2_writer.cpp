@@ -14,9 +14,33 @@ namespace {
 // The first units of a point found by its text: no coordinate's units reach it.
 constexpr std::int64_t kByText = std::numeric_limits<std::int64_t>::min();
 
+// Writes the line put writes (at most max bytes before its line end) in place in the output's
+// buffer, and near the buffer's end through a copy, so that a full buffer is passed on exactly.
+template <std::size_t max, typename Put>
+void PutLine(LineFile& output, Put&& put) {
+    if (char* room = output.WriteRoom(max + 2)) {
+        char* end = put(room);
+        *end++ = '\r';
+        *end++ = '\n';
+        output.Written(end);
+        return;
+    }
+    char line[max + 2];
+    char* end = put(line);
+    *end++ = '\r';
+    *end++ = '\n';
+    output.WriteBytes(std::string_view(line, static_cast<std::size_t>(end - line)));
+}
+
 }  // namespace
 
 void Mesh2Writer::BeginSolid(const SolidInfo&) {
+    // Entries of earlier solids no longer count; after 2^32 solids they are made anew.
+    if (++solids_ == 0 || recentVertices_.empty()) {
+        solids_ = 1;
+        recentVertices_.assign(std::size_t{1} << kRecentBits, {});
+        if (settings_.Smooth) recentNormals_.assign(std::size_t{1} << kRecentBits, {});
+    }
     vertices_.Clear();
     normals_.Clear();
     vertexTexts_.Clear();
@@ -52,21 +76,42 @@ void Mesh2Writer::Facet(const TFace& face) {
         }
         faceTextures_.push_back(place);
     }
-    faces_.push_back({Number(face.Vertices[0], vertices_, vertexTexts_), Number(face.Vertices[1], vertices_, vertexTexts_),
-                      Number(face.Vertices[2], vertices_, vertexTexts_)});
-    if (!settings_.Smooth) return;
-    normalFaces_.push_back({Number(face.Normals[0], normals_, normalTexts_), Number(face.Normals[1], normals_, normalTexts_),
-                            Number(face.Normals[2], normals_, normalTexts_)});
+    // In corner order, so that new points are numbered as they come.
+    faces_.push_back({Look(face.Vertices[0], false), Look(face.Vertices[1], false), Look(face.Vertices[2], false)});
+    if (settings_.Smooth)
+        normalFaces_.push_back({Look(face.Normals[0], true), Look(face.Normals[1], true), Look(face.Normals[2], true)});
 }
 
-std::uint32_t Mesh2Writer::Number(const T3Pnt& point, VectorTable& table, TextPool& texts) {
-    VectorTable::Units units;
-    if (!reference_ && direct::CoordinateUnits(point.X, units[0]) && direct::CoordinateUnits(point.Y, units[1]) &&
-        direct::CoordinateUnits(point.Z, units[2])) [[likely]]
-        return table.Intern(units);
-    // Units tell apart what the texts tell apart, so a point beyond them is found by its text,
-    // which no point of units can have.
-    return table.Intern({kByText, texts.Intern(CompactVectorText(point, reference_)), 0});
+Mesh2Writer::Key Mesh2Writer::KeyOf(const T3Pnt& point, TextPool& texts) {
+    Key key;
+    if (reference_ || !direct::CoordinateUnits(point.X, key.units[0]) || !direct::CoordinateUnits(point.Y, key.units[1]) ||
+        !direct::CoordinateUnits(point.Z, key.units[2])) [[unlikely]] {
+        // Units tell apart what the texts tell apart, so a point beyond them is found by its
+        // text, which no point of units can have.
+        key.units = {kByText, texts.Intern(CompactVectorText(point, reference_)), 0};
+    }
+    key.hash = VectorTable::Hash(key.units);
+    return key;
+}
+
+std::uint32_t Mesh2Writer::Look(const T3Pnt& point, bool normal) {
+    if (reference_) {
+        const Key key = KeyOf(point, normal ? normalTexts_ : vertexTexts_);
+        return (normal ? normals_ : vertices_).Intern(key.units, key.hash);
+    }
+    const direct::Bits x = direct::Load(point.X), y = direct::Load(point.Y), z = direct::Load(point.Z);
+    std::uint64_t h = (x.significand ^ (std::uint64_t{x.signExponent} << 48)) * 0x9E3779B97F4A7C15u;
+    h = (h ^ (h >> 29) ^ y.significand ^ y.signExponent) * 0xBF58476D1CE4E5B9u;
+    h = (h ^ (h >> 32) ^ z.significand ^ (std::uint64_t{z.signExponent} << 32)) * 0x94D049BB133111EBu;
+    Recent& entry = (normal ? recentNormals_ : recentVertices_)[h >> (64 - kRecentBits)];
+    if (entry.solid == solids_ && entry.significands[0] == x.significand && entry.significands[1] == y.significand &&
+        entry.significands[2] == z.significand && entry.exponents[0] == x.signExponent &&
+        entry.exponents[1] == y.signExponent && entry.exponents[2] == z.signExponent)
+        return entry.number;
+    const Key key = KeyOf(point, normal ? normalTexts_ : vertexTexts_);
+    const std::uint32_t number = (normal ? normals_ : vertices_).Intern(key.units, key.hash);
+    entry = {{x.significand, y.significand, z.significand}, {x.signExponent, y.signExponent, z.signExponent}, solids_, number};
+    return number;
 }
 
 void Mesh2Writer::EndSolid(const SolidInfo& solid) {
@@ -90,22 +135,22 @@ void Mesh2Writer::WriteVectors(std::string_view keyword, const VectorTable& tabl
     output_.WriteLine(std::string("    ") + std::string(keyword) + " {");
     output_.WriteLine("      " + std::to_string(table.Size()) + ",");
     // One vector a line, without indentation, blanks or zeros that do not change a number.
-    char line[3 * MaxCoordinateText + 8];
     for (std::uint32_t i = 0; i < table.Size(); ++i) {
-        const VectorTable::Units units = table.At(i);
-        char* p = line;
-        if (units[0] == kByText) {
-            const std::string_view text = texts.At(static_cast<std::uint32_t>(units[1]));
-            p = std::copy(text.begin(), text.end(), p);
-        } else {
-            *p++ = '<';
-            for (int c = 0; c < 3; ++c) {
-                p = direct::PutCompactUnits(units[c], p, '.');
-                *p++ = c < 2 ? ',' : '>';
+        PutLine<3 * MaxCoordinateText + 8>(output_, [&](char* p) {
+            const VectorTable::Units units = table.At(i);
+            if (units[0] == kByText) {
+                const std::string_view text = texts.At(static_cast<std::uint32_t>(units[1]));
+                p = std::copy(text.begin(), text.end(), p);
+            } else {
+                *p++ = '<';
+                for (int c = 0; c < 3; ++c) {
+                    p = direct::PutCompactUnits(units[c], p, '.');
+                    *p++ = c < 2 ? ',' : '>';
+                }
             }
-        }
-        if (i + 1 < table.Size()) *p++ = ',';
-        output_.WriteLine(std::string_view(line, static_cast<std::size_t>(p - line)));
+            if (i + 1 < table.Size()) *p++ = ',';
+            return p;
+        });
     }
     output_.WriteLine("    }");
 }
@@ -123,22 +168,25 @@ void Mesh2Writer::WriteIndices(std::string_view keyword, const Chunks<Triple>& i
                                const std::vector<std::uint16_t>& textures) {
     output_.WriteLine(std::string("    ") + std::string(keyword) + " {");
     output_.WriteLine("      " + std::to_string(indices.size()) + ",");
-    char line[80];
+    // Three numbers of ten digits, a texture's of five, brackets and commas.
+    constexpr std::size_t kMaxLine = 48;
     for (std::size_t f = 0; f < indices.size(); ++f) {
-        char* p = line;
-        *p++ = '<';
-        for (int i = 0; i < 3; ++i) {
-            p = std::to_chars(p, line + sizeof line, indices[f][i]).ptr;
-            *p++ = i < 2 ? ',' : '>';
-        }
-        // POV-Ray 3.7 takes a face without a texture index beside faces with one: it keeps the
-        // object's texture, as a triangle of a union does.
-        if (!textures.empty() && textures[f] != 0) {
-            *p++ = ',';
-            p = std::to_chars(p, line + sizeof line, textures[f] - 1u).ptr;
-        }
-        if (f + 1 < indices.size()) *p++ = ',';
-        output_.WriteLine(std::string_view(line, static_cast<std::size_t>(p - line)));
+        PutLine<kMaxLine>(output_, [&](char* const line) {
+            char* p = line;
+            *p++ = '<';
+            for (int i = 0; i < 3; ++i) {
+                p = std::to_chars(p, line + kMaxLine, indices[f][i]).ptr;
+                *p++ = i < 2 ? ',' : '>';
+            }
+            // POV-Ray 3.7 takes a face without a texture index beside faces with one: it keeps
+            // the object's texture, as a triangle of a union does.
+            if (!textures.empty() && textures[f] != 0) {
+                *p++ = ',';
+                p = std::to_chars(p, line + kMaxLine, textures[f] - 1u).ptr;
+            }
+            if (f + 1 < indices.size()) *p++ = ',';
+            return p;
+        });
     }
     output_.WriteLine("    }");
 }

@@ -45,8 +45,25 @@ public:
 
 private:
     using Triple = std::array<std::uint32_t, 3>;
-    // The number of point in table; texts holds the texts of the points found by their text.
-    std::uint32_t Number(const T3Pnt& point, VectorTable& table, TextPool& texts);
+    struct Key {
+        VectorTable::Units units;
+        std::uint64_t hash;
+    };
+    // What point is found by in its table; texts holds the texts of the points found by their text.
+    Key KeyOf(const T3Pnt& point, TextPool& texts);
+    // The numbers of the points met last in a table, by their values' bits: a closed mesh meets
+    // each corner about six times, mostly soon after the first, and a number found here needs
+    // neither units nor the table. An entry counts only in the solid it was made in.
+    struct Recent {
+        std::uint64_t significands[3];
+        std::uint16_t exponents[3];
+        std::uint32_t solid;   // BeginSolid's count when made; 0: never made
+        std::uint32_t number;
+    };
+    static constexpr int kRecentBits = 12;
+    // The number of a point in the vertices' (normal: the normals') table.
+    std::uint32_t Look(const T3Pnt& point, bool normal);
+
     void WriteVectors(std::string_view keyword, const VectorTable& table, const TextPool& texts);
     void WriteIndices(std::string_view keyword, const Chunks<Triple>& indices,
                       const std::vector<std::uint16_t>& textures = {});
@@ -61,6 +78,8 @@ private:
     // which the tables hold as {kByText, number of the text, 0}.
     TextPool vertexTexts_, normalTexts_;
     Chunks<Triple> faces_, normalFaces_;               // one per facet
+    std::vector<Recent> recentVertices_, recentNormals_;  // 2^kRecentBits each, once a solid begins
+    std::uint32_t solids_ = 0;
     std::vector<std::string> textureColors_;           // by texture id - 1
     // The solid's textures: per texture id - 1 its place in the list + 1 (0: not in it), the ids
     // in list order, and per facet its place in the list + 1 (0: the object's pigment); the last

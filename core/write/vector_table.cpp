@@ -6,15 +6,6 @@
 
 namespace meshmill {
 
-std::uint64_t VectorTable::Hash(const Units& units) noexcept {
-    // Each coordinate mixed in by a multiplication, then the high bits folded down: the slot is
-    // taken from the top, where every input bit has reached.
-    std::uint64_t h = static_cast<std::uint64_t>(units[0]) * 0x9E3779B97F4A7C15u;
-    h = (h ^ (h >> 29) ^ static_cast<std::uint64_t>(units[1])) * 0xBF58476D1CE4E5B9u;
-    h = (h ^ (h >> 32) ^ static_cast<std::uint64_t>(units[2])) * 0x94D049BB133111EBu;
-    return h ^ (h >> 31);
-}
-
 bool VectorTable::FitsNarrow(const Units& units) noexcept {
     constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min(), high = std::numeric_limits<std::int32_t>::max();
     return std::all_of(units.begin(), units.end(), [](std::int64_t u) { return u >= low && u <= high; });
@@ -34,26 +25,29 @@ void VectorTable::Widen() {
 void VectorTable::Rehash(std::size_t slotCount) {
     // The old table goes first: the vectors themselves tell where each one lies in the new one,
     // so the two are never held at once.
-    std::vector<std::uint32_t>().swap(slots_);
+    std::vector<std::uint64_t>().swap(slots_);
     slots_.assign(slotCount, 0);
     shift_ = 64 - std::countr_zero(slotCount);
     const std::size_t mask = slotCount - 1;
     for (std::uint32_t i = 0; i < Size(); ++i) {
-        std::size_t s = Slot(At(i));
+        const std::uint64_t hash = Hash(At(i));
+        std::size_t s = static_cast<std::size_t>(hash >> shift_);
         while (slots_[s] != 0) s = (s + 1) & mask;
-        slots_[s] = i + 1;
+        slots_[s] = Entry(hash, i);
     }
 }
 
-std::uint32_t VectorTable::Intern(const Units& units) {
-    // At most half the slots are taken, so a probe run stays short.
-    if (slots_.size() < 2 * (Size() + 1)) Rehash(std::max<std::size_t>(64, 2 * slots_.size()));
+std::uint32_t VectorTable::Intern(const Units& units, std::uint64_t hash) {
+    // At most three quarters of the slots are taken: with the hash's half in each slot a probe
+    // run is a few slots of one cache line.
+    if (4 * (Size() + 1) > 3 * slots_.size()) Rehash(std::max<std::size_t>(64, 2 * slots_.size()));
     const std::size_t mask = slots_.size() - 1;
-    std::size_t s = Slot(units);
-    while (slots_[s] != 0) {
-        std::uint32_t index = slots_[s] - 1;
+    std::size_t s = static_cast<std::size_t>(hash >> shift_);
+    const std::uint64_t tag = hash << 32;
+    for (std::uint64_t slot; (slot = slots_[s]) != 0; s = (s + 1) & mask) {
+        if ((slot & ~std::uint64_t{0xFFFFFFFF}) != tag) continue;
+        const auto index = static_cast<std::uint32_t>(slot) - 1;
         if (At(index) == units) return index;
-        s = (s + 1) & mask;
     }
     const bool narrow = FitsNarrow(units);
     if (!wide_ && !narrow) Widen();
@@ -63,7 +57,7 @@ std::uint32_t VectorTable::Intern(const Units& units) {
     else
         narrowUnits_.push_back({static_cast<std::int32_t>(units[0]), static_cast<std::int32_t>(units[1]),
                                 static_cast<std::int32_t>(units[2])});
-    slots_[s] = index + 1;
+    slots_[s] = Entry(hash, index);
     return index;
 }
 
@@ -73,7 +67,7 @@ void VectorTable::Clear() noexcept {
     const std::size_t mask = slots_.size() - 1;
     for (std::uint32_t i = 0; i < Size(); ++i) {
         std::size_t s = Slot(At(i));
-        while (slots_[s] != i + 1) s = (s + 1) & mask;
+        while (static_cast<std::uint32_t>(slots_[s]) != i + 1) s = (s + 1) & mask;
         slots_[s] = 0;
     }
     narrowUnits_.clear();

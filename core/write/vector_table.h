@@ -18,8 +18,19 @@ class VectorTable {
 public:
     using Units = std::array<std::int64_t, 3>;
 
-    // The number of the vector, which is added when it is new.
-    std::uint32_t Intern(const Units& units);
+    // Where units are looked for in the table.
+    static std::uint64_t Hash(const Units& units) noexcept {
+        // Each coordinate mixed in by a multiplication, then the high bits folded down: the slot
+        // is taken from the top, where every input bit has reached.
+        std::uint64_t h = static_cast<std::uint64_t>(units[0]) * 0x9E3779B97F4A7C15u;
+        h = (h ^ (h >> 29) ^ static_cast<std::uint64_t>(units[1])) * 0xBF58476D1CE4E5B9u;
+        h = (h ^ (h >> 32) ^ static_cast<std::uint64_t>(units[2])) * 0x94D049BB133111EBu;
+        return h ^ (h >> 31);
+    }
+
+    // The number of the vector, which is added when it is new; hash is Hash(units).
+    std::uint32_t Intern(const Units& units, std::uint64_t hash);
+    std::uint32_t Intern(const Units& units) { return Intern(units, Hash(units)); }
 
     std::size_t Size() const noexcept { return wide_ ? wideUnits_.size() : narrowUnits_.size(); }
     Units At(std::uint32_t index) const noexcept {
@@ -33,16 +44,18 @@ public:
 
 private:
     using Narrow = std::array<std::int32_t, 3>;
-    static std::uint64_t Hash(const Units& units) noexcept;
     static bool FitsNarrow(const Units& units) noexcept;
     void Widen();
     void Rehash(std::size_t slotCount);
     std::size_t Slot(const Units& units) const noexcept { return static_cast<std::size_t>(Hash(units) >> shift_); }
+    static std::uint64_t Entry(std::uint64_t hash, std::uint32_t index) noexcept { return hash << 32 | (index + 1u); }
 
     bool wide_ = false;
     Chunks<Narrow> narrowUnits_;
     Chunks<Units> wideUnits_;
-    std::vector<std::uint32_t> slots_;  // index + 1 of a vector, 0 for a free slot; a power of two long
+    // Per slot the low half of its vector's hash above its number + 1, 0 for a free slot; a
+    // power of two long. The hash's half spares loading every other vector a probe meets.
+    std::vector<std::uint64_t> slots_;
     int shift_ = 64;                    // 64 less the bits of a slot's number
 };
 
