@@ -301,11 +301,13 @@ TEST_F(Mesh2Test, ByUnitsWritesWhatByTextWrites) {
         TSolid settings;
         settings.Smooth = smooth;
         TextCache texts;
-        auto write = [&](bool reference) {
+        auto write = [&](bool reference, bool mesh2 = true) {
             {
                 LineFile out;
                 out.OpenWrite(dir_.File("out.pov"));
-                Mesh2Writer writer(out, settings, texts, false, {}, reference);
+                Mesh2Writer meshes(out, settings, texts, false, {}, reference);
+                UnionWriter triangles(out, settings, texts);
+                MeshSink& writer = mesh2 ? static_cast<MeshSink&>(meshes) : triangles;
                 writer.BeginFile("test");
                 for (const auto& facets : solids) {
                     SolidInfo solid;
@@ -327,6 +329,10 @@ TEST_F(Mesh2Test, ByUnitsWritesWhatByTextWrites) {
         EXPECT_LT(Entries(lines, "vertex_vectors").size(), 3 * 3000u);
         EXPECT_NE(byUnits.find("E4932"), std::string::npos);
         EXPECT_NE(byUnits.find("1000000000000,"), std::string::npos);
+        // And the first solid's triangles are the union form's, across the output buffer's ends.
+        auto triangles = TrianglesOfUnion(write(false, false));
+        triangles.resize(solids[0].size());
+        EXPECT_EQ(TrianglesOfMesh2(byUnits), triangles);
     }
 }
 
