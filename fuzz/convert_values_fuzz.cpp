@@ -3,7 +3,8 @@
 // - the direct run and the exact reference run give the same bytes, error, status calls and
 //   bounds (and extent);
 // - one triangle per facet the reader reports, each corner written as the exact text of its value
-//   (after the exchange of Y and Z when asked for); in mesh2 the indices lead to those texts;
+//   (after the exchange of Y and Z when asked for); in mesh2 the indices lead to the compact
+//   texts of the same numbers (by the reference: the tables found by units must be those by text);
 // - pigments hold only numbers and commas, declared identifiers are valid and unique, comment
 //   lines hold no control byte;
 // - standard input and output give the same bytes as the named files, and an output that is the
@@ -52,7 +53,10 @@ public:
     explicit RecordingSink(AxisTurn turn) : turn_(turn) {}
     void BeginFile(std::string_view) override {}
     void DefineTexture(std::uint16_t, const Material&) override {}
-    void BeginSolid(const SolidInfo&) override { solids.emplace_back(); }
+    void BeginSolid(const SolidInfo&) override {
+        solids.emplace_back();
+        compactSolids.emplace_back();
+    }
     void Facet(const TFace& face) override {
         Require(!solids.empty());
         for (const T3Pnt& p : face.Vertices) {
@@ -60,6 +64,7 @@ public:
                             : turn_ == AxisTurn::NegateZ  ? T3Pnt{p.X, p.Y, -p.Z}
                                                           : p;
             solids.back().push_back(Text(q));
+            compactSolids.back().push_back(CompactText(q));
             box.Add(q);
         }
     }
@@ -72,7 +77,13 @@ public:
                ", " + FormatNumberReference(p.Z, "0.0000").Str() + " >";
     }
 
-    std::vector<std::vector<std::string>> solids;  // three texts per facet
+    static std::string CompactText(const T3Pnt& p) {
+        PointScope scope;
+        return "<" + FormatCompactNumberReference(p.X).Str() + "," + FormatCompactNumberReference(p.Y).Str() + "," +
+               FormatCompactNumberReference(p.Z).Str() + ">";
+    }
+
+    std::vector<std::vector<std::string>> solids, compactSolids;  // three texts per facet
     Extent box;
 
 private:
@@ -237,18 +248,18 @@ void CheckText(const std::string& out, const RecordingSink& read, const ConvertO
                 Require(!v.empty());
                 std::string_view inside = std::string_view(v[0]).substr(1, v[0].size() - 2);
                 for (int c = 0; c < 3; ++c) {
-                    const std::size_t comma = inside.find(", ");
+                    const std::size_t comma = inside.find(',');
                     const std::size_t index = Whole(inside.substr(0, comma));
                     Require(index < pool.size() && (c == 2) == (comma == std::string_view::npos));
                     written.back().push_back(pool[index]);
-                    if (comma != std::string_view::npos) inside.remove_prefix(comma + 2);
+                    if (comma != std::string_view::npos) inside.remove_prefix(comma + 1);
                 }
             }
         }
     }
     // Solids without a facet may leave no object or an empty one.
     std::vector<std::vector<std::string>> expected;
-    for (const auto& solid : read.solids)
+    for (const auto& solid : options.output.form == WriterNamed("mesh2") ? read.compactSolids : read.solids)
         if (!solid.empty()) expected.push_back(solid);
     std::erase_if(written, [](const std::vector<std::string>& w) { return w.empty(); });
     Require(written.size() == expected.size());

@@ -302,7 +302,9 @@ std::vector<std::string> Block(const std::string& text, const std::string& keywo
     std::vector<std::string> entries;
     std::size_t i = 0;
     while (i < lines.size() && lines[i] != "    " + keyword + " {") ++i;
-    for (i += 2; i < lines.size() && lines[i] != "    }"; ++i) entries.push_back(lines[i].substr(6));
+    // The texture list's entries are indented; the vectors and indices are not.
+    for (i += 2; i < lines.size() && lines[i] != "    }"; ++i)
+        entries.push_back(lines[i].starts_with("      ") ? lines[i].substr(6) : lines[i]);
     return entries;
 }
 
@@ -336,12 +338,12 @@ TEST(Mesh2LooksTest, TextureListUvAndCornerIndices) {
     // Each facet indexes its corners, then none, one or three textures.
     const std::vector<std::string> faces = Block(out, "face_indices");
     ASSERT_EQ(faces.size(), 6u);
-    const char* const textures[] = {">,", ">, 0,", ">, 1,", ">, 2, 3, 4,", ">, 5,", ">, 0"};
+    const char* const textures[] = {">,", ">,0,", ">,1,", ">,2,3,4,", ">,5,", ">,0"};
     for (std::size_t i = 0; i < faces.size(); ++i) EXPECT_TRUE(faces[i].ends_with(textures[i])) << faces[i];
     EXPECT_EQ(Block(out, "uv_vectors"),
-              (std::vector<std::string>{" < 0.0000, 0.0000 >,", " < 0.5000, 0.0000 >,", " < 0.0000, 0.2500 >"}));
-    EXPECT_EQ(Block(out, "uv_indices"), (std::vector<std::string>{"<0, 0, 0>,", "<0, 0, 0>,", "<0, 1, 2>,", "<0, 0, 0>,",
-                                                                  "<0, 0, 0>,", "<0, 0, 0>"}));
+              (std::vector<std::string>{"<0,0>,", "<.5,0>,", "<0,.25>"}));
+    EXPECT_EQ(Block(out, "uv_indices"), (std::vector<std::string>{"<0,0,0>,", "<0,0,0>,", "<0,1,2>,", "<0,0,0>,",
+                                                                  "<0,0,0>,", "<0,0,0>"}));
     // POV-Ray's order of a mesh2's blocks.
     const std::size_t at[] = {out.find("vertex_vectors"), out.find("uv_vectors"), out.find("texture_list"),
                               out.find("face_indices"), out.find("uv_indices")};

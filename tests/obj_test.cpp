@@ -470,7 +470,7 @@ TEST_F(ObjTest, DirectPathGivesTheBytesOfTheReference) {
             EXPECT_EQ(ReadFile(dir_.File("direct.pov")), ReadFile(dir_.File("reference.pov")));
             EXPECT_EQ(Point(direct.MaxPnt), Point(reference.MaxPnt));
             EXPECT_EQ(Point(direct.MinPnt), Point(reference.MinPnt));
-            EXPECT_GT(ReadFile(dir_.File("direct.pov")).size(), 1500u);
+            EXPECT_GT(ReadFile(dir_.File("direct.pov")).size(), 1000u);
         }
 }
 }  // namespace

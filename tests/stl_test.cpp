@@ -20,6 +20,7 @@
 #include "core/read/stl_reader.h"
 #include "core/testing.h"
 #include "core/warnings.h"
+#include "support/mesh2_text.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
@@ -532,12 +533,12 @@ std::vector<std::string> CornersAndColours(const std::string& out) {
             seen.push_back(inner(lines[i + 1], "      ", " >,") + " > " +
                            colour(declared, inner(lines[i + 4], "      texture { ", " }")));
         if (line.size() > 6 && line[4] != ' ' && line.ends_with(" {")) block = line.substr(4, line.size() - 6);
-        if (!line.starts_with("      <") && !line.starts_with("       <") && !line.starts_with("      texture")) continue;
-        if (block == "vertex_vectors") vertices.push_back(line.substr(6, line.rfind('>') - 5));
+        if (!line.starts_with("<") && !line.starts_with("      texture")) continue;
+        if (block == "vertex_vectors") vertices.push_back(test::UnionVector(line));
         if (block == "texture_list") listed.push_back(inner(line, "rgb < ", " >"));
         if (block == "face_indices") {
             int a = 0, b = 0, c = 0, t = -1;
-            EXPECT_GE(std::sscanf(line.c_str(), "      <%d, %d, %d>, %d", &a, &b, &c, &t), 3) << line;
+            EXPECT_GE(std::sscanf(line.c_str(), "<%d,%d,%d>,%d", &a, &b, &c, &t), 3) << line;
             seen.push_back(vertices.at(static_cast<std::size_t>(a)) + " " +
                            (t < 0 ? "-" : listed.at(static_cast<std::size_t>(t))));
         }
@@ -574,7 +575,7 @@ TEST_F(StlTest, FacetColoursReachEveryForm) {
     const std::string out = Convert(file, mesh2);
     EXPECT_NE(out.find("    texture_list {\r\n      2,\r\n      texture { pigment { color rgb < 1.0000,0.0000,0.0000 > } },\r\n"
                        "      texture { pigment { color rgb < 0.0000,0.0000,1.0000 > } }\r\n    }\r\n    face_indices {\r\n"
-                       "      4,\r\n      <0, 0, 1>, 0,\r\n      <2, 0, 1>,\r\n      <3, 0, 1>, 1,\r\n      <4, 0, 1>, 0\r\n"
+                       "      4,\r\n<0,0,1>,0,\r\n<2,0,1>,\r\n<3,0,1>,1,\r\n<4,0,1>,0\r\n"
                        "    }\r\n"),
               std::string::npos)
         << out;

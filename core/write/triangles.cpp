@@ -62,6 +62,30 @@ ShortLine VectorText(const T3Pnt& point, bool reference) {
     return text;
 }
 
+ShortLine CompactVectorText(const T3Pnt& point, bool reference) {
+    PointScope scope;
+    if (reference) {
+        ShortLine text("<");
+        text += FormatCompactNumberReference(point.X);
+        text += ",";
+        text += FormatCompactNumberReference(point.Y);
+        text += ",";
+        text += FormatCompactNumberReference(point.Z);
+        text += ">";
+        return text;
+    }
+    char buf[3 * MaxCoordinateText + 8];
+    char* out = buf;
+    *out++ = '<';
+    out = PutCompactCoordinate(point.X, out);
+    *out++ = ',';
+    out = PutCompactCoordinate(point.Y, out);
+    *out++ = ',';
+    out = PutCompactCoordinate(point.Z, out);
+    *out++ = '>';
+    return ShortLine(std::string_view(buf, static_cast<std::size_t>(out - buf)));
+}
+
 ShortLine VectorText(const T3Pnt& point, TextCache& texts) {
     PointScope scope;
     char buf[3 * MaxCoordinateText + 16];

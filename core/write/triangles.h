@@ -42,4 +42,8 @@ ShortLine VectorText(const T3Pnt& point, TextCache& texts);
 // " < U, V >" of one corner's texture coordinates, by the run's text cache.
 ShortLine UvText(const T2Pnt& uv, TextCache& texts);
 
+// "<X,Y,Z>" with every coordinate in its compact text (PutCompactCoordinate of
+// core/numbers/in_place.h), or with reference by FormatCompactNumberReference (the same bytes).
+ShortLine CompactVectorText(const T3Pnt& point, bool reference = false);
+
 }  // namespace meshmill
