@@ -109,7 +109,7 @@ EConvertError ThreeMfPropertyOutOfRange(PackagePlace at, std::uint64_t index, st
 }
 
 EConvertError ThreeMfNoResource(PackagePlace at, std::uint64_t id) {
-    return Placed(at, "keine Ressource mit der Nummer " + Decimal(id) + " davor",
+    return Placed(at, "kein Objekt und kein Material mit der Nummer " + Decimal(id) + " davor",
                   N_("%s:%s: no resource before this one has the id %s"),
                   N_("%s: no resource before this one has the id %s"), {Decimal(id)});
 }
