@@ -81,7 +81,6 @@ struct Foreign {
 };
 
 constexpr Foreign k3mf{N_("a 3MF mesh, which Meshmill does not read yet"), N_("3MF mesh")};
-constexpr Foreign kGltf{N_("a glTF mesh, which Meshmill does not read yet"), N_("glTF mesh")};
 constexpr Foreign kPly{N_("a PLY mesh, which Meshmill does not read yet"), N_("PLY mesh")};
 constexpr Foreign kOff{N_("an OFF mesh, which Meshmill does not read yet"), N_("OFF mesh")};
 constexpr Foreign kObj{N_("an OBJ mesh, which Meshmill does not read yet"), N_("OBJ mesh")};
@@ -116,17 +115,11 @@ const Foreign* Recognised(std::string_view head, std::string_view tail, bool cer
     }};
     for (const auto& [signature, kind] : kSignatures)
         if (StartsWith(head, signature)) return &kind;
-    if (StartsWith(head, "glTF")) return &kGltf;
     if (StartsWith(head, "ply\n") || StartsWith(head, "ply\r\n")) return &kPly;
     if (certainOnly) return nullptr;
     const std::string_view first = FirstWord(head);
     for (std::string_view off : {"OFF", "COFF", "NOFF", "CNOFF", "STOFF", "4OFF"})
         if (first == off) return &kOff;
-    if (StartsWith(head.substr(head.find_first_not_of(" \t\r\n") == std::string_view::npos ? head.size()
-                                                                                           : head.find_first_not_of(" \t\r\n")),
-                   "{") &&
-        head.find("\"asset\"") != std::string_view::npos)
-        return &kGltf;
     for (std::string_view directive : {"#declare", "#version", "#include", "#ifndef"})
         if (HasLineStarting(head, directive)) return &kPov;
     if (HasLineStarting(head, "v") && (HasLineStarting(head, "f") || !HasLineStarting(head, "solid"))) return &kObj;

@@ -162,6 +162,14 @@ std::string Crease(ParseState& state, const OptionEntry&, Values values) {
     return {};
 }
 
+std::string GltfScene(ParseState& state, const OptionEntry&, Values values) {
+    unsigned scene = 0;
+    if (!values.empty() && values[0] == "all") Of(state).gltfScene = GltfOptions::kAllScenes;
+    else if (!values.empty() && ParseWhole(values[0], scene) && scene <= 1u << 30) Of(state).gltfScene = static_cast<int>(scene);
+    else return Tr("--gltf-scene needs a scene's number, from 0, or all");
+    return {};
+}
+
 std::string OutputDir(ParseState& state, const OptionEntry&, Values values) {
     if (values.empty() || values[0].empty()) return Tr("-o needs a directory");
     Of(state).outputDir = values[0];
@@ -227,6 +235,8 @@ std::vector<OptionEntry> MakeTable() {
          "STL: the colour of objects without one of their own (default 1 1 1)", Color},
         {"--crease", "", Takes::OneValue, false, "--crease DEG",
          "STL with --smooth: edges sharper than DEG degrees stay sharp (default 30)", Crease},
+        {"--gltf-scene", "", Takes::OneValue, false, "--gltf-scene N",
+         "glTF: read scene N (from 0), or every scene with all (default: the file's\ndefault scene)", GltfScene},
         {"-o", "--output-dir", Takes::OneValue, false, "-o, --output-dir DIR", "many files: write each FILE to DIR/NAME.pov",
          OutputDir},
         {"-j", "--jobs", Takes::OneValue, true, "-j, --jobs N",
@@ -306,8 +316,8 @@ const OptionEntry* OptionNamed(std::string_view word) {
 
 const std::string& HelpText() {
     static const std::string text =
-        "Converts a Render solid file (.slp) or an STL file (ASCII or binary) into a POV-Ray include\n"
-        "file (.pov), one object per solid. Without OUTPUT, INPUT's folder gets NAME.pov. With -o,\n"
+        "Converts a Render solid file (.slp), an STL file (ASCII or binary) or a glTF file (.gltf,\n"
+        ".glb) into a POV-Ray include file (.pov), one object per solid. Without OUTPUT, INPUT's folder gets NAME.pov. With -o,\n"
         "converts each FILE into DIR/NAME.pov, making DIR and its parents when they are missing.\n"
         "INPUT - reads standard input; OUTPUT - writes standard output, as it was redirected (nothing\n"
         "is emptied, an append stays an append). A file named - is given as ./-.\n"

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev llvm-14
   googletest libgtest-dev libbenchmark-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev libtinygltf-dev
   qt6-base-dev fonts-liberation
   locales-all povray povray-includes bsdutils
   gettext

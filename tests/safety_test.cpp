@@ -70,7 +70,7 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
         {"tri.ply", "ply\nformat ascii 1.0\nelement vertex 3\n", "a PLY mesh, which Meshmill does not read yet"},
         {"tri.obj", "# a triangle\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "an OBJ mesh, which Meshmill does not read yet"},
         {"tri.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "an OFF mesh, which Meshmill does not read yet"},
-        {"tri.gltf", "{\n  \"asset\": {\"version\": \"2.0\"}\n}\n", "a glTF mesh, which Meshmill does not read yet"},
+        {"tri.gltf", "{\n  \"asset\": {\"version\": \"2.0\"}\n}\n", "no solid found (read as glTF)"},
         {"a.zip", zip, "a ZIP archive, not a mesh file"},
         {"m.3mf", zip + "3D/3dmodel.model", "a 3MF mesh, which Meshmill does not read yet"},
         {"p.png", png, "a PNG image, not a mesh file"},
@@ -78,7 +78,7 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
         {"p.slp", png, "a PNG image, not a mesh file"},
         {"p.jpg", "\xFF\xD8\xFF\xE0\0\x10JFIF", "a JPEG image, not a mesh file"},
         {"empty.dat", "", "an empty file, not a mesh file"},
-        {"notes.txt", "shopping list\r\n", "not a mesh file Meshmill reads (Render .slp, STL .stl)"},
+        {"notes.txt", "shopping list\r\n", "not a mesh file Meshmill reads (Render .slp, STL .stl, glTF .gltf)"},
         // A render file's name keeps its reader, which finds nothing.
         {"empty.slp", "", "no solid found (read as Render)"},
         {"notes.slp", "shopping list\r\n", "no solid found (read as Render)"},

@@ -1,5 +1,6 @@
 #include "core/read/registry.h"
 
+#include "core/read/gltf_reader.h"
 #include "core/read/render_reader.h"
 #include "core/read/stl_reader.h"
 
@@ -75,6 +76,7 @@ ContentFit StlContentFit(std::string_view head, std::optional<std::uint64_t> siz
 constexpr ReaderFormat kReaders[] = {
     {"slp", "Render", {"slp"}, true, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun, UpAxis::Kept},
     {"stl", "STL", {"stl"}, false, StlFacetsAbout, 240, StlContentFit, ReadStlRun, UpAxis::Z},
+    {"gltf", "glTF", {"gltf", "glb"}, false, GltfFacetsAbout, 240, GltfContentFit, ReadGltfRun, UpAxis::Y},
 };
 
 }  // namespace
