@@ -423,7 +423,10 @@ TEST_F(GltfTest, FaultsNameTheirPlace) {
          "accessor 2: SCALAR UNSIGNED_BYTE/UNSIGNED_SHORT/UNSIGNED_INT expected", true},
         {"position not finite",
          model([&](GltfBuilder& b) { second(b)["attributes"]["POSITION"] = b.Positions({0, 0, 0, 1, 0, 0, 0, INFINITY, 0}); }),
-         "accessor 2: a position is not a finite number", true},
+         "accessor 2: a value is not a finite number", true},
+        {"UV not finite",
+         model([&](GltfBuilder& b) { second(b)["attributes"]["TEXCOORD_0"] = b.Values(std::vector<float>{0, 0, NAN, 0, 1, 1}, kFloat, "VEC2", 2); }),
+         "accessor 2: a value is not a finite number", true},
         {"normals of another count",
          model([&](GltfBuilder& b) { second(b)["attributes"]["NORMAL"] = b.Values(std::vector<float>{0, 0, 1}, kFloat, "VEC3", 3); }),
          "accessor 2: 1 values, POSITION has 3", true},
@@ -486,6 +489,9 @@ TEST_F(GltfTest, UrisStayInsideTheModelsFolder) {
     std::filesystem::current_path(dir_.Path());
     EXPECT_THROW(Read("in/m.gltf"), EInOutError);
     std::filesystem::current_path(was);
+    // A buffer of another size than declared: named as the file gives it.
+    WriteFile(dir_.File("short.bin"), "12345");
+    EXPECT_EQ(Fault(b.Gltf("short.bin")), "not a valid glTF file: File size mismatch : short.bin, requestedBytes 36, but got 5");
     ConvertOptions piped;
     piped.io.standardInput = true;
     EXPECT_EQ(Fault(b.Gltf(), piped), "a glTF file is read only by its name: its buffers and images lie beside it");

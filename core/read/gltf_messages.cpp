@@ -93,9 +93,9 @@ EConvertError GltfIndexOutOfRange(std::uint64_t accessor, std::uint64_t index, s
                   {Decimal(accessor), Decimal(index), Decimal(vertices)});
 }
 
-EConvertError GltfPositionNotFinite(std::uint64_t accessor) {
-    return Worded(Accessor(accessor) + "eine Ecke ist keine endliche Zahl",
-                  N_("accessor %s: a position is not a finite number"), {Decimal(accessor)});
+EConvertError GltfNotFinite(std::uint64_t accessor) {
+    return Worded(Accessor(accessor) + "ein Wert ist keine endliche Zahl",
+                  N_("accessor %s: a value is not a finite number"), {Decimal(accessor)});
 }
 
 EConvertError GltfNoSuch(GltfPart part, std::int64_t index) {

@@ -22,15 +22,15 @@ EConvertError GltfExtensionRequired(std::string_view extension);
 EConvertError GltfDracoMesh(std::uint64_t mesh);
 // Accessors: a part missing (buffer view, buffer), of a type or component type that does not
 // fit its use, running past the end of its buffer view or buffer, sparse indices that do not
-// rise, an attribute of another count than POSITION, an index past the vertices, a position that
-// is not finite.
+// rise, an attribute of another count than POSITION, an index past the vertices, a value (of a
+// position, normal, UV or colour) that is not finite.
 EConvertError GltfAccessorMissing(std::uint64_t accessor);
 EConvertError GltfAccessorType(std::uint64_t accessor, std::string_view expected);
 EConvertError GltfAccessorPastBuffer(std::uint64_t accessor);
 EConvertError GltfSparseNotRising(std::uint64_t accessor);
 EConvertError GltfAccessorCount(std::uint64_t accessor, std::uint64_t count, std::uint64_t vertices);
 EConvertError GltfIndexOutOfRange(std::uint64_t accessor, std::uint64_t index, std::uint64_t vertices);
-EConvertError GltfPositionNotFinite(std::uint64_t accessor);
+EConvertError GltfNotFinite(std::uint64_t accessor);
 // A reference by index to a part the file does not have.
 enum class GltfPart { Scene, Node, Mesh, Material, Texture, Image, Accessor };
 EConvertError GltfNoSuch(GltfPart part, std::int64_t index);

@@ -137,7 +137,11 @@ void Load(const ReadRun& run, const Files& files, tinygltf::Model& model) {
                         : loader.LoadASCIIFromString(&model, &err, &warn, bytes.data(), size, kFolderMark);
     if (files.failure) std::rethrow_exception(files.failure);
     if (!files.refused.empty()) throw GltfUriOutside(files.refused);
-    if (!ok) throw GltfNotValid(err.empty() ? "unreadable" : err);
+    if (!ok) {
+        // tinygltf names the files it tried by the folder's mark, which the user never gave.
+        for (std::size_t at; (at = err.find(kFolderMark + "/")) != std::string::npos;) err.erase(at, kFolderMark.size() + 1);
+        throw GltfNotValid(err.empty() ? "unreadable" : err);
+    }
     for (const std::string& extension : model.extensionsRequired)
         if (extension != "KHR_mesh_quantization") throw GltfExtensionRequired(extension);
 }
@@ -169,6 +173,18 @@ struct Values {
         const unsigned char* at = Element(i);
         return at ? Unsigned(at, componentType) : 0;
     }
+
+    // Calls see(i) for every element that its bytes give: those of the view, then the replaced
+    // ones; so that a check costs the file's bytes, not its declared count (the rest are zeros).
+    template <typename See>
+    void ForStored(See see) const {
+        if (data)
+            for (std::size_t i = 0; i < count; ++i) see(i);
+        for (std::size_t k = 0; k < sparseCount; ++k)
+            see(static_cast<std::size_t>(Unsigned(sparseIndices + k * sparseIndexBytes, sparseIndexType)));
+    }
+    // Whether some element is none of the stored ones, so zero.
+    bool HasZeros() const { return !data && sparseCount < count; }
 
     static std::uint64_t Unsigned(const unsigned char* p, int type) {
         switch (type) {
@@ -510,6 +526,7 @@ private:
         run_.state.BeginSolid(solid.Name);
         sink.BeginSolid(solid);
         const Placement place(world);
+        node_ = nodeIndex;
         for (const Primitive& p : primitives) Emit(sink, p, place);
         sink.EndSolid(solid);
         run_.state.EndSolid();
@@ -543,10 +560,7 @@ private:
                 throw GltfNoSuch(GltfPart::Material, p.material);
             p.position = accessors_.Check(position, {TINYGLTF_TYPE_VEC3}, false, "VEC3");
             const std::size_t vertices = p.position.count;
-            for (std::size_t i = 0; i < vertices; ++i)
-                for (int c = 0; c < 3; ++c)
-                    if (!std::isfinite(p.position.Get(i, c)))
-                        throw GltfPositionNotFinite(static_cast<std::uint64_t>(position));
+            Finite(p.position, position);
             const auto optional = [&](const char* name, std::initializer_list<int> types, const char* expected,
                                       Values& into) {
                 const int index = attribute(name);
@@ -554,6 +568,7 @@ private:
                 into = accessors_.Check(index, types, false, expected);
                 if (into.count != vertices)
                     throw GltfAccessorCount(static_cast<std::uint64_t>(index), into.count, vertices);
+                Finite(into, index);
                 return true;
             };
             p.hasNormal = optional("NORMAL", {TINYGLTF_TYPE_VEC3}, "VEC3", p.normal);
@@ -565,14 +580,24 @@ private:
                 p.indices = accessors_.Check(source.indices, {TINYGLTF_TYPE_SCALAR}, true,
                                              "SCALAR UNSIGNED_BYTE/UNSIGNED_SHORT/UNSIGNED_INT");
                 p.corners = p.indices.count;
-                for (std::size_t i = 0; i < p.corners; ++i)
-                    if (const std::uint64_t at = p.indices.Index(i); at >= vertices)
-                        throw GltfIndexOutOfRange(static_cast<std::uint64_t>(source.indices), at, vertices);
+                const auto check = [&](std::uint64_t at) {
+                    if (at >= vertices) throw GltfIndexOutOfRange(static_cast<std::uint64_t>(source.indices), at, vertices);
+                };
+                p.indices.ForStored([&](std::size_t i) { check(p.indices.Index(i)); });
+                if (p.indices.HasZeros()) check(0);
             }
             primitives.push_back(p);
         }
         checked_[meshIndex] = std::move(primitives);
         return *checked_[meshIndex];
+    }
+
+    // Every value stored for the accessor is finite (the others are zeros).
+    static void Finite(const Values& values, int accessor) {
+        values.ForStored([&](std::size_t i) {
+            for (int c = 0; c < values.components; ++c)
+                if (!std::isfinite(values.Get(i, c))) throw GltfNotFinite(static_cast<std::uint64_t>(accessor));
+        });
     }
 
     // The texture id of a material, defined where it is first used; 0: none (the object's colour).
@@ -661,7 +686,10 @@ private:
         for (int i = 0; i < 3; ++i) {
             const std::size_t v = corners[i];
             place.Point(face_.Vertices[i], p.position.Get(v, 0), p.position.Get(v, 1), p.position.Get(v, 2));
-            run_.state.Widen(face_.Vertices[i]);
+            const T3Pnt& at = face_.Vertices[i];
+            // Finite values through a finite transform may still leave the range.
+            if (!std::isfinite(at.X) || !std::isfinite(at.Y) || !std::isfinite(at.Z)) throw GltfTransformInvalid(node_);
+            run_.state.Widen(at);
             if (p.hasNormal)
                 place.Normal(face_.Normals[i], p.normal.Get(v, 0), p.normal.Get(v, 1), p.normal.Get(v, 2));
             else
@@ -681,6 +709,7 @@ private:
     std::vector<std::optional<std::vector<Primitive>>> checked_;  // by mesh
     std::vector<std::uint16_t> textureOf_;                         // by material; 0: not yet defined
     std::uint16_t textures_ = 0;
+    std::size_t node_ = 0;  // the node whose object is being written
     TFace face_;
 };
 
