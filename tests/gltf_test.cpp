@@ -225,8 +225,12 @@ TEST_F(GltfTest, AccessorsOfEveryComponentTypeStrideAndNormalization) {
         b.Node({{"mesh", b.Mesh({{"attributes", {{"POSITION", position}, {"NORMAL", normals}, {"TEXCOORD_0", uv},
                                                  {"COLOR_0", color}}},
                                  {"indices", indices}})}});
+        // Bytes at the very end of the buffer: a component is read by its own size, no further.
+        const int last = b.Values(std::vector<std::int8_t>{0, 0, 127, 0, 127, 0, 127, 0, 0}, test::kByte, "VEC3", 3, true);
+        b.Node({{"mesh", b.Mesh({{"attributes", {{"POSITION", position}, {"NORMAL", last}}}})}});
         const Recorded r = ReadText(b.Gltf());
-        ASSERT_EQ(r.faces.size(), 1u);
+        ASSERT_EQ(r.faces.size(), 2u);
+        ExpectPoint(r.faces[1].corners[2].normal, {1, 0, 0});
         const Face& f = r.faces[0];
         EXPECT_TRUE(f.hasNormals && f.hasUv && f.hasColors);
         ExpectPoint(f.corners[0].at, {0, 2, 32767});

@@ -186,10 +186,13 @@ struct Values {
     // Whether some element is none of the stored ones, so zero.
     bool HasZeros() const { return !data && sparseCount < count; }
 
+    // The component's bytes, little-endian, as many as its type has.
     static std::uint64_t Unsigned(const unsigned char* p, int type) {
         switch (type) {
+        case TINYGLTF_COMPONENT_TYPE_BYTE:
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
             return p[0];
+        case TINYGLTF_COMPONENT_TYPE_SHORT:
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
             return std::uint64_t{p[0]} | std::uint64_t{p[1]} << 8;
         default:
