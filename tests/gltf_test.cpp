@@ -434,6 +434,20 @@ TEST_F(GltfTest, FaultsNameTheirPlace) {
         {"normals of another count",
          model([&](GltfBuilder& b) { second(b)["attributes"]["NORMAL"] = b.Values(std::vector<float>{0, 0, 1}, kFloat, "VEC3", 3); }),
          "accessor 2: 1 values, POSITION has 3", true},
+        {"sparse indices falling", model([](GltfBuilder& b) {
+             b.doc["accessors"][1]["sparse"] = {
+                 {"count", 2},
+                 {"indices", {{"bufferView", b.View(test::BytesOf(std::vector<std::uint16_t>{2, 0}))}, {"componentType", test::kUnsignedShort}}},
+                 {"values", {{"bufferView", b.View(test::BytesOf(std::vector<float>(6, 1)))}}}};
+         }),
+         "accessor 1: its sparse indices do not rise", true},
+        {"sparse index past the count", model([](GltfBuilder& b) {
+             b.doc["accessors"][1]["sparse"] = {
+                 {"count", 1},
+                 {"indices", {{"bufferView", b.View(test::BytesOf(std::vector<std::uint16_t>{3}))}, {"componentType", test::kUnsignedShort}}},
+                 {"values", {{"bufferView", b.View(test::BytesOf(std::vector<float>(3, 1)))}}}};
+         }),
+         "accessor 1: index 3 is out of range (3 vertices)", true},
         {"no such accessor", model([&](GltfBuilder& b) { second(b)["attributes"]["POSITION"] = 9; }),
          "there is no accessor 9", true},
         {"no such material", model([&](GltfBuilder& b) { second(b)["material"] = 0; }), "there is no material 0", true},
