@@ -158,6 +158,18 @@ TEST_F(GltfTest, NodeHierarchyAppliesEveryTransformOnTheWay) {
     ExpectPoint(r.faces[2].corners[2].at, {0, 1, -1});
 }
 
+// A node that does not move its mesh gives what the identity's products and sums give (1 x + 0 y
+// + 0 z + 0): every value itself, a negative zero made positive.
+TEST_F(GltfTest, UnmovedCornersAreTheValuesRead) {
+    GltfBuilder b;
+    b.Node({{"mesh", b.Mesh({{"attributes", {{"POSITION", b.Positions({-0.0f, -0.0f, -0.0f, 0.1f, -3e38f, 1e-45f, 0, 1, 0})}}}})},
+            {"scale", {1, 1, 1}}});
+    const Recorded r = ReadText(b.Gltf());
+    ASSERT_EQ(r.faces.size(), 1u);
+    for (double v : r.faces[0].corners[0].at) EXPECT_FALSE(std::signbit(v));
+    EXPECT_EQ(r.faces[0].corners[1].at, (P{double(0.1f), double(-3e38f), double(1e-45f)}));
+}
+
 // Each mode's triangles, from the indices or the vertices in order; strips keep every triangle's
 // turn, fans share their first corner; points and lines are skipped with a warning.
 TEST_F(GltfTest, PrimitiveModesMakeTheirTriangles) {

@@ -359,8 +359,9 @@ struct Placement {
     Matrix points;
     std::array<Extended, 9> normals;  // row-major
     bool mirrors = false;
+    bool identity = false;  // most nodes do not move their mesh
 
-    explicit Placement(const Matrix& m) : points(m) {
+    explicit Placement(const Matrix& m) : points(m), identity(m == kIdentity) {
         auto a = [&](int r, int c) { return m[c * 4 + r]; };
         const Extended c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1);
         const Extended c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2);
@@ -379,6 +380,11 @@ struct Placement {
     }
 
     void Point(T3Pnt& to, Extended x, Extended y, Extended z) const {
+        // What the identity's products and sums give: each value itself, a negative zero made positive.
+        if (identity) {
+            SetPoint(to, x + 0, y + 0, z + 0);
+            return;
+        }
         const Matrix& m = points;
         to.X = m[0] * x + m[4] * y + m[8] * z + m[12];
         to.Y = m[1] * x + m[5] * y + m[9] * z + m[13];
