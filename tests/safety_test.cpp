@@ -101,6 +101,23 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
     WriteFile(dir_.File("model"), kCube);
     EXPECT_EQ(Run("model out.pov").status, 0);
     EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from render data by Meshmill\r\n", 0), 0u);
+    // A glTF JSON object with "asset", and a binary glTF by its magic, under names that say nothing.
+    const std::string tri = "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA";
+    const std::string gltf = "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":36,\"uri\":\"" + tri +
+                             "\"}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],\"accessors\":[{\"bufferView\":0,"
+                             "\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"}],\"meshes\":[{\"primitives\":[{"
+                             "\"attributes\":{\"POSITION\":0}}]}],\"nodes\":[{\"mesh\":0}]}";
+    WriteFile(dir_.File("scene.json"), gltf);
+    EXPECT_EQ(Run("scene.json out.pov").status, 0);
+    EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from glTF data by Meshmill\r\n", 0), 0u);
+    std::string glb = gltf + std::string((4 - gltf.size() % 4) % 4, ' ');
+    const auto word = [](std::size_t n) {
+        return std::string{char(n & 255), char(n >> 8 & 255), char(n >> 16 & 255), char(n >> 24 & 255)};
+    };
+    glb = "glTF" + word(2) + word(20 + glb.size()) + word(glb.size()) + "JSON" + glb;
+    WriteFile(dir_.File("scene.bin"), glb);
+    EXPECT_EQ(Run("scene.bin out.pov").status, 0);
+    EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from glTF data by Meshmill\r\n", 0), 0u);
     EXPECT_EQ(Run("--from slp notes.txt out.pov").err, "meshmill-convert: notes.txt: no solid found (read as Render)\n");
     // Many files go on past those refused.
     fs::create_directory(dir_.File("many"));
