@@ -1,9 +1,16 @@
 // Smooth vertex normals by shape of mesh, the sink alone with nothing after it: an ordinary
 // closed torus as the yardstick, then points where very many facets meet (zero-area facets at
 // one point, a flat fan, a cone's tip, normals spread over the sphere at one point). Facets are
-// made once per shape and fed from memory; the argument is the number of facets.
+// made once per shape and fed from memory; the argument is the number of facets. Every
+// allocation of the process is counted: bytes_per_facet is the filter's peak heap over a run,
+// per facet.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
 
 #include <cmath>
 #include <map>
@@ -12,6 +19,30 @@
 #include <vector>
 
 #include "core/filter/vertex_normals.h"
+
+// GCC takes the replaced operator delete's free() for a mismatch with the operator new it inlines.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+std::atomic<std::size_t> current{0}, peak{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr) throw std::bad_alloc();
+    const std::size_t now = current += malloc_usable_size(p);
+    std::size_t seen = peak;
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (p != nullptr) current -= malloc_usable_size(p);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -82,23 +113,28 @@ std::vector<TFace> Make(Shape shape, int facets) {
     return faces;
 }
 
-void BM_Normals(benchmark::State& state, Shape shape, bool reference) {
+void BM_Normals(benchmark::State& state, Shape shape, bool reference, double crease = 30) {
     static std::map<std::pair<int, int>, std::vector<TFace>> made;
     const int facets = static_cast<int>(state.range(0));
     auto& faces = made[{shape, facets}];
     if (faces.empty()) faces = Make(shape, facets);
     Null null;
     SolidInfo solid;
+    const std::size_t before = current;
+    peak = before;
     for (auto _ : state) {
-        VertexNormals normals(null, 30, reference);
+        VertexNormals normals(null, crease, reference);
         normals.BeginSolid(solid);
         for (const TFace& face : faces) normals.Facet(face);
         normals.EndSolid(solid);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(faces.size()));
+    state.counters["bytes_per_facet"] = static_cast<double>(peak - before) / static_cast<double>(faces.size());
 }
 
 BENCHMARK_CAPTURE(BM_Normals, torus, Torus, false)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Crease 0: every point is summed corner by corner, as at sharp edges.
+BENCHMARK_CAPTURE(BM_Normals, torus_sharp, Torus, false, 0.0)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Normals, torus_reference, Torus, true)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Normals, degenerate, Degenerate, false)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Normals, flat_fan, FlatFan, false)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "cli/content.h"
 #include "cli/messages.h"
 #include "cli/replace.h"
+#include "cli/side_files.h"
 #include "core/text.h"
 #include "core/errors.h"
 #include "core/lines.h"
@@ -93,6 +94,8 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
     Replacement output(job.output);
     if (!options.io.standardOutput)
         if (std::string problem = output.Prepare(); !problem.empty()) return refuse("io", problem);
+    SideFiles sideFiles(job.output, options.io.standardOutput);
+    options.images = &sideFiles;
     try {
         job.result = Convert(job.input, options.io.standardOutput ? job.output : output.WriteName(), options, status,
                              shown);
@@ -102,11 +105,16 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
                                   : job.result.facets == 0 ? Tr("no facet found (read as %s)")
                                                            : nullptr;
         if (empty) return refuse("convert", job.input + ": " + Fill(empty, {std::string(options.format->title)}));
+        // The images first: an output in place never names a copy that is not.
+        if (std::string problem = sideFiles.Commit(); !problem.empty()) return refuse("io", problem);
+        job.sideFiles = sideFiles.Written();
         if (!options.io.standardOutput)
             if (std::string problem = output.Commit(); !problem.empty()) return refuse("io", problem);
         // In this thread, with the user's separator.
-        job.grid = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, options.output.yUp);
+        job.grid = BoundsRows(shown.MinPnt, shown.MaxPnt, options.output.rotate, TurnOf(options));
         job.done = true;
+    } catch (const ImagesNeedAFile&) {
+        return refuse("usage", job.input + ": the model uses images, which are copied beside OUTPUT: OUTPUT must be a file, not -");
     } catch (const Exception& error) {
         job.seconds = took();
         job.errorKind = dynamic_cast<const EInOutError*>(&error) ? "io" : "convert";
@@ -256,9 +264,6 @@ std::size_t RunJobs(std::vector<Job>& jobs, unsigned threads, StderrLines& lines
     std::atomic<std::size_t> filesDone{0};
     {
         ProgressThread progress(lines, bytesRead, filesDone, jobs.size(), TotalSize(jobs));
-        // One conversion at a time leaves the other processors free for its reads and writes.
-        if (std::min<std::size_t>(threads, jobs.size()) <= 1)
-            for (Job& job : jobs) job.options.io.overlap = true;
         std::vector<std::uint64_t> estimates(jobs.size(), 0);
         if (memoryBudget != kNoMemoryBudget && jobs.size() > 1 && threads > 1)
             for (std::size_t i = 0; i < jobs.size(); ++i) estimates[i] = HeldMemoryEstimate(jobs[i]);

@@ -30,8 +30,9 @@ struct Job {
     std::array<BoundsRow, 2> grid;    // the final bounds as the window's grid shows them, when done
     ConvertResult result;             // what a scene and the reports need of the output, when done
     std::vector<std::string> warnings;     // every warning's text, UTF-8
+    std::vector<std::string> sideFiles;    // the images copied beside the output, when done
     double seconds = 0;                    // the conversion's time
-    std::string errorKind, errorMessage;   // when it failed: "io" or "convert", and the cause
+    std::string errorKind, errorMessage;   // when it failed: "io", "convert" or "usage", and the cause
     std::uint64_t errorLine = 0;           // and the line, when the fault has one
 };
 
@@ -53,7 +54,7 @@ void RunWithinBudget(const std::vector<std::uint64_t>& estimates, std::uint64_t 
                      const std::function<void()>& threadEnd = {});
 
 // The memory a conversion holds at its peak, estimated from its input's size and its options:
-// about 4 MiB of buffers; with --smooth on STL its solid, 240 bytes a facet; with --mesh2 one
+// about 4 MiB of buffers; with --smooth on STL its solid, 160 bytes a facet; with --mesh2 one
 // solid's vertices, about 65 bytes a facet (115 with normals), taking half a distinct vertex per
 // facet. Facets are counted as a binary STL's size after its header / 50, a text file's size / 250.
 std::uint64_t HeldMemoryEstimate(const Job& job);

@@ -54,12 +54,6 @@ std::optional<Bytes> ReadEnds(const std::string& name) {
 
 bool StartsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
-std::string_view FirstWord(std::string_view text) {
-    const std::size_t from = text.find_first_not_of(" \t\r\n");
-    if (from == std::string_view::npos) return {};
-    return text.substr(from, text.find_first_of(" \t\r\n", from) - from);
-}
-
 // Whether a line of text starts with the word and a blank.
 bool HasLineStarting(std::string_view text, std::string_view word) {
     for (std::size_t at = 0; at < text.size();) {
@@ -80,10 +74,7 @@ struct Foreign {
     const char* mesh = nullptr;
 };
 
-constexpr Foreign k3mf{N_("a 3MF mesh, which Meshmill does not read yet"), N_("3MF mesh")};
-constexpr Foreign kPly{N_("a PLY mesh, which Meshmill does not read yet"), N_("PLY mesh")};
-constexpr Foreign kOff{N_("an OFF mesh, which Meshmill does not read yet"), N_("OFF mesh")};
-constexpr Foreign kObj{N_("an OBJ mesh, which Meshmill does not read yet"), N_("OBJ mesh")};
+
 constexpr Foreign kZip{N_("a ZIP archive, not a mesh file")};
 constexpr Foreign kPov{N_("a POV-Ray file, not a mesh file")};
 constexpr Foreign kEmpty{N_("an empty file, not a mesh file")};
@@ -97,12 +88,17 @@ std::string ReadersNamed() {
     return list;
 }
 
+// A ZIP archive that names the 3MF model part: in a local header near its start, or in the
+// directory at its end.
+bool IsThreeMfPackage(std::string_view head, std::string_view tail) {
+    if (!StartsWith(head, "PK\x03\x04")) return false;
+    constexpr std::string_view model = "3D/3dmodel.model";
+    return head.find(model) != std::string_view::npos || tail.find(model) != std::string_view::npos;
+}
+
 const Foreign* Recognised(std::string_view head, std::string_view tail, bool certainOnly) {
-    if (StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06")) {
-        constexpr std::string_view model = "3D/3dmodel.model";
-        if (head.find(model) != std::string_view::npos || tail.find(model) != std::string_view::npos) return &k3mf;
-        return &kZip;
-    }
+    if (StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06"))
+        return IsThreeMfPackage(head, tail) ? nullptr : &kZip;
     static constexpr std::array<std::pair<std::string_view, Foreign>, 8> kSignatures{{
         {"\x89PNG\r\n\x1a\n", {N_("a PNG image, not a mesh file")}},
         {"\xFF\xD8\xFF", {N_("a JPEG image, not a mesh file")}},
@@ -115,14 +111,9 @@ const Foreign* Recognised(std::string_view head, std::string_view tail, bool cer
     }};
     for (const auto& [signature, kind] : kSignatures)
         if (StartsWith(head, signature)) return &kind;
-    if (StartsWith(head, "ply\n") || StartsWith(head, "ply\r\n")) return &kPly;
     if (certainOnly) return nullptr;
-    const std::string_view first = FirstWord(head);
-    for (std::string_view off : {"OFF", "COFF", "NOFF", "CNOFF", "STOFF", "4OFF"})
-        if (first == off) return &kOff;
     for (std::string_view directive : {"#declare", "#version", "#include", "#ifndef"})
         if (HasLineStarting(head, directive)) return &kPov;
-    if (HasLineStarting(head, "v") && (HasLineStarting(head, "f") || !HasLineStarting(head, "solid"))) return &kObj;
     return nullptr;
 }
 
@@ -139,6 +130,7 @@ ReaderChoice ChooseReader(const std::string& name) {
     const auto fit = [&](const ReaderFormat& reader) { return reader.contentFit(bytes->head, bytes->size); };
     for (const ReaderFormat& reader : Readers())
         if (fit(reader) == ContentFit::Certain) return {&reader, {}};
+    if (IsThreeMfPackage(bytes->head, bytes->tail)) return {ReaderNamed("3mf"), {}};
     if (std::string kind = ForeignKind(bytes->head, bytes->tail, true); !kind.empty()) return {nullptr, kind};
     // A file named for a reader keeps it: its own messages say what is wrong in it.
     if (const ReaderFormat* named = ReaderByExtension(name)) return {named, {}};
@@ -157,6 +149,7 @@ std::string MeshInputKind(const std::string& name) {
     if (const ReaderFormat* named = ReaderByExtension(name)) return std::string(named->title);
     for (const ReaderFormat& reader : Readers())
         if (reader.contentFit(bytes->head, bytes->size) >= ContentFit::Likely) return std::string(reader.title);
+    if (IsThreeMfPackage(bytes->head, bytes->tail)) return "3MF";
     // Meshes of formats not read yet are as much worth keeping.
     const Foreign* kind = Recognised(bytes->head, bytes->tail, false);
     return kind && kind->mesh ? Tr(kind->mesh) : std::string();

@@ -54,7 +54,9 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
     options.gltf.scene = o.gltfScene;
     options.output.form = o.form;
     options.output.declare = o.declare;
-    options.output.yUp = o.yUp;
+    // Mesh files stand upright by default; --rotate turns them itself, --y-up exchanges its way.
+    options.output.axes = o.yUp ? Axes::ExchangeYZ : o.rotate || o.keepAxes ? Axes::Keep : Axes::Upright;
+    options.output.up = o.up;
     options.scene.corners = !o.scene.empty() || !o.preview.empty() || o.bounds || o.json;
     std::string problem;
     options.stl.color.Clear();

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     unsigned threads = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     std::size_t failed = cli::RunJobs(jobs, threads, lines, o.memory > 0 ? o.memory : cli::DefaultMemoryBudget());
     if (!many && jobs[0].done)
-        if (std::string problem = cli::SceneAndPreview(o, jobs[0].result); !problem.empty()) {
+        if (std::string problem = cli::SceneAndPreview(o, jobs[0].result, jobs[0].sideFiles); !problem.empty()) {
             Failure(problem);
             ++failed;
         }
@@ -114,5 +114,7 @@ int main(int argc, char** argv) {
     if (o.strict)
         for (const cli::Job& job : jobs)
             if (!job.warnings.empty()) delivered = false;
+    for (const cli::Job& job : jobs)
+        if (job.errorKind == "usage") return 2;
     return failed == 0 && delivered ? 0 : 1;
 }

@@ -170,6 +170,12 @@ std::string GltfScene(ParseState& state, const OptionEntry&, Values values) {
     return {};
 }
 
+std::string Up(ParseState& state, const OptionEntry&, Values values) {
+    if (values.empty() || (values[0] != "z" && values[0] != "y")) return Tr("--up needs z or y");
+    Of(state).up = values[0] == "z" ? UpAxis::Z : UpAxis::Y;
+    return {};
+}
+
 std::string OutputDir(ParseState& state, const OptionEntry&, Values values) {
     if (values.empty() || values[0].empty()) return Tr("-o needs a directory");
     Of(state).outputDir = values[0];
@@ -190,14 +196,19 @@ std::string Memory(ParseState& state, const OptionEntry&, Values values) {
 
 std::vector<OptionEntry> MakeTable() {
     return {
-        {"--rotate", "", Takes::Nothing, false, "--rotate", "rotate every object by -90 degrees about X",
-         Flag<&Options::rotate>},
+        {"--rotate", "", Takes::Nothing, false, "--rotate",
+         "rotate every object by -90 degrees about X (implies --keep-axes)", Flag<&Options::rotate>},
         {"--smooth", "", Takes::Nothing, false, "--smooth",
-         "write smooth triangles with the vertex normals (computed for STL)", Flag<&Options::smooth>},
+         "write smooth triangles with the vertex normals (computed for STL, and\nfor OBJ faces without their own within their smoothing groups)", Flag<&Options::smooth>},
         {"--manip", "", Takes::OneValue, false, "--manip TEXT",
          "add TEXT as a line to every object (the common manipulation string)", Manip},
+        {"--up", "", Takes::OneValue, false, "--up z|y",
+         "the inputs' up axis, where their format's convention is wrong for them\n(STL: z; OBJ, PLY, OFF: y); render files too",
+         Up},
+        {"--keep-axes", "", Takes::Nothing, false, "--keep-axes",
+         "write the coordinates as they are read, not turned upright", Flag<&Options::keepAxes>},
         {"--y-up", "", Takes::Nothing, false, "--y-up",
-         "exchange Y and Z: a right-handed z-up model in POV-Ray's y-up frame,\nnot mirrored (not with --rotate)",
+         "exchange Y and Z whatever the format (implies --keep-axes; not with\n--rotate)",
          Flag<&Options::yUp>},
         {"--mesh2", "", Takes::Nothing, false, "--mesh2", "write every solid as a mesh2, each distinct vertex once",
          Form},
@@ -214,8 +225,9 @@ std::vector<OptionEntry> MakeTable() {
         {"--size", "", Takes::OneValue, false, "--size WxH",
          "the picture's size in pixels (default 640x480; the scene's camera fits it)", Size},
         {"--bounds", "", Takes::Nothing, false, "--bounds",
-         "print the box of the corners written (after --rotate or --y-up) as\n\"Min X Y Z\" and \"Max X Y Z\" with "
-         "the output's numbers, on standard\noutput; on standard error when OUTPUT is standard output by any name",
+         "print the box of the corners as written (upright, or after --rotate or\n--y-up) as \"Min X Y Z\" and "
+         "\"Max X Y Z\" with the output's numbers, on\nstandard output; on standard error when OUTPUT is standard "
+         "output\nby any name",
          Flag<&Options::bounds>},
         {"--grid", "", Takes::Nothing, false, "--grid",
          "print the final bounds as the window's grid shows them (normals included,\nyour decimal separator), where "
@@ -232,9 +244,9 @@ std::vector<OptionEntry> MakeTable() {
         {"--from", "", Takes::OneValue, false, "--from FORMAT",
          "read every input as " + EnglishList(ReaderNames()) + " (default: " + ReaderChoice() + ")", From},
         {"--color", "", Takes::ThreeWords, false, "--color R G B",
-         "STL: the colour of objects without one of their own (default 1 1 1)", Color},
+         "STL, OBJ, PLY, OFF: the colour of objects without one of their own (default 1 1 1)", Color},
         {"--crease", "", Takes::OneValue, false, "--crease DEG",
-         "STL with --smooth: edges sharper than DEG degrees stay sharp (default 30)", Crease},
+         "STL, OBJ, PLY, OFF with --smooth: edges sharper than DEG degrees stay sharp\n(default 30; OBJ faces of a numbered smoothing group ignore it)", Crease},
         {"--gltf-scene", "", Takes::OneValue, false, "--gltf-scene N",
          "glTF: read scene N (from 0), or every scene with all (default: the file's\ndefault scene)", GltfScene},
         {"-o", "--output-dir", Takes::OneValue, false, "-o, --output-dir DIR", "many files: write each FILE to DIR/NAME.pov",
@@ -316,13 +328,28 @@ const OptionEntry* OptionNamed(std::string_view word) {
 
 const std::string& HelpText() {
     static const std::string text =
-        "Converts a Render solid file (.slp), an STL file (ASCII or binary) or a glTF file (.gltf,\n"
-        ".glb) into a POV-Ray include file (.pov), one object per solid. Without OUTPUT, INPUT's folder gets NAME.pov. With -o,\n"
-        "converts each FILE into DIR/NAME.pov, making DIR and its parents when they are missing.\n"
+        "Converts a Render solid file (.slp), an STL file (ASCII or binary), an OBJ file (.obj, with its\n"
+        "MTL materials), a PLY file (.ply, ASCII or binary), an OFF file (.off) or a glTF file (.gltf,\n"
+        ".glb) into a POV-Ray include file (.pov), one object per solid. Without OUTPUT, INPUT's folder\n"
+        "gets NAME.pov. With -o, converts each FILE into DIR/NAME.pov, making DIR and its parents when\n"
+        "they are missing.\n"
         "INPUT - reads standard input; OUTPUT - writes standard output, as it was redirected (nothing\n"
         "is emptied, an append stays an append). A file named - is given as ./-.\n"
         "\n" +
         OptionList() +
+        "\n"
+        "Axes: a mesh file (not a render file) is written upright and not mirrored in POV-Ray's\n"
+        "left-handed y-up frame. A right-handed z-up model (STL) has Y and Z exchanged, a y-up one\n"
+        "(OBJ, PLY, OFF) Z negated; --up says which axis is up, --keep-axes leaves them as read.\n"
+        "\n"
+        "      Z                  Y                  Y   Z\n"
+        "      |  Y               |                  |  /\n"
+        "      | /                |                  | /\n"
+        "      +---- X            +---- X            +---- X\n"
+        "                        /\n"
+        "                       Z\n"
+        "  z up (STL):         y up (OBJ, PLY,      POV-Ray\n"
+        "  Y and Z exchanged   OFF): Z negated\n"
         "\n"
         "On a terminal, control characters from the input are shown escaped, as \\x1b.\n"
         "\n"
@@ -378,6 +405,10 @@ Arguments ParseArguments(int argc, const char* const* argv) {
         return usage(Tr("--json prints on standard output: OUTPUT cannot be - with it"));
     // Both turn the model upright; together they would turn it twice.
     if (o.yUp && o.rotate) return usage(Tr("--y-up and --rotate exclude each other"));
+    // Each of these writes the axes its own way: an up axis would be ignored.
+    if (o.up)
+        for (auto [given, name] : {std::pair{o.keepAxes, "--keep-axes"}, {o.rotate, "--rotate"}, {o.yUp, "--y-up"}})
+            if (given) return usage(Fill(Tr("--up and %s exclude each other"), {std::string(name)}));
     if (state.sizeGiven && o.scene.empty() && o.preview.empty()) return usage(Tr("--size needs --scene or --preview"));
     // A scene and a picture belong to one output file.
     if (!o.outputDir.empty() && (!o.scene.empty() || !o.preview.empty()))

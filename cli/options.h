@@ -4,6 +4,7 @@
 // the manual page all read it.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ struct Options {
     std::uint64_t memory = 0;                           // bytes for the whole batch; 0: the default
     bool declare = false;
     bool yUp = false;
+    bool keepAxes = false;
+    std::optional<UpAxis> up;                           // the inputs' up axis; none: each format's
     std::string scene;                                  // empty: no scene
     std::string preview;                                // empty: no picture
     int width = 640, height = 480;                      // of the picture; the scene's camera fits it

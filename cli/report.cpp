@@ -58,6 +58,7 @@ std::string JsonReport(const Job& job) {
         struct stat st;
         if (::stat(job.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) report["bytes"] = st.st_size;
         else report["bytes"] = nullptr;
+        report["side_files"] = job.sideFiles;
     }
     report["seconds"] = job.seconds;
     report["warnings"] = job.warnings;

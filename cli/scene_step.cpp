@@ -46,15 +46,19 @@ std::string SceneClash(const Options& o) {
 }
 
 std::string WriteSceneFile(const Options& o, const fs::path& scene, const ConvertResult& result,
-                           const std::string& include) {
+                           const std::string& include, bool images) {
     SceneSettings settings;
     settings.includeName = include;
+    if (images) settings.modelPath = "";
     if (include.empty()) {
         std::error_code error;
         fs::path output = fs::weakly_canonical(fs::absolute(o.names[1]), error);
         fs::path folder = fs::weakly_canonical(fs::absolute(scene).parent_path(), error);
         fs::path relative = output.lexically_relative(folder);
         settings.includeName = (relative.empty() ? output : relative).string();
+        // The images lie beside the output.
+        const fs::path from = fs::path(settings.includeName).parent_path();
+        if (images && !from.empty()) settings.modelPath = from.string() + "/";
     }
     const auto failed = [&scene](const std::string& cause) {
         return Fill(Tr("cannot write the scene %s: %s"), {scene.string(), cause});
@@ -63,6 +67,11 @@ std::string WriteSceneFile(const Options& o, const fs::path& scene, const Conver
         return failed(Fill(Tr("POV-Ray 3.7 cannot read the path %s back from an #include (it allows no control or "
                               "non-ASCII bytes, no backslash before a quote or at the end, and 255 characters at most)"),
                            {settings.includeName}));
+    if (settings.modelPath && IncludeLiteral(*settings.modelPath).empty())
+        return failed(Fill(Tr("POV-Ray 3.7 cannot read the folder %s of the images back from a string (it allows no "
+                              "control or non-ASCII bytes, no backslash before a quote or at the end, and 255 "
+                              "characters at most)"),
+                           {*settings.modelPath}));
     settings.objectName = result.unitedName;
     settings.aspect = static_cast<Extended>(o.width) / o.height;
     // The objects carry their rotation themselves; the camera must see the model turned.
@@ -82,13 +91,15 @@ std::string WriteSceneFile(const Options& o, const fs::path& scene, const Conver
     return {};
 }
 
-std::string SceneAndPreview(const Options& o, const ConvertResult& result) {
+std::string SceneAndPreview(const Options& o, const ConvertResult& result, const std::vector<std::string>& sideFiles) {
     // The output stays: the message says so.
     const auto written = [&o](const std::string& problem) { return Fill(Tr("%s (%s is written)"), {problem, o.names[1]}); };
     const auto noPreview = [&](const std::string& problem) { return written(Fill(Tr("no preview: %s"), {problem})); };
+    const bool images = !sideFiles.empty();
     try {
         if (!o.scene.empty())
-            if (std::string problem = WriteSceneFile(o, o.scene, result); !problem.empty()) return written(problem);
+            if (std::string problem = WriteSceneFile(o, o.scene, result, {}, images); !problem.empty())
+                return written(problem);
         if (o.preview.empty()) return {};
         PrivateDir work;
         fs::path scene = o.scene;
@@ -97,7 +108,10 @@ std::string SceneAndPreview(const Options& o, const ConvertResult& result) {
             // POV-Ray reads back whatever the file's own path holds.
             scene = work.Path() / "preview.pov";
             fs::create_symlink(fs::absolute(o.names[1]), work.Path() / "model.pov");
-            if (std::string problem = WriteSceneFile(o, scene, result, "model.pov"); !problem.empty())
+            // Its images too, under their own plain names, in the folder POV-Ray runs in.
+            for (const std::string& side : sideFiles)
+                fs::create_symlink(fs::absolute(side), work.Path() / fs::path(side).filename());
+            if (std::string problem = WriteSceneFile(o, scene, result, "model.pov", images); !problem.empty())
                 return noPreview(problem);
         }
         std::string problem = RenderPicture(scene, o.preview, o.width, o.height, work.Path());

@@ -6,12 +6,16 @@
 
 #include "core/filter/extent.h"
 #include "core/filter/range_check.h"
-#include "core/filter/y_up.h"
+#include "core/filter/axes.h"
 #include "core/lines.h"
 #include "core/run.h"
 #include "core/testing.h"
 
 namespace meshmill {
+
+AxisTurn TurnOf(const ConvertOptions& options) noexcept {
+    return TurnFor(options.output.axes, options.output.up, options.format->up);
+}
 
 std::string BaseNameOf(std::string_view path) {
     auto slash = path.rfind('/');
@@ -45,7 +49,7 @@ private:
     MeshSink& next_;
 };
 
-// The reader's facets pass the axis exchange and the extent, when asked for, on their way to the
+// The reader's facets pass the axes' turn and the extent, when asked for, on their way to the
 // writer.
 void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::string_view outputName,
           const ConvertOptions& options, const TSolid& settings, RunState& run, ConvertResult& result) {
@@ -53,7 +57,8 @@ void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::st
     Extent corners;
     MeshCounts counts;
     std::uint64_t solids = 0, facets = 0;
-    const WriteRun write{output, settings, run.Texts(), out.declare, outputName, run.Reference()};
+    const WriteRun write{output, settings, run.Texts(), out.declare, outputName, run.Reference(), options.images,
+                         options.warnings};
     result.unitedName = out.form->write(write, [&](MeshSink& writer) {
         // Looking at every coordinate written is for runs that show warnings; the window's passes by.
         std::optional<RangeSink> range;
@@ -62,8 +67,10 @@ void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::st
         // The extent costs a pass over every corner; only a scene needs it.
         ExtentSink extent(written);
         MeshSink& measured = options.scene.corners ? static_cast<MeshSink&>(extent) : written;
-        YUpSink yUp(measured);
-        MeshSink& turned = out.yUp ? static_cast<MeshSink&>(yUp) : measured;
+        // Before the extent: the scene and the bounds see the coordinates as written.
+        const AxisTurn turn = TurnOf(options);
+        AxesSink axes(measured, turn);
+        MeshSink& turned = turn != AxisTurn::None ? static_cast<MeshSink&>(axes) : measured;
         CountSink counted(turned);
         MeshSink& first = options.count ? static_cast<MeshSink&>(counted) : turned;
         SolidInfo solid;
@@ -103,25 +110,8 @@ ConvertResult Convert(std::string_view inputName, std::string_view outputName, c
     if (options.io.standardOutput) output.OpenStandardOutput(input);
     else output.OpenWrite(outputName, input);
 
-    const std::optional<std::uint64_t> size = input.SizeAtOpen();
-    const bool overlap = options.io.overlap && (!size || *size >= knobs.overlapFrom);
-    if (overlap) {
-        // Only a file's reads end by themselves: a read ahead from a pipe could wait for a writer
-        // that never closes it, after the run has stopped reading. Binary STL is read in records,
-        // which the overlapped reading does not serve.
-        if (size && options.format->overlappedReads) input.Overlap();
-        output.Overlap();
-    }
-    // Any later error gives way to a failed write in flight.
-    if (overlap) run->SettleBeforeShowing(output);
-
     ConvertResult result;
-    try {
-        Pass(input, output, inputName, outputName, options, settings, *run, result);
-    } catch (...) {
-        output.Settle();
-        throw;
-    }
+    Pass(input, output, inputName, outputName, options, settings, *run, result);
 
     input.Close();
     output.Close();

@@ -3,15 +3,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/filter/axes.h"
 #include "core/filter/extent.h"
 #include "core/read/registry.h"
 #include "core/records.h"
 #include "core/shortline.h"
 #include "core/status.h"
 #include "core/warnings.h"
+#include "core/write/materials.h"
 #include "core/write/registry.h"
 
 namespace meshmill {
@@ -27,10 +30,13 @@ struct OutputOptions {
     bool smooth = false;
     ShortLine manipString;  // empty: no manipulation line
     bool declare = false;   // declare the objects and their union instead of placing them
-    bool yUp = false;       // exchange Y and Z of every corner and normal
+    // How the coordinates read are written (core/filter/axes.h): as they are by default; Upright
+    // turns them from the input's up axis (up, else the reader's convention) to POV-Ray's frame.
+    Axes axes = Axes::Keep;
+    std::optional<UpAxis> up;
 };
 
-// STL only: the pigment of objects without a colour of their own (POV-Ray's "r,g,b"), and for
+// STL and OBJ: the pigment of objects without a colour of their own (POV-Ray's "r,g,b"), and for
 // smooth output the largest angle between two facets that still share a vertex normal.
 struct StlOptions {
     ShortLine color = "1,1,1";
@@ -49,11 +55,6 @@ struct IoOptions {
     // The batch tool's "-": the process's standard input or output in place of the named file.
     bool standardInput = false;
     bool standardOutput = false;
-    // Writes, and the reads of a render file, on threads of their own, overlapping the
-    // conversion, for an input large enough that starting the threads pays; for an input of
-    // unknown size (a pipe) the writes only. The same bytes, errors, status calls and, after a
-    // success, bounds.
-    bool overlap = false;
 };
 
 // What the run tells a front end while it runs, besides the status sink.
@@ -78,6 +79,9 @@ struct ConvertOptions {
     SceneOptions scene;
     // Where the run's warnings go; null: nowhere.
     WarningSink* warnings = nullptr;
+    // Where the images of materials are copied to, beside the output; null: they are not, and
+    // their materials' colours are used (with a warning).
+    ImagePlacer* images = nullptr;
     // Count the solids and facets written into ConvertResult, for a front end that refuses a
     // file with none.
     bool count = false;
@@ -90,6 +94,9 @@ struct ConvertResult {
     std::string unitedName;   // with output.declare: the union of all objects; empty when none was declared
     std::uint64_t solids = 0, facets = 0;  // with count: the solids begun and the facets passed on
 };
+
+// What the run does to every corner and normal it writes, for the options and their reader.
+AxisTurn TurnOf(const ConvertOptions& options) noexcept;
 
 // The input's file name without its folder and its last extension ("parts/Gear.STL" gives
 // "Gear"); a name that starts with its only dot keeps it. Names binary STL objects, and the

@@ -110,15 +110,6 @@ public:
 
     void Close();
 
-    // From now on this file's reads or writes run on a thread of their own, one buffer ahead of
-    // the reading or behind the writing, so that the caller's work and the transfers overlap.
-    // Every byte and every error stay as they were; only a failed write is learnt later: it is
-    // raised by the next operation that hands a buffer over, by Settle or by Close, and nothing
-    // is written after it. For reading and writing by lines and text only, not ReadBytes or Peek.
-    void Overlap();
-    // Waits for the buffer in transfer and raises the error of a failed write not raised yet.
-    void Settle();
-
     bool IsOpen() const noexcept { return mode_ != Mode::Closed; }
     const std::string& Name() const noexcept { return name_; }
     // The open system file, for checks such as "is this the same file" (-1 when closed).
@@ -142,8 +133,6 @@ private:
     void Start(int fd, std::string&& name, Mode mode) noexcept;
     void Release() noexcept;  // forgets the system file without closing it
     std::size_t ReadSystem(char* to, std::size_t n);  // one read of up to n bytes; 0 at the end
-    std::size_t ReadAhead();  // Fill's read with a transfer thread: the buffer read meanwhile
-    void EndTransfers() noexcept;  // waits for the transfer in flight, ends the thread
     void RequireReading() const;
     void RequireWriting() const;
 
@@ -158,10 +147,6 @@ private:
     ShortLine spill_;        // ReadLineView: a line that crosses a fill
     std::atomic<std::uint64_t>* readCounter_ = nullptr;
     std::uint64_t linesRead_ = 0;
-    class Transfer;
-    std::unique_ptr<Transfer> transfer_;  // with Overlap: the thread
-    std::unique_ptr<char[]> spare_;       // and the buffer it transfers, of the same size
-    bool writeFailed_ = false;            // a failed write was raised: nothing more is written
     std::optional<std::uint64_t> sizeAtOpen_;
     char spillText_[ShortLine::Capacity + ViewSlack] = {};  // and its bytes, with the slack
     std::string textSpill_;  // ReadTextView: a line that crosses a fill, then the slack

@@ -60,6 +60,14 @@ ShortLine FormatNumber(Extended value, std::string_view pattern);
 // The same text by exact digit rounding alone: the reference that the faster path is checked against.
 ShortLine FormatNumberReference(Extended value, std::string_view pattern);
 
+// The compact text of the number FormatNumber "0.0000" shows (PutCompactCoordinate of
+// core/numbers/in_place.h): "1.5" for 1.5000, "-.25" for -0.2500, "0" for 0.0000. Uses DecimalMark.
+ShortLine FormatCompactNumber(Extended value);
+
+// The same made from FormatNumberReference's text by dropping what does not change its number:
+// the reference for the compact text and for the units of CoordinateUnits.
+ShortLine FormatCompactNumberReference(Extended value);
+
 // The text of a bounds grid cell: three decimals, at most four significant digits, the short
 // scientific form from 10000 on. Uses DecimalMark.
 ShortLine DisplayNumber(Extended value) noexcept;

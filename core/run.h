@@ -34,7 +34,6 @@ public:
     void EndSolid() { Show(); }
     // After the files were closed: no write is left in flight.
     void Ready() {
-        settle_ = nullptr;
         shown_.StatusName = "ready";
         Show();
     }
@@ -46,25 +45,16 @@ public:
         LowerMin(shown_.MinPnt, x, y, z);
     }
 
-    // With overlapped writes a failure is learnt after the fact. Whatever the run would have done
-    // after the failed write must not be seen: no status is shown while a write is in flight
-    // whose failure has not been raised.
-    void SettleBeforeShowing(LineFile& output) noexcept { settle_ = &output; }
-
     bool Reference() const noexcept { return reference_; }
     TokenCache& Tokens() noexcept { return tokens_; }
     TextCache& Texts() noexcept { return texts_; }
 
 private:
-    void Show() {
-        if (settle_) settle_->Settle();
-        sink_.ShowStatus();
-    }
+    void Show() { sink_.ShowStatus(); }
 
     RunShown shown_;
     StatusSink& sink_;
     bool reference_;
-    LineFile* settle_ = nullptr;
     TokenCache tokens_;
     TextCache texts_;
 };

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "core/filter/axes.h"
 #include "core/records.h"
 #include "core/shortline.h"
 
@@ -41,9 +42,10 @@ ShortLine StatusText(const ShortLine& statusName) noexcept;
 
 // The six bounds cells as DisplayNumber texts (the user's separator), the "Min" row and then the
 // "Max" row, X Y Z each. With rotate, each row is its own bound point turned by -90 degrees about
-// X, (x, y, z) becoming (x, z, -y), and the rows are not re-sorted. With yUp the points were
-// read before their Y and Z were exchanged, so the columns are exchanged the same way.
+// X, (x, y, z) becoming (x, z, -y), and the rows are not re-sorted. The points were read before
+// the axes' turn, so each row is turned as the corners were (TurnOf), again without re-sorting.
 using BoundsRow = std::array<ShortLine, 3>;
-std::array<BoundsRow, 2> BoundsRows(const T3Pnt& minPnt, const T3Pnt& maxPnt, bool rotate, bool yUp = false) noexcept;
+std::array<BoundsRow, 2> BoundsRows(const T3Pnt& minPnt, const T3Pnt& maxPnt, bool rotate,
+                                    AxisTurn turn = AxisTurn::None) noexcept;
 
 }  // namespace meshmill

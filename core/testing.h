@@ -14,9 +14,6 @@ struct TestKnobs {
     // Lines copied one by one and numbers by the exact reference code: the same bytes, errors and
     // bounds, only slower. For checking the direct path against it.
     bool referencePath = false;
-    // With io.overlap, the smallest input of known size whose transfers overlap: starting the
-    // threads costs more than a small file gains. Tests set 0 to overlap small files too.
-    std::uint64_t overlapFrom = 4 << 20;
 };
 
 // Convert of convert.h, run with knobs.

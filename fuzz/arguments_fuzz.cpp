@@ -62,6 +62,13 @@ const std::map<std::string_view, Rule>& Rules() {
         {"--force", Set<&Options::force>},
         {"--declare", Set<&Options::declare>},
         {"--y-up", Set<&Options::yUp>},
+        {"--keep-axes", Set<&Options::keepAxes>},
+        {"--up",
+         [](Arguments& want, bool&, const Values& v) {
+             if (v.empty() || (v[0] != "z" && v[0] != "y")) return false;
+             want.options.up = v[0] == "z" ? meshmill::UpAxis::Z : meshmill::UpAxis::Y;
+             return true;
+         }},
         {"--mesh2",
          [](Arguments& want, bool&, const Values&) {
              want.options.form = meshmill::WriterNamed("mesh2");
@@ -275,6 +282,8 @@ Arguments Model(const std::vector<std::string>& words) {
     if (want.options.json && (want.options.bounds || want.options.grid)) return refuse();
     if (want.options.json && want.options.outputDir.empty() && want.options.names[1] == "-") return refuse();
     if (want.options.yUp && want.options.rotate) return refuse();
+    // An up axis is for the upright default alone.
+    if (want.options.up && (want.options.keepAxes || want.options.rotate || want.options.yUp)) return refuse();
     if (sized && want.options.scene.empty() && want.options.preview.empty()) return refuse();
     if (!want.options.outputDir.empty() && (!want.options.scene.empty() || !want.options.preview.empty())) return refuse();
     return want;
@@ -318,6 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(g.gltfScene == w.gltfScene);
         Require(g.outputDir == w.outputDir && g.jobs == w.jobs && g.memory == w.memory);
         Require(g.form == w.form && g.declare == w.declare && g.yUp == w.yUp);
+        Require(g.keepAxes == w.keepAxes && g.up == w.up);
         Require(g.scene == w.scene && g.preview == w.preview && g.width == w.width && g.height == w.height);
         break;
     }

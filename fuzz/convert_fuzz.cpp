@@ -4,13 +4,9 @@
 // in CR LF; objects and unions close as often as they open; every vector has three numbers; and
 // reading a byte at a time gives the very bytes of an unhindered run.
 //
-// With bit 4 of byte 0 the run is repeated with the reads and writes overlapped on threads of
-// their own, under the same failure: the same outcome, message and bytes.
-//
-// Input: byte 0 holds the options (bit 0 smooth, bit 1 rotate), the transfer size (bits 2-3:
-// unlimited, 1, 2 or 3 bytes per call) and the overlapped repetition (bit 4); byte 1 names the
-// failing call (bits 5-7: open, read, write, close, fstat, ftruncate, else none) and its index
-// (bits 0-4); the rest is the file.
+// Input: byte 0 holds the options (bit 0 smooth, bit 1 rotate) and the transfer size (bits 2-3:
+// unlimited, 1, 2 or 3 bytes per call); byte 1 names the failing call (bits 5-7: open, read,
+// write, close, fstat, ftruncate, else none) and its index (bits 0-4); the rest is the file.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -27,7 +23,6 @@
 #include <string_view>
 
 #include "core/convert.h"
-#include "core/testing.h"
 #include "tests/support/fault_injection.h"
 #include "fuzz/support.h"
 
@@ -112,7 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     NullSink sink;
     bool completed = true, injected = false;
-    std::string firstMessage;
     {
         test::FaultInjector inject;
         inject.LimitTransfer(transfer);
@@ -128,29 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             numberRefused = dynamic_cast<const EConvertError*>(&error) != nullptr;
         }
         injected = inject.Failed();
-        firstMessage = message;
         // A failed call ends the run at once with its own message; one on the way out after a
         // refused number (the last hand-over, a close) leaves that error in place.
         if (injected) Require(!completed && (numberRefused || message == ErrorForErrno(errs[kind]).Message()));
     }
     const std::string result = ReadAll(out);
-    if (data[0] & 16) {
-        ConvertOptions overlapped = options;
-        overlapped.io.overlap = true;
-        test::FaultInjector inject;
-        inject.LimitTransfer(transfer);
-        if (kind < test::kCallKinds) inject.FailAt(static_cast<test::Call>(kind), index, errs[kind]);
-        bool overlappedCompleted = true;
-        std::string message;
-        try {
-            Convert(in, out, overlapped, sink, TestKnobs{.overlapFrom = 0});
-        } catch (const Exception& error) {
-            overlappedCompleted = false;
-            message = error.Message();
-        }
-        Require(overlappedCompleted == completed && message == firstMessage);
-        Require(ReadAll(out) == result);
-    }
     if (completed) {
         Require(result.starts_with("// converted from "));
         RequireFraming(result, true);

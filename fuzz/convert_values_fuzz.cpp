@@ -3,7 +3,8 @@
 // - the direct run and the exact reference run give the same bytes, error, status calls and
 //   bounds (and extent);
 // - one triangle per facet the reader reports, each corner written as the exact text of its value
-//   (after the exchange of Y and Z when asked for); in mesh2 the indices lead to those texts;
+//   (after the exchange of Y and Z when asked for); in mesh2 the indices lead to the compact
+//   texts of the same numbers (by the reference: the tables found by units must be those by text);
 // - pigments hold only numbers and commas, declared identifiers are valid and unique, comment
 //   lines hold no control byte;
 // - standard input and output give the same bytes as the named files, and an output that is the
@@ -11,9 +12,9 @@
 //
 // Input: byte 0 picks the reader (bits 0-1: render, ASCII STL, binary STL with the count set to
 // the facets the bytes hold, STL as it is) and the options (bit 2 smooth, bit 3 mesh2, bit 4
-// declare, bit 5 y-up, bit 6 rotate, bit 7 manipulation line); byte 1 the crease angle (bits 0-4,
-// times six degrees), the extent (bit 5), standard input and output (bit 6) and the refused
-// output (bit 7); the rest is the file.
+// declare, bit 5 upright: Z negated for render files, Y and Z exchanged for STL, bit 6 rotate,
+// bit 7 manipulation line); byte 1 the crease angle (bits 0-4, times six degrees), the extent
+// (bit 5), standard input and output (bit 6) and the refused output (bit 7); the rest is the file.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -49,15 +50,21 @@ using namespace meshmill::fuzz;
 // The corners of every facet the reader reports, as the writer must write them, solid by solid.
 class RecordingSink final : public MeshSink {
 public:
-    explicit RecordingSink(bool yUp) : yUp_(yUp) {}
+    explicit RecordingSink(AxisTurn turn) : turn_(turn) {}
     void BeginFile(std::string_view) override {}
     void DefineTexture(std::uint16_t, const Material&) override {}
-    void BeginSolid(const SolidInfo&) override { solids.emplace_back(); }
+    void BeginSolid(const SolidInfo&) override {
+        solids.emplace_back();
+        compactSolids.emplace_back();
+    }
     void Facet(const TFace& face) override {
         Require(!solids.empty());
         for (const T3Pnt& p : face.Vertices) {
-            const T3Pnt q = yUp_ ? T3Pnt{p.X, p.Z, p.Y} : p;
+            const T3Pnt q = turn_ == AxisTurn::ExchangeYZ ? T3Pnt{p.X, p.Z, p.Y}
+                            : turn_ == AxisTurn::NegateZ  ? T3Pnt{p.X, p.Y, -p.Z}
+                                                          : p;
             solids.back().push_back(Text(q));
+            compactSolids.back().push_back(CompactText(q));
             box.Add(q);
         }
     }
@@ -70,11 +77,17 @@ public:
                ", " + FormatNumberReference(p.Z, "0.0000").Str() + " >";
     }
 
-    std::vector<std::vector<std::string>> solids;  // three texts per facet
+    static std::string CompactText(const T3Pnt& p) {
+        PointScope scope;
+        return "<" + FormatCompactNumberReference(p.X).Str() + "," + FormatCompactNumberReference(p.Y).Str() + "," +
+               FormatCompactNumberReference(p.Z).Str() + ">";
+    }
+
+    std::vector<std::vector<std::string>> solids, compactSolids;  // three texts per facet
     Extent box;
 
 private:
-    bool yUp_;
+    AxisTurn turn_;
 };
 
 class Recorder final : public StatusSink {
@@ -235,18 +248,18 @@ void CheckText(const std::string& out, const RecordingSink& read, const ConvertO
                 Require(!v.empty());
                 std::string_view inside = std::string_view(v[0]).substr(1, v[0].size() - 2);
                 for (int c = 0; c < 3; ++c) {
-                    const std::size_t comma = inside.find(", ");
+                    const std::size_t comma = inside.find(',');
                     const std::size_t index = Whole(inside.substr(0, comma));
                     Require(index < pool.size() && (c == 2) == (comma == std::string_view::npos));
                     written.back().push_back(pool[index]);
-                    if (comma != std::string_view::npos) inside.remove_prefix(comma + 2);
+                    if (comma != std::string_view::npos) inside.remove_prefix(comma + 1);
                 }
             }
         }
     }
     // Solids without a facet may leave no object or an empty one.
     std::vector<std::vector<std::string>> expected;
-    for (const auto& solid : read.solids)
+    for (const auto& solid : options.output.form == WriterNamed("mesh2") ? read.compactSolids : read.solids)
         if (!solid.empty()) expected.push_back(solid);
     std::erase_if(written, [](const std::vector<std::string>& w) { return w.empty(); });
     Require(written.size() == expected.size());
@@ -275,7 +288,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.output.smooth = mode & 4;
     options.output.form = (mode & 8) ? WriterNamed("mesh2") : WriterNamed("union");
     options.output.declare = mode & 16;
-    options.output.yUp = mode & 32;
+    // Upright: render files told that y is up, so both turns are met.
+    if (mode & 32) options.output.axes = Axes::Upright;
+    if (reader == 0) options.output.up = UpAxis::Y;
     options.output.rotate = mode & 64;
     if (mode & 128) options.output.manipString = "finish { ambient 1 }";
     options.stl.creaseDegrees = (more & 31) * 6;
@@ -290,7 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(direct.result.unitedName == reference.result.unitedName);
 
     // What the reader reports on its own, recorded.
-    RecordingSink read(options.output.yUp);
+    RecordingSink read(!(mode & 32) ? AxisTurn::None : reader == 0 ? AxisTurn::NegateZ : AxisTurn::ExchangeYZ);
     bool readCompleted = true;
     {
         SolidInfo solid;

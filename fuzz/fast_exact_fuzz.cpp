@@ -2,7 +2,8 @@
 // number token (read by both parsers and as a line's token, then written by both formatters),
 // the ten bytes of an extended value (written by both formatters), or a render file (converted
 // by the direct and by the reference path with the same options: the same output, error text,
-// status and bounds). Any difference aborts.
+// status and bounds). Any difference aborts. The compact text and the units of a coordinate are
+// checked with the texts.
 
 #include <algorithm>
 #include <cstddef>
@@ -46,6 +47,17 @@ void CompareTexts(Extended v) {
     char direct[meshmill::MaxCoordinateText];
     Require(std::string_view(direct, static_cast<std::size_t>(meshmill::direct::PutCoordinate(v, direct, meshmill::DecimalMark) - direct)) ==
             reference.View());
+    // The compact text, and the units the writers find shared vectors by: both from the exact text.
+    meshmill::ShortLine compact = meshmill::FormatCompactNumberReference(v);
+    Require(meshmill::FormatCompactNumber(v) == compact.View());
+    std::int64_t units = 0, directUnits = 0;
+    const bool fits = meshmill::CoordinateUnits(v, units);
+    Require(meshmill::direct::CoordinateUnits(v, directUnits) == fits);
+    if (fits) {
+        Require(directUnits == units);
+        Require(std::string_view(direct, static_cast<std::size_t>(meshmill::PutCompactUnits(units, direct) - direct)) ==
+                compact.View());
+    }
 }
 
 // ParseToken as the facet reader calls it, with digits, blanks or a point and digits in the

@@ -90,6 +90,91 @@ def binary_stl(faces, header=b"", colours=None):
     return head + struct.pack("<I", len(faces)) + body
 
 
+def ply(fmt, points, faces, faces_first=False, colours=False, normals=False, index="int"):
+    """An indexed mesh as PLY; binary ones with float corners and the given index type."""
+    head = "ply\nformat %s 1.0\ncomment for fuzzing\n" % fmt
+    vertex = "element vertex %d\nproperty float x\nproperty float y\nproperty float z\n" % len(points)
+    if normals:
+        vertex += "property float nx\nproperty float ny\nproperty float nz\n"
+    if colours:
+        vertex += "property uchar red\nproperty uchar green\nproperty uchar blue\nproperty uchar alpha\n"
+    face = "element face %d\nproperty list uchar %s vertex_indices\n" % (len(faces), index)
+    head += (face + vertex if faces_first else vertex + face) + "end_header\n"
+    big = fmt == "binary_big_endian"
+    order = ">" if big else "<"
+    code = {"int": "i", "uint16": "H", "uint": "I"}[index]
+
+    def vertex_values(i, p):
+        values = list(p)
+        if normals:
+            values += [0.0, 0.0, 1.0]
+        if colours:
+            values += [(40 * i) % 256, 255 - i, 7, 255]
+        return values
+    if fmt == "ascii":
+        vs = "".join(" ".join(num(v) if isinstance(v, float) else str(v) for v in vertex_values(i, p)) + "\n"
+                     for i, p in enumerate(points))
+        fs = "".join("%d %s\n" % (len(f), " ".join(str(i) for i in f)) for f in faces)
+        return (head + (fs + vs if faces_first else vs + fs)).encode()
+    vs = b""
+    for i, p in enumerate(points):
+        values = vertex_values(i, p)
+        vs += struct.pack(order + "fff", *values[:3])
+        if normals:
+            vs += struct.pack(order + "fff", *values[3:6])
+        if colours:
+            vs += bytes(values[-4:])
+    fs = b"".join(struct.pack(order + "B" + code * len(f), len(f), *f) for f in faces)
+    return head.encode() + (fs + vs if faces_first else vs + fs)
+
+
+def threemf_model(objects, items, head=""):
+    """A 3MF model: objects and build items as XML text, one element a line."""
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<model unit="millimeter" xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02" '
+            'xmlns:m="http://schemas.microsoft.com/3dmanufacturing/material/2015/02" '
+            'xmlns:p="http://schemas.microsoft.com/3dmanufacturing/production/2015/06"%s>\n'
+            '<resources>\n%s\n</resources>\n<build>\n%s\n</build>\n</model>\n'
+            % (head, "\n".join(objects), "\n".join(items))).encode()
+
+
+def threemf_mesh(oid, faces, extra="", props=None):
+    """An object of faces (corner triples), its corners shared by value."""
+    points, index = [], {}
+    tris = []
+    for n, f in enumerate(faces):
+        t = []
+        for p in f:
+            if p not in index:
+                index[p] = len(points)
+                points.append(p)
+            t.append(index[p])
+        tris.append('<triangle v1="%d" v2="%d" v3="%d"%s/>' % (t[0], t[1], t[2], props(n) if props else ""))
+    verts = "".join('<vertex x="%s" y="%s" z="%s"/>' % tuple(num(c) for c in p) for p in points)
+    return ('<object id="%d"%s><mesh><vertices>%s</vertices><triangles>%s</triangles></mesh></object>'
+            % (oid, extra, verts, "".join(tris)))
+
+
+def threemf_package(model):
+    """The model in a ZIP with its content types and root relationship, dated for fixed bytes."""
+    import io
+    import zipfile
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for name, data in (
+                ("[Content_Types].xml", b'<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/'
+                 b'package/2006/content-types"><Default Extension="model" ContentType="application/'
+                 b'vnd.ms-package.3dmanufacturing-3dmodel+xml"/></Types>'),
+                ("_rels/.rels", b'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/'
+                 b'package/2006/relationships"><Relationship Target="/3D/3dmodel.model" Id="r0" '
+                 b'Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>'),
+                ("3D/3dmodel.model", model)):
+            info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, data)
+    return out.getvalue()
+
+
 def write(target, name, data):
     folder = os.path.join(ROOT, target)
     os.makedirs(folder, exist_ok=True)
@@ -216,13 +301,45 @@ def main():
         write("convert_values_fuzz", name + ".bin", bytes([mode, more]) + data)
 
     write("convert_fuzz", "bracket-real.bin", b"\x00\xff" + bracket)
-    write("convert_fuzz", "ring-smooth-overlap.bin", b"\x11\xff" + turned)
+    write("convert_fuzz", "ring-smooth.bin", b"\x01\xff" + turned)
 
     write("stl_ascii_fuzz", "pyramid-box.stl", stl_text)
     write("stl_ascii_fuzz", "named.stl", stl_named)
     write("stl_binary_fuzz", "pyramid.stl", stl_bin)
     write("stl_binary_fuzz", "ring-colours.stl", stl_colours)
     write("stl_binary_fuzz", "ring-many.stl", b"\x00\x01" + stl_many[2:])
+
+    # ply_fuzz and off_fuzz: a box and a pyramid as indexed meshes, in every PLY encoding, with
+    # colours, normals, UV, strips and faces before vertices; OFF with its prefixes.
+    box_points = [(x, y, z) for x in (0, 2) for y in (0, 1.5) for z in (0, 0.25)]
+    box_quads = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
+    for name, fmt in (("box-ascii.ply", "ascii"), ("box-le.ply", "binary_little_endian"),
+                      ("box-be.ply", "binary_big_endian")):
+        write("ply_fuzz", name, ply(fmt, box_points, box_quads))
+    write("ply_fuzz", "box-faces-first.ply", ply("binary_little_endian", box_points, box_quads, faces_first=True))
+    write("ply_fuzz", "box-coloured.ply", ply("ascii", box_points, box_quads, colours=True, normals=True))
+    write("ply_fuzz", "box-coloured-be.ply", ply("binary_big_endian", box_points, box_quads, colours=True,
+                                                 normals=True, index="uint16"))
+    write("ply_fuzz", "strips.ply",
+          b"ply\nformat ascii 1.0\ncomment TextureFile wood.png\nobj_info made for fuzzing\nelement vertex 5\n"
+          b"property float x\nproperty float y\nproperty float z\nproperty float s\nproperty float t\n"
+          b"element tristrips 1\nproperty list int int vertex_indices\nend_header\n"
+          b"0 0 0 0 0\n2 0 0 1 0\n2 1 0 1 1\n0 1 0.5 0 1\n1 2 -0.25 0.5 0.5\n9 0 1 3 2 -1 2 2 3 4\n")
+    write("ply_fuzz", "texcoord.ply",
+          b"ply\nformat ascii 1.0\nelement vertex 4\nproperty double x\nproperty double y\nproperty double z\n"
+          b"element face 2\nproperty list uchar uint vertex_index\nproperty list uchar float texcoord\n"
+          b"property uchar red\nproperty uchar green\nproperty uchar blue\nend_header\n"
+          b"0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2 6 0 0 1 0 1 1 255 0 0\n4 0 1 2 3 0 0 0 255\n")
+    off_box = "OFF\n# a box\n%d %d 0\n" % (len(box_points), len(box_quads))
+    off_box += "".join("%s %s %s\n" % tuple(num(c) for c in p) for p in box_points)
+    off_box += "".join("4 %d %d %d %d\n" % q for q in box_quads)
+    write("off_fuzz", "box.off", off_box.encode())
+    write("off_fuzz", "pyramid-coff.off",
+          b"COFF 5 5 8\n2 0 0 255 0 0 255\n8 0 0 0 255 0 255\n8 6 0 0 0 255 255\n2 6 0 1 1 1 1\n5 3 8 0.5 0.5 0.5 1\n"
+          b"3 0 1 4 255 0 0\n3 1 2 4 0 1 0 1\n3 2 3 4 7\n3 3 0 4\n4 0 3 2 1 0.25 0.25 0.25\n")
+    write("off_fuzz", "stcn.off",
+          b"STCNOFF\r\n3 1\r\n0 0 0 0 0 1 255 255 255 1 0 0\r\n1 0 0 0 0 1 0 0 0 1 1 0\r\n"
+          b"0 1 0 0 0 1 0.5 0.5 0.5 1 0 1 # last\r\n3 0 1 2\r\n")
 
     # scene_naming_fuzz: byte 0 even a scene (six ten-byte values, the include's name, NUL, an
     # object), odd a list of input names.
@@ -239,6 +356,50 @@ def main():
               b"\x00" + b"".join(extended(v) for v in lo + hi) + include + obj)
     write("scene_naming_fuzz", "names-distinct.bin", b"\x01\x00parts/Gear.STL\0parts/Bolt.slp\0Nut")
     write("scene_naming_fuzz", "names-collide.bin", b"\x01\x01a/Gear.stl\0b/Gear.slp\0.hidden\0x/")
+
+    # polygon_fuzz: byte 0 bit 0 planar, byte 1 the plane and the scale, three signed bytes a corner.
+    def corners(points):
+        return b"".join(struct.pack("<3b", *p) for p in points)
+    star = [(round((40 if i % 2 == 0 else 16) * math.cos(math.pi * i / 5)),
+             round((40 if i % 2 == 0 else 16) * math.sin(math.pi * i / 5)), 0) for i in range(10)]
+    for name, flags, plane, points in (
+            ("square", 0, 0x85, [(0, 0, 0), (20, 0, 0), (20, 20, 0), (0, 20, 0)]),
+            ("l-tilted", 1, 0x86, [(20, 10, 0), (10, 10, 0), (10, 20, 0), (0, 20, 0), (0, 0, 0), (20, 0, 0)]),
+            ("star-large", 1, 0xf5, star),
+            ("non-planar", 0, 0x05, [(0, 0, 0), (10, 0, 0), (10, 10, 3), (0, 10, 0), (-5, 5, -7)]),
+            ("on-a-line", 0, 0x85, [(0, 0, 0), (1, 1, 1), (3, 3, 3), (2, 2, 2)])):
+        write("polygon_fuzz", name + ".bin", bytes([flags, plane]) + corners(points))
+
+
+    # threemf_fuzz: byte 0 the size of the chunks a model's XML after it is fed in, or a whole package.
+    colours = ('<basematerials id="1"><base name="Red" displaycolor="#FF0000"/><base name="Clear" '
+               'displaycolor="#0000FF80"/></basematerials>\n<m:colorgroup id="2"><m:color color="#00FF00"/>'
+               '<m:color color="#FFFF00"/><m:color color="#00FFFF"/></m:colorgroup>')
+    shared = threemf_model(
+        [colours, threemf_mesh(3, pyramid(), ' name="Peg"'),
+         '<object id="4" pid="1" pindex="0"><components><component objectid="3"/></components></object>',
+         '<object id="5" pid="1" pindex="1"><components><component objectid="3" '
+         'transform="0 1 0 -1 0 0 0 0 1 20 0 0"/></components></object>'],
+        ['<item objectid="4"/>', '<item objectid="5" transform="2 0 0 0 2 0 0 0 -2 0 0 5" partnumber="B"/>'],
+        ' requiredextensions="m"')
+    corners = threemf_model(
+        [colours, threemf_mesh(3, box(0, 0, 0, 3, 2, 1), ' pid="2" pindex="0"',
+                               lambda n: ' p1="%d" p2="%d" p3="%d"' % (n % 3, (n + 1) % 3, 2) if n % 2 else
+                               ' pid="1" p1="1"')],
+        ['<item objectid="3" transform="1 0 0 0 1 0 0 0 1 0.5 -0.25 1e3"/>'])
+    skipped = threemf_model(
+        [threemf_mesh(1, ring(4)) .replace("</mesh>", '<b:beamlattice xmlns:b="http://schemas.microsoft.com/'
+                                            '3dmanufacturing/beamlattice/2017/02"/></mesh>'),
+         '<m:texture2dgroup id="7" texid="9"><m:tex2coord u="0" v="1"/></m:texture2dgroup>'],
+        ['<item objectid="1"/>', '<item objectid="1" p:path="/3D/other.model"/>'], ' unit="inch"')
+    broken = threemf_model([threemf_mesh(1, pyramid()).replace('v1="0"', 'v1="99"', 1)], ['<item objectid="1"/>'])
+    write("threemf_fuzz", "shared-object.model", b"\x05" + shared)
+    write("threemf_fuzz", "corner-colours.model", b"\x3f" + corners)
+    write("threemf_fuzz", "skipped.model", b"\x00" + skipped)
+    write("threemf_fuzz", "out-of-range.model", b"\x11" + broken)
+    write("threemf_fuzz", "empty.model", b"")
+    write("threemf_fuzz", "shared-object.3mf", threemf_package(shared))
+    write("threemf_fuzz", "corner-colours.3mf", threemf_package(corners))
 
     for name, data in gltf_files().items():
         write("gltf_fuzz", name, data)

@@ -1,5 +1,5 @@
 #pragma once
-// A sink for the STL fuzz targets that aborts when a reader breaks the order of the seam or
+// A sink for the readers' fuzz targets that aborts when a reader breaks the order of the seam or
 // reports a corner or normal that is not finite.
 
 #include <cmath>
@@ -21,8 +21,10 @@ inline void Require(bool condition) {
 
 class CheckingSink final : public MeshSink {
 public:
+    // source: how the reader's header must start.
+    explicit CheckingSink(std::string_view source = "STL") : source_(source) {}
     void BeginFile(std::string_view source) override {
-        Require(state_ == State::Fresh && source == "STL");
+        Require(state_ == State::Fresh && source.substr(0, source_.size()) == source_);
         state_ = State::InFile;
     }
     void BeginSolid(const SolidInfo&) override {
@@ -38,6 +40,11 @@ public:
         for (const T3Pnt* points : {face.Vertices, face.Normals})
             for (int i = 0; i < 3; ++i)
                 Require(std::isfinite(points[i].X) && std::isfinite(points[i].Y) && std::isfinite(points[i].Z));
+        for (int i = 0; i < 3; ++i) {
+            Require(!face.HasUv || (std::isfinite(face.Uv[i].U) && std::isfinite(face.Uv[i].V)));
+            Require(!face.HasColors || (std::isfinite(face.Colors[i].R) && std::isfinite(face.Colors[i].G) &&
+                                        std::isfinite(face.Colors[i].B)));
+        }
         ++facets;
     }
     void EndSolid(const SolidInfo&) override {
@@ -49,11 +56,14 @@ public:
         state_ = State::Done;
     }
     bool Done() const { return state_ == State::Done; }
+    bool Fresh() const { return state_ == State::Fresh; }
+    bool Begun() const { return state_ != State::Fresh; }
 
     std::uint64_t facets = 0;
     std::uint32_t textures = 0;
 
 private:
+    std::string_view source_;
     enum class State { Fresh, InFile, InSolid, Done } state_ = State::Fresh;
 };
 

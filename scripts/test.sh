@@ -16,8 +16,7 @@ done
 
 bash tests/installed.sh build/test/tests/wm_delete
 
-# The batch tool runs conversions on several threads, and a file's transfers may run on one of
-# their own: those tests once more under ThreadSanitizer.
+# The batch tool runs conversions on several threads: its tests once more under ThreadSanitizer.
 cmake --preset thread
 cmake --build --preset thread
 ctest --preset thread -j "$jobs"

@@ -137,9 +137,9 @@ TEST(Batch, HeldMemoryFollowsTheInputAndTheOptions) {
         std::uint64_t held;
     } cases[] = {
         {"part.stl", ReaderNamed("stl"), false, false, buffers},
-        {"part.stl", ReaderNamed("stl"), true, false, buffers + facets * 240},
-        {"part.stl", ReaderNamed("stl"), true, true, buffers + facets * (240 + 115)},
-        {"text.stl", ReaderNamed("stl"), true, false, buffers + facets * 240},
+        {"part.stl", ReaderNamed("stl"), true, false, buffers + facets * 160},
+        {"part.stl", ReaderNamed("stl"), true, true, buffers + facets * (160 + 115)},
+        {"text.stl", ReaderNamed("stl"), true, false, buffers + facets * 160},
         {"part.slp", ReaderNamed("slp"), true, false, buffers},  // the file carries its normals
         {"part.slp", ReaderNamed("slp"), false, true, buffers + facets * 65},
         {"part.slp", ReaderNamed("slp"), true, true, buffers + facets * 115},

@@ -93,6 +93,9 @@ TEST_F(CliTest, GridAsTheWindowShowsIt) {
     EXPECT_EQ(german.out, "Min 0,000 -0,250 0,000\nMax 10,000 20,000 30,000\n");
     EXPECT_NE(ReadFile(dir_.File("out.pov")).find("< 4.5000, -0.2500, 0.0000 >"), std::string::npos);
     EXPECT_EQ(Convert("--y-up --grid " + In() + " " + Out()).out, "Min 0.000 0.000 -0.250\nMax 10.000 30.000 20.000\n");
+    // A render file told its up axis is turned like a mesh file, each row as its corners were.
+    EXPECT_EQ(Convert("--up y --grid " + In() + " " + Out()).out, "Min 0.000 -0.250 0.000\nMax 10.000 20.000 -30.000\n");
+    EXPECT_EQ(Convert("--up z --grid " + In() + " " + Out()).out, "Min 0.000 0.000 -0.250\nMax 10.000 30.000 20.000\n");
 }
 
 // The box of the corners as the file places them: no normals, no floor at 1000, Min <= Max after
@@ -107,9 +110,12 @@ TEST_F(CliTest, BoundsAreTheBoxOfTheCornersWritten) {
         std::string out;
     };
     const Row rows[] = {
-        {"", "Min 2000.0000 2000.5000 2000.0000\nMax 3000.0000 3000.0000 3000.0000\n"},
+        {"--keep-axes", "Min 2000.0000 2000.5000 2000.0000\nMax 3000.0000 3000.0000 3000.0000\n"},
         {"--rotate", "Min 2000.0000 2000.0000 -3000.0000\nMax 3000.0000 3000.0000 -2000.5000\n"},
         {"--y-up", "Min 2000.0000 2000.0000 2000.5000\nMax 3000.0000 3000.0000 3000.0000\n"},
+        // STL is z up: upright by default, Y and Z exchanged; told y is up, Z is negated.
+        {"", "Min 2000.0000 2000.0000 2000.5000\nMax 3000.0000 3000.0000 3000.0000\n"},
+        {"--up y", "Min 2000.0000 2000.5000 -3000.0000\nMax 3000.0000 3000.0000 -2000.0000\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.options);
@@ -428,7 +434,7 @@ TEST_F(CliTest, UsageErrors) {
     RunResult help = Convert("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--smooth"), std::string::npos);
-    for (const char* args : {"--from obj a b", "--color 1 1", "--color 1 x 1 a b", "--color '1 1' 1 1 a b",
+    for (const char* args : {"--from dxf a b", "--color 1 1", "--color 1 x 1 a b", "--color '1 1' 1 1 a b",
                              "--crease 200 a b", "--crease 1,5 a b", "-j 0 -o . a", "-o", "-o ."}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(Convert(args).status, 2);
@@ -451,7 +457,7 @@ TEST_F(CliTest, StlByNameOrByOption) {
     WriteFile(dir_.File("part.STL"), kTriangleStl);
     RunResult r = Convert("--color 0.5 0.25 1e0 --bounds '" + dir_.File("part.STL") + "' " + Out());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "Min 0.0000 0.0000 0.0000\nMax 1.0000 1.0000 0.0000\n");
+    EXPECT_EQ(r.out, "Min 0.0000 0.0000 0.0000\nMax 1.0000 0.0000 1.0000\n");
     std::string out = ReadFile(dir_.File("out.pov"));
     EXPECT_EQ(out.rfind("// converted from STL data by Meshmill\r\n", 0), 0u);
     EXPECT_NE(out.find("\r\n  pigment {color rgb < 0.5,0.25,1e0 >}\r\n"), std::string::npos);
@@ -483,7 +489,7 @@ TEST_F(CliTest, ManyFilesGoOnPastABadOne) {
     EXPECT_EQ(r.err, "meshmill-convert: " + dir_.File("bad.stl") + ":4: 'O' is not a valid number\n");
     // Bounds of the files that were converted, in the order given, each named.
     EXPECT_EQ(r.out, dir_.File("good.stl") + ": Min 0.000 0.000 0.000\n" + dir_.File("good.stl") +
-                         ": Max 1.000 1.000 0.000\n" + In().substr(1, In().size() - 2) +
+                         ": Max 1.000 0.000 1.000\n" + In().substr(1, In().size() - 2) +
                          ": Min 0.000 -0.250 0.000\n" + In().substr(1, In().size() - 2) +
                          ": Max 10.000 20.000 30.000\n");
     // Each output is what the single-file form writes; the bad one is not written at all.

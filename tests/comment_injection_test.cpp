@@ -268,7 +268,7 @@ TEST_F(CommentInjection, NoNameRunsAsPovRayCode) {
                 options.output.form = form & 1 ? WriterNamed("mesh2") : WriterNamed("union");
                 options.output.smooth = form & 2;
                 options.output.declare = form & 4;
-                options.output.yUp = form & 8;
+                options.output.axes = form & 8 ? Axes::ExchangeYZ : Axes::Keep;
                 const std::string out = "m" + std::to_string(outputs++) + ".pov";
                 SCOPED_TRACE(testing::PrintToString(input.file) + " form " + std::to_string(form));
                 ASSERT_NO_THROW(Convert(input.file, dir.File(out), options, status));

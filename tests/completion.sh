@@ -32,22 +32,26 @@ got=$(bash -c '
   try meshmill-convert --size 10x10 --scene s.pov a.slp ""
   try meshmill-convert --output-dir q a.slp ""
   try meshmill-convert -j ""
-  try meshmill-convert -- -x ""' _ "$completion")
+  try meshmill-convert -- -x ""
+  try meshmill-convert --up ""
+  try meshmill-convert --keep' _ "$completion")
 
 expected="--output-dir 
 --jobs --json 
 -h 
-B.SLP a.slp c.Stl d.stl q 
+B.SLP a.slp c.Stl d.stl p.obj q 
 F.POV e.pov q 
  
 F.POV e.pov q 
 g.png h.JPG i.jpeg j.tga k.ppm l.bmp m.exr n.hdr q 
 q 
-B.SLP a.slp c.Stl d.stl q 
-B.SLP a.slp c.Stl d.stl q 
+B.SLP a.slp c.Stl d.stl p.obj q 
+B.SLP a.slp c.Stl d.stl p.obj q 
 F.POV e.pov q 
-B.SLP a.slp c.Stl d.stl q 
+B.SLP a.slp c.Stl d.stl p.obj q 
  
-F.POV e.pov q "
+F.POV e.pov q 
+y z 
+--keep-axes "
 [ "$got" = "$expected" ] || { diff <(echo "$expected") <(echo "$got") >&2; exit 1; }
 echo "completion: options, inputs, outputs, pictures and folders as expected"

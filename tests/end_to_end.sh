@@ -20,9 +20,9 @@ check "$data/solids.slp" "$data/solids_rotated.pov" --rotate --manip "texture { 
 check "$data/unix.slp" "$data/unix_flat.pov"
 check "$data/unix.slp" "$data/unix_smooth.pov" --smooth
 # STL: ASCII in capitals with tabs, CR LF and "END SOLID"; the same mesh as binary gives the same file.
-check "$data/pyramid.stl" "$data/pyramid_flat.pov"
-check "$data/pyramid.stl" "$data/pyramid_smooth.pov" --smooth --crease 90
-check "$data/binary/pyramid.stl" "$data/pyramid_flat.pov"
+check "$data/pyramid.stl" "$data/pyramid_flat.pov" --keep-axes
+check "$data/pyramid.stl" "$data/pyramid_smooth.pov" --keep-axes --smooth --crease 90
+check "$data/binary/pyramid.stl" "$data/pyramid_flat.pov" --keep-axes
 
 "$generator" "$work/turned_part.slp"
 cmp "$examples/turned_part.slp" "$work/turned_part.slp"
@@ -147,6 +147,46 @@ render_scene names_scene.pov names.png
 render_scene stl_scene.pov stl.png
 pictures=$((pictures + 2))
 
+# 3MF: two build items place one cube under two transforms, each through a component object of
+# its own colour (red; blue, turned and larger). Both forms must show the red cube only on the
+# left, the blue only on the right and larger, and give the same picture.
+python3 - "$work/pair.3mf" <<'PY'
+import sys, zipfile
+cube = [(x, y, z) for x in (0, 10) for y in (0, 10) for z in (0, 10)]
+quads = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
+verts = "".join('<vertex x="%d" y="%d" z="%d"/>' % p for p in cube)
+tris = "".join('<triangle v1="%d" v2="%d" v3="%d"/>' % t for a, b, c, d in quads for t in ((a, b, c), (a, c, d)))
+model = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+         '<model unit="millimeter" xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02">\n<resources>\n'
+         '<basematerials id="1"><base name="Red" displaycolor="#E01010"/><base name="Blue" displaycolor="#1010E0"/>'
+         '</basematerials>\n<object id="2" name="Cube"><mesh><vertices>%s</vertices><triangles>%s</triangles></mesh>'
+         '</object>\n<object id="3" name="Red cube" pid="1" pindex="0"><components><component objectid="2"/>'
+         '</components></object>\n<object id="4" name="Blue cube" pid="1" pindex="1"><components><component '
+         'objectid="2" transform="0.7071 0.7071 0 -0.7071 0.7071 0 0 0 1 0 0 0"/></components></object>\n'
+         '</resources>\n<build>\n<item objectid="3" transform="1 0 0 0 1 0 0 0 1 -25 -5 0"/>\n'
+         '<item objectid="4" transform="1.2 0 0 0 1.2 0 0 0 1.2 20 -5 0"/>\n</build>\n</model>\n' % (verts, tris))
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+               '<Relationship Target="/3D/3dmodel.model" Id="r0" '
+               'Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>')
+    z.writestr("3D/3dmodel.model", model)
+PY
+for form in union mesh2; do
+  flag=$([ $form = mesh2 ] && echo --mesh2 || true)
+  "$convert" $flag --scene "$work/pair_scene.pov" "$work/pair.3mf" "$work/pair.pov"
+  render_scene pair_scene.pov "pair_$form.png"
+  pictures=$((pictures + 1))
+  red=$(share "$work/pair_$form.png" "r>0.4&&r>2*g&&r>2*b&&i<w/2")
+  blue=$(share "$work/pair_$form.png" "b>0.4&&b>2*r&&b>2*g&&i>=w/2")
+  stray=$(share "$work/pair_$form.png" "(r>0.4&&r>2*g&&r>2*b&&i>=w/2)||(b>0.4&&b>2*r&&b>2*g&&i<w/2)")
+  if [ "$red" -lt 200 ] || [ "$blue" -le "$red" ] || [ "$stray" -gt 5 ]; then
+    echo "3MF $form: $red red pixels on the left, $blue blue on the right, $stray out of place" >&2
+    exit 1
+  fi
+done
+differing=$(compare -metric AE -fuzz 5% "$work/pair_union.png" "$work/pair_mesh2.png" null: 2>&1 || true)
+[ "${differing%%.*}" -le 20 ] || { echo "3MF union and mesh2 differ in $differing pixels" >&2; exit 1; }
+
 # A huge and a tiny model fill a good part of their scene's picture: the picture with the model
 # differs from the same scene with an empty include in a twentieth of its pixels at least. (Edges of
 # 1e-3 are the smallest that the file's four decimals keep in shape.)
@@ -168,6 +208,67 @@ for edge in 1e8 1e-3; do
   pictures=$((pictures + 2))
 done
 
+# Axes: a cube with a red +X face, a green top and a blue front, drawn z up and drawn y up, seen
+# from the right, above and in front. Upright and not mirrored, all three coloured faces show,
+# the green one highest and the red one right of the blue, and both drawings give one picture;
+# with --keep-axes the z-up cube lies on its back (neither top nor front seen) and the y-up one
+# turns its front away (mirrored in depth).
+cat > "$work/axes_scene.pov" <<'SCENE'
+#version 3.7;
+global_settings { assumed_gamma 1.0 }
+camera { orthographic location <6, 5, -7> look_at <0, 0, 0> right x * 5 up y * 3.75 }
+light_source { <6, 5, -7> color rgb 1 }
+background { color rgb 0 }
+#include "axes.pov"
+SCENE
+python3 "$(dirname "$0")/tools/make_axes_cube.py" "$work/z_up.stl" z
+python3 "$(dirname "$0")/tools/make_axes_cube.py" "$work/y_up.stl" y
+faces() {  # picture: "colour pixels x y" for each colour seen, x and y its pixels' mean place
+  convert "$1" txt:- | awk -F'[(), :]+' 'NR > 1 {
+      k = ""
+      if ($3 > 80 && $4 < 25 && $5 < 25) k = "red"
+      if ($4 > 80 && $3 < 25 && $5 < 25) k = "green"
+      if ($5 > 80 && $3 < 25 && $4 < 25) k = "blue"
+      if (k != "") { n[k]++; sx[k] += $1; sy[k] += $2 } }
+    END { for (k in n) printf "%s %d %d %d\n", k, n[k], sx[k] / n[k], sy[k] / n[k] }'
+}
+axes_case() {  # input, expected faces: what must show (upright) or stay hidden, options...
+  local input=$1 expect=$2
+  shift 2
+  local picture seen
+  picture=axes_${input%.stl}$(tr -d ' ' <<< "$*").png
+  "$convert" "$@" "$work/$input" "$work/axes.pov"
+  render_scene axes_scene.pov "$picture"
+  pictures=$((pictures + 1))
+  seen=$(faces "$work/$picture")
+  echo "axes $input $*: $(echo $seen)" >&2
+  count() { awk -v k="$1" '$1 == k { print $2; f = 1 } END { if (!f) print 0 }' <<< "$seen"; }
+  at() { awk -v k="$1" -v c="$2" '$1 == k { print $c }' <<< "$seen"; }
+  case $expect in
+    upright)
+      for colour in red green blue; do
+        [ "$(count $colour)" -gt 1000 ] || { echo "axes $input $*: the $colour face does not show" >&2; exit 1; }
+      done
+      [ "$(at green 4)" -lt "$(at red 4)" ] && [ "$(at green 4)" -lt "$(at blue 4)" ] ||
+        { echo "axes $input $*: the top is not on top" >&2; exit 1; }
+      [ "$(at red 3)" -gt "$(at blue 3)" ] || { echo "axes $input $*: +X is not right of the front" >&2; exit 1; }
+      ;;
+    *)
+      [ "$(count red)" -gt 1000 ] || { echo "axes $input $*: the red face does not show" >&2; exit 1; }
+      for colour in $expect; do
+        [ "$(count $colour)" -eq 0 ] || { echo "axes $input $*: the $colour face shows" >&2; exit 1; }
+      done
+      ;;
+  esac
+}
+axes_case z_up.stl upright
+axes_case y_up.stl upright --up y
+differing=$(compare -metric AE -fuzz 5% "$work/axes_z_up.png" "$work/axes_y_up--upy.png" null: 2>&1 || true)
+[ "${differing%%.*}" -le 20 ] || { echo "upright z-up and y-up cubes differ in $differing pixels" >&2; exit 1; }
+axes_case z_up.stl "green blue" --keep-axes
+axes_case y_up.stl blue --keep-axes
+# Upright in mesh2 too, whose corners are listed apart from the faces.
+axes_case z_up.stl upright --mesh2 --smooth
 # glTF: a root node turned 90 degrees about z holds a red strip (normalized UV, an embedded
 # texture) above its centre and a blue fan below it, which the turn puts left and right; a green
 # quad between them has only a sparse accessor's positions. Both forms must show red on the left,

@@ -42,7 +42,8 @@ std::string AnyCase(std::string_view extension) {
     std::string pattern;
     for (char c : extension) {
         const char lower = static_cast<char>(c | 0x20), upper = static_cast<char>(c & ~0x20);
-        pattern += std::string("[") + lower + upper + "]";
+        // A digit has no case ("3mf" gives "3[mM][fF]").
+        pattern += lower >= 'a' && lower <= 'z' ? std::string("[") + lower + upper + "]" : std::string(1, c);
     }
     return pattern;
 }
@@ -66,11 +67,11 @@ TEST(Formats, ReaderByExtensionAnyCaseElseRender) {
         const char* file;
         const char* reader;
     } cases[] = {{"part.stl", "stl"}, {"dir/PART.STL", "stl"}, {"x.sTl", "stl"},    {".stl", "stl"},
-                 {"part.slp", "slp"}, {"part", "slp"},         {"part.stl.txt", "slp"}, {"partstl", "slp"},
+                 {"part.slp", "slp"}, {"Part.OBJ", "obj"}, {"part", "slp"},         {"part.stl.txt", "slp"}, {"partstl", "slp"},
                  {"stl", "slp"},      {"-", "slp"},            {"part.st", "slp"},  {"part.stlx", "slp"}};
     for (const auto& c : cases) EXPECT_EQ(ReaderFor(c.file).name, c.reader) << c.file;
     EXPECT_EQ(&Readers().front(), meshmill::ReaderNamed("slp"));
-    EXPECT_EQ(meshmill::ReaderNamed("obj"), nullptr);
+    EXPECT_EQ(meshmill::ReaderNamed("dxf"), nullptr);
     EXPECT_EQ(meshmill::ReaderNamed("STL"), nullptr);
     EXPECT_EQ(Writers().front().option, "");
     EXPECT_EQ(meshmill::WriterNamed("mesh2")->option, "--mesh2");

@@ -24,10 +24,12 @@ deb=${debs[0]}
 # - spelling-error-in-binary "defaul": the first eight bytes of the help's "(default ...", which
 #   the compiler builds from immediate values in the code; "H" and "L" are the next
 #   instruction's bytes, no text of ours.
+# - spelling-error-in-binary "ment": the last four bytes of the PLY keyword "element", which the
+#   compiler compares as an immediate after "ele"; both programs hold the readers.
 # - hardening-no-fortify-functions of the window: it is built with _FORTIFY_SOURCE=2 like the
 #   tool, but none of its calls of memcpy, memmove, memset or read has a size known when
 #   compiling, so none became a checked call, and lintian takes that for a build without it.
-allowed='^I: meshmill: (spelling-error-in-binary defaul[A-Z] default \[usr/bin/meshmill-convert\]|hardening-no-fortify-functions \[usr/bin/meshmill\])$'
+allowed='^I: meshmill: (spelling-error-in-binary defaul[A-Z] default \[usr/bin/meshmill-convert\]|spelling-error-in-binary ment meant \[usr/bin/meshmill(-convert)?\]|hardening-no-fortify-functions \[usr/bin/meshmill\])$'
 status=0
 report=$(lintian --pedantic --display-info --fail-on error,warning "$deb" 2>&1) || status=$?
 tags=$(grep -E '^[EWIPX]: ' <<<"$report" | grep -Ev "$allowed" || true)

@@ -178,19 +178,16 @@ std::vector<ReadCase> ReadCases() {
 // 4 splits "abc\r|\nd" exactly at the CR LF pair.
 const std::size_t BufferSizes[] = {1, 2, 3, 4, 7, 64, LineFile::DefaultBufferSize};
 
-// Runs check on a file open for reading with each case's bytes, at every buffer size, read
-// plainly and read ahead on a thread of its own.
+// Runs check on a file open for reading with each case's bytes, at every buffer size.
 void ForEachCaseAndBuffer(const std::function<void(const ReadCase&, LineFile&)>& check) {
     TempDir dir;
     const std::string name = dir.File("in.slp");
     for (const ReadCase& c : ReadCases()) {
         WriteFile(name, c.bytes);
-        for (std::size_t size : BufferSizes)
-        for (bool overlap : {false, true}) {
-            SCOPED_TRACE(std::string(c.title) + ", buffer " + std::to_string(size) + (overlap ? ", overlapped" : ""));
+        for (std::size_t size : BufferSizes) {
+            SCOPED_TRACE(std::string(c.title) + ", buffer " + std::to_string(size));
             LineFile in(size);
             in.OpenRead(name);
-            if (overlap) in.Overlap();
             check(c, in);
         }
     }
@@ -301,15 +298,12 @@ TEST(LineFileText, AnyLengthAndCtrlZIsData) {
     for (const Case& c : cases) {
         WriteFile(name, c.bytes);
         for (std::size_t size : BufferSizes)
-        for (bool overlap : {false, true})
         for (bool copied : {false, true}) {
-            SCOPED_TRACE(std::string(c.title) + ", buffer " + std::to_string(size) + (overlap ? ", overlapped" : "") +
-                         (copied ? ", copied" : ""));
+            SCOPED_TRACE(std::string(c.title) + ", buffer " + std::to_string(size) + (copied ? ", copied" : ""));
             const bool oneFill = size >= c.bytes.size() && !copied;
             const std::vector<std::string>& lines = oneFill || c.shortened.empty() ? c.whole : c.shortened;
             LineFile in(size);
             in.OpenRead(name);
-            if (overlap) in.Overlap();
             std::string line;
             for (const std::string& expected : lines) {
                 ASSERT_FALSE(in.AtTextEnd());
@@ -505,13 +499,11 @@ TEST(LineFileWrite, WriteLineAndCloseGiveExactlyFourBytes) {
 TEST(LineFileWrite, ManyBuffersHoldEveryByteInOrder) {
     TempDir dir;
     const std::string name = dir.File("out.pov");
-    for (std::size_t size : {std::size_t{7}, LineFile::DefaultBufferSize})
-    for (bool overlap : {false, true}) {
-        SCOPED_TRACE(std::to_string(size) + (overlap ? ", overlapped" : ""));
+    for (std::size_t size : {std::size_t{7}, LineFile::DefaultBufferSize}) {
+        SCOPED_TRACE(std::to_string(size));
         std::string expected;
         LineFile out(size);
         out.OpenWrite(name);
-        if (overlap) out.Overlap();
         for (int i = 0; expected.size() < 3 * LineFile::DefaultBufferSize; ++i) {
             std::string text = "line " + std::to_string(i);
             out.WriteLine(text);
@@ -809,16 +801,11 @@ struct Progress {
     std::size_t offered = 0, accepted = 0;
 };
 
-// Copies the input's lines to the output the way a run uses its files, with the transfers on
-// threads of their own when asked.
-void CopyLines(const std::string& in, const std::string& out, Progress& progress, bool overlap = false) {
+// Copies the input's lines to the output the way a run uses its files.
+void CopyLines(const std::string& in, const std::string& out, Progress& progress) {
     LineFile input(4), output(4);
     input.OpenRead(in);
     output.OpenWrite(out, input);
-    if (overlap) {
-        input.Overlap();
-        output.Overlap();
-    }
     while (!input.AtEnd()) {
         ShortLine line = input.ReadLine();
         progress.offered += line.Length() + 2;
@@ -831,12 +818,7 @@ void CopyLines(const std::string& in, const std::string& out, Progress& progress
 
 std::string ReadIfThere(const std::string& name) { return std::filesystem::exists(name) ? ReadFile(name) : ""; }
 
-// Overlapped, a failed write is learnt later: the same error, and still nothing after it.
-class TransferFaults : public ::testing::TestWithParam<bool> {};
-INSTANTIATE_TEST_SUITE_P(PlainAndOverlapped, TransferFaults, ::testing::Bool());
-
-TEST_P(TransferFaults, EveryCallFailsOnceInTurnAndNothingFollowsTheFailure) {
-    const bool overlap = GetParam();
+TEST(TransferFaults, EveryCallFailsOnceInTurnAndNothingFollowsTheFailure) {
     TempDir dir;
     const std::string in = dir.File("in.slp"), out = dir.File("out.pov");
     WriteFile(in, kCopied);
@@ -844,7 +826,7 @@ TEST_P(TransferFaults, EveryCallFailsOnceInTurnAndNothingFollowsTheFailure) {
     {
         FaultInjector counting;
         Progress progress;
-        CopyLines(in, out, progress, overlap);
+        CopyLines(in, out, progress);
         ASSERT_EQ(ReadFile(out), kCopied);
         for (int k = 0; k < test::kCallKinds; ++k) clean[k] = counting.Calls(static_cast<Call>(k));
     }
@@ -872,7 +854,7 @@ TEST_P(TransferFaults, EveryCallFailsOnceInTurnAndNothingFollowsTheFailure) {
             {
                 FaultInjector inject;
                 inject.FailAt(kind.call, i, kind.err);
-                EXPECT_THROW_MSG(CopyLines(in, out, progress, overlap), EInOutError, Ansi(kind.utf8));
+                EXPECT_THROW_MSG(CopyLines(in, out, progress), EInOutError, Ansi(kind.utf8));
                 EXPECT_TRUE(inject.Failed());
                 // A failed hand-over is not repeated and nothing is written after it.
                 if (kind.call == Call::Write) {
@@ -892,14 +874,14 @@ TEST_P(TransferFaults, EveryCallFailsOnceInTurnAndNothingFollowsTheFailure) {
     }
 }
 
-TEST_P(TransferFaults, ReadsAndWritesOfOneByteLoseNothing) {
+TEST(TransferFaults, ReadsAndWritesOfOneByteLoseNothing) {
     TempDir dir;
     const std::string in = dir.File("in.slp"), out = dir.File("out.pov");
     WriteFile(in, kCopied);
     FaultInjector inject;
     inject.LimitTransfer(1);
     Progress progress;
-    CopyLines(in, out, progress, GetParam());
+    CopyLines(in, out, progress);
     EXPECT_EQ(ReadFile(out), kCopied);
     EXPECT_EQ(inject.Calls(Call::Write), static_cast<int>(kCopied.size()));
 }

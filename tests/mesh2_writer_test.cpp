@@ -1,4 +1,4 @@
-// The mesh2 form, the declared form and the y-up exchange, checked against the union form of
+// The mesh2 form, the declared form and the turns of the axes, checked against the union form of
 // the same input: both must describe the same triangles.
 
 #include <gtest/gtest.h>
@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "core/convert.h"
 #include "core/write/mesh2_writer.h"
 #include "core/write/union_writer.h"
+#include "support/mesh2_text.h"
 #include "support/render_text.h"
 #include "support/temp_dir.h"
 
@@ -64,7 +68,7 @@ std::vector<std::string> Entries(const std::vector<std::string>& lines, const st
     std::size_t count = std::stoul(lines[i + 1].substr(6));
     std::vector<std::string> entries;
     for (i += 2; lines[i] != "    }"; ++i) {
-        std::string e = lines[i].substr(6);
+        std::string e = lines[i];
         if (e.back() == ',') e.pop_back();
         entries.push_back(e);
     }
@@ -74,7 +78,7 @@ std::vector<std::string> Entries(const std::vector<std::string>& lines, const st
 
 std::vector<int> Indices(const std::string& entry) {
     int a, b, c;
-    EXPECT_EQ(std::sscanf(entry.c_str(), "<%d, %d, %d>", &a, &b, &c), 3) << entry;
+    EXPECT_EQ(std::sscanf(entry.c_str(), "<%d,%d,%d>", &a, &b, &c), 3) << entry;
     return {a, b, c};
 }
 
@@ -82,6 +86,8 @@ std::vector<int> Indices(const std::string& entry) {
 std::vector<std::string> TrianglesOfMesh2(const std::string& file) {
     auto lines = Lines(file);
     auto vertices = Entries(lines, "vertex_vectors"), normals = Entries(lines, "normal_vectors");
+    for (auto* table : {&vertices, &normals})
+        for (std::string& v : *table) v = test::UnionVector(v);
     auto faces = Entries(lines, "face_indices"), normalFaces = Entries(lines, "normal_indices");
     std::vector<std::string> triangles;
     for (std::size_t f = 0; f < faces.size(); ++f) {
@@ -162,7 +168,7 @@ TEST_F(Mesh2Test, CubeSharesItsEightCorners) {
     EXPECT_EQ(TrianglesOfMesh2(mesh2), TrianglesOfUnion(Convert(input, {})));
     // The same object lines as the union form.
     EXPECT_NE(mesh2.find("\r\n// OBJECT Cube\r\nobject { \r\n  mesh2 {\r\n    vertex_vectors {\r\n      8,\r\n"
-                         "       < 0.0000, 0.0000, 0.0000 >,\r\n"),
+                         "<0,0,0>,\r\n<0,1,0>,\r\n<1,1,0>,\r\n<1,0,0>,\r\n<0,0,1>,\r\n"),
               std::string::npos);
     EXPECT_NE(mesh2.find(">\r\n    }\r\n}\r\n  pigment {color rgb < 0.5,0.5,0.5 >}\r\n"
                          "  scale The_Scale\r\n  translate The_Vector\r\n}  // end of Cube\r\n"),
@@ -229,31 +235,159 @@ TEST_F(Mesh2Test, DeclaredObjectsAndTheirUnion) {
     EXPECT_EQ(result_.unitedName, "");
 }
 
-TEST_F(Mesh2Test, YUpExchangesYAndZOfCornersAndNormals) {
-    // An asymmetric facet: every coordinate differs, so any other exchange would show.
+// Every turn of the axes, in both forms: corners and normals alike, the extent that of the corners
+// written. A render file keeps its coordinates unless told its up axis.
+TEST_F(Mesh2Test, AxesTurnCornersAndNormals) {
+    // An asymmetric facet: every coordinate differs, so any other turn would show; a Z of 0 must
+    // not become "-0.0000".
     const std::string input =
         RenderSolid("Wedge", {{{Vec{0.1, 0.2, 0.9}, Vec{0.3, 0.4, 0.8}, Vec{0.5, 0.6, 0.7}},
-                               {Vec{1, 2, 3}, Vec{4, 5, 6}, Vec{7, 8, 10}}}});
-    ConvertOptions options;
-    options.output.yUp = true;
-    options.output.smooth = true;
-    options.scene.corners = true;
-    const std::string file = Convert(input, options);
-    EXPECT_NE(file.find("    smooth_triangle {\r\n"
-                        "       < 1.0000, 3.0000, 2.0000 >,  < 0.1000, 0.9000, 0.2000 >,\r\n"
-                        "       < 4.0000, 6.0000, 5.0000 >,  < 0.3000, 0.8000, 0.4000 >,\r\n"
-                        "       < 7.0000, 10.0000, 8.0000 >,  < 0.5000, 0.7000, 0.6000 >\r\n"),
-              std::string::npos);
-    EXPECT_EQ(file.find("rotate"), std::string::npos);
-    // The extent is that of the exchanged corners; normals stay out of it.
-    EXPECT_FALSE(result_.corners.Empty);
-    EXPECT_EQ(result_.corners.Min.X, 1);
-    EXPECT_EQ(result_.corners.Min.Y, 3);
-    EXPECT_EQ(result_.corners.Min.Z, 2);
-    EXPECT_EQ(result_.corners.Max.Y, 10);
-    EXPECT_EQ(result_.corners.Max.Z, 8);
-    options.output.form = WriterNamed("mesh2");
-    EXPECT_NE(Convert(input, options).find("       < 7.0000, 10.0000, 8.0000 >\r\n"), std::string::npos);
+                               {Vec{1, 2, 3}, Vec{4, 5, 6}, Vec{7, 8, 0}}}});
+    const std::string kept = "       < 1.0000, 2.0000, 3.0000 >,  < 0.1000, 0.2000, 0.9000 >,\r\n"
+                             "       < 4.0000, 5.0000, 6.0000 >,  < 0.3000, 0.4000, 0.8000 >,\r\n"
+                             "       < 7.0000, 8.0000, 0.0000 >,  < 0.5000, 0.6000, 0.7000 >\r\n";
+    const std::string exchanged = "       < 1.0000, 3.0000, 2.0000 >,  < 0.1000, 0.9000, 0.2000 >,\r\n"
+                                  "       < 4.0000, 6.0000, 5.0000 >,  < 0.3000, 0.8000, 0.4000 >,\r\n"
+                                  "       < 7.0000, 0.0000, 8.0000 >,  < 0.5000, 0.7000, 0.6000 >\r\n";
+    const std::string negated = "       < 1.0000, 2.0000, -3.0000 >,  < 0.1000, 0.2000, -0.9000 >,\r\n"
+                                "       < 4.0000, 5.0000, -6.0000 >,  < 0.3000, 0.4000, -0.8000 >,\r\n"
+                                "       < 7.0000, 8.0000, 0.0000 >,  < 0.5000, 0.6000, -0.7000 >\r\n";
+    struct Case {
+        const char* name;
+        Axes axes;
+        std::optional<UpAxis> up;
+        const std::string& corners;
+        T3Pnt min, max;
+        std::string mesh2Corner;  // the third corner in the mesh2 form's vertex list
+    } cases[] = {
+        {"kept", Axes::Keep, std::nullopt, kept, {1, 2, 0}, {7, 8, 6}, "<7,8,0>"},
+        {"kept, up ignored", Axes::Keep, UpAxis::Y, kept, {1, 2, 0}, {7, 8, 6}, "<7,8,0>"},
+        {"upright render file", Axes::Upright, std::nullopt, kept, {1, 2, 0}, {7, 8, 6}, "<7,8,0>"},
+        {"upright, z up", Axes::Upright, UpAxis::Z, exchanged, {1, 0, 2}, {7, 6, 8}, "<7,0,8>"},
+        {"upright, y up", Axes::Upright, UpAxis::Y, negated, {1, 2, -6}, {7, 8, 0}, "<7,8,0>"},
+        {"y-up exchange", Axes::ExchangeYZ, UpAxis::Y, exchanged, {1, 0, 2}, {7, 6, 8}, "<7,0,8>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConvertOptions options;
+        options.output.axes = c.axes;
+        options.output.up = c.up;
+        options.output.smooth = true;
+        options.scene.corners = true;
+        const std::string file = Convert(input, options);
+        EXPECT_NE(file.find("    smooth_triangle {\r\n" + c.corners), std::string::npos) << file;
+        EXPECT_EQ(file.find("rotate"), std::string::npos);
+        // The extent is that of the corners written; normals stay out of it.
+        ASSERT_FALSE(result_.corners.Empty);
+        EXPECT_EQ(result_.corners.Min.X, c.min.X);
+        EXPECT_EQ(result_.corners.Min.Y, c.min.Y);
+        EXPECT_EQ(result_.corners.Min.Z, c.min.Z);
+        EXPECT_EQ(result_.corners.Max.X, c.max.X);
+        EXPECT_EQ(result_.corners.Max.Y, c.max.Y);
+        EXPECT_EQ(result_.corners.Max.Z, c.max.Z);
+        options.output.form = WriterNamed("mesh2");
+        EXPECT_NE(Convert(input, options).find("\r\n" + c.mesh2Corner + "\r\n    }"), std::string::npos);
+    }
+}
+
+// Which turn a run takes: by the reader's convention unless the up axis is given.
+TEST(Axes, TurnFollowsTheFormatUnlessTold) {
+    struct Case {
+        Axes axes;
+        std::optional<UpAxis> up;
+        const char* reader;
+        AxisTurn turn;
+    } cases[] = {
+        {Axes::Upright, std::nullopt, "stl", AxisTurn::ExchangeYZ},
+        {Axes::Upright, UpAxis::Y, "stl", AxisTurn::NegateZ},
+        {Axes::Upright, std::nullopt, "slp", AxisTurn::None},
+        {Axes::Upright, UpAxis::Z, "slp", AxisTurn::ExchangeYZ},
+        {Axes::Keep, std::nullopt, "stl", AxisTurn::None},
+        {Axes::ExchangeYZ, std::nullopt, "slp", AxisTurn::ExchangeYZ},
+    };
+    for (const Case& c : cases) {
+        ConvertOptions options;
+        options.format = ReaderNamed(c.reader);
+        options.output.axes = c.axes;
+        options.output.up = c.up;
+        EXPECT_EQ(TurnOf(options), c.turn) << c.reader << " " << static_cast<int>(c.axes);
+    }
+    // A y-up format, as the indexed formats declare: Z negated.
+    EXPECT_EQ(TurnFor(Axes::Upright, std::nullopt, UpAxis::Y), AxisTurn::NegateZ);
+}
+
+// Vertices and normals found by their units must be those found by their texts: the same tables in
+// the same order, the same indices, byte for byte what the reference run (by text alone) writes.
+// The values are random and adversarial: neighbours that print alike, ties of the fifth decimal,
+// -0 and tiny negatives, the change to 64-bit units in the middle of a solid (and back in the
+// next), the end of the units (10^12) and of the direct path (2^43), the long form and beyond.
+TEST_F(Mesh2Test, ByUnitsWritesWhatByTextWrites) {
+    std::mt19937_64 random(7);
+    std::vector<Extended> pool{0.0L, -0.0L, -1e-30L, 1e-30L, -0.00004L, -0.00005L, 0.00005L, 0.03125L, -0.03125L,
+                               214748.3647L, 214748.36474L, -214748.3648L, -214748.36485L, 214748.3648L,
+                               999999999999.99994L, 999999999999.99995L, -1e12L, 8796093022208.0L, 1e18L, 1.5e20L,
+                               std::numeric_limits<Extended>::max(), std::numeric_limits<Extended>::infinity()};
+    for (int i = 0; i < 300; ++i) {
+        Extended tie = (static_cast<Extended>(random() % 2000000) + 0.5L) / 10000;
+        pool.push_back(random() & 1 ? -tie : tie);
+        pool.push_back(std::ldexp(static_cast<Extended>(random() | (std::uint64_t{1} << 63)), static_cast<int>(random() % 60) - 83));
+    }
+    for (std::size_t i = 0, n = pool.size(); i < n; ++i) {
+        pool.push_back(std::nextafter(pool[i], std::numeric_limits<Extended>::infinity()));
+        pool.push_back(std::nextafter(pool[i], -std::numeric_limits<Extended>::infinity()));
+    }
+    // Two solids: the first narrow until its wide values, the second narrow only, then all of them.
+    std::vector<std::vector<TFace>> solids(3);
+    auto pick = [&](std::size_t limit) { return pool[random() % limit]; };
+    const std::size_t narrow = 9;  // the first values are of narrow units
+    for (std::size_t s = 0; s < solids.size(); ++s)
+        for (int f = 0; f < 3000; ++f) {
+            TFace face;
+            const std::size_t limit = s == 1 || f < 1000 ? narrow : pool.size();
+            for (int c = 0; c < 3; ++c) {
+                SetPoint(face.Vertices[c], pick(limit), pick(limit), pick(limit));
+                SetPoint(face.Normals[c], pick(limit), pick(limit), pick(limit));
+            }
+            solids[s].push_back(face);
+        }
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smooth" : "flat");
+        TSolid settings;
+        settings.Smooth = smooth;
+        TextCache texts;
+        auto write = [&](bool reference, bool mesh2 = true) {
+            {
+                LineFile out;
+                out.OpenWrite(dir_.File("out.pov"));
+                Mesh2Writer meshes(out, settings, texts, false, {}, reference);
+                UnionWriter triangles(out, settings, texts);
+                MeshSink& writer = mesh2 ? static_cast<MeshSink&>(meshes) : triangles;
+                writer.BeginFile("test");
+                for (const auto& facets : solids) {
+                    SolidInfo solid;
+                    solid.Name = "s";
+                    solid.Color = "1,1,1";
+                    writer.BeginSolid(solid);
+                    for (const TFace& face : facets) writer.Facet(face);
+                    writer.EndSolid(solid);
+                }
+                writer.EndFile();
+                out.Close();
+            }
+            return ReadFile(dir_.File("out.pov"));
+        };
+        const std::string byUnits = write(false), byText = write(true);
+        EXPECT_EQ(byUnits, byText);
+        // The tables did share vectors, and held long texts beside units.
+        auto lines = Lines(byUnits);
+        EXPECT_LT(Entries(lines, "vertex_vectors").size(), 3 * 3000u);
+        EXPECT_NE(byUnits.find("E4932"), std::string::npos);
+        EXPECT_NE(byUnits.find("1000000000000,"), std::string::npos);
+        // And the first solid's triangles are the union form's, across the output buffer's ends.
+        auto triangles = TrianglesOfUnion(write(false, false));
+        triangles.resize(solids[0].size());
+        EXPECT_EQ(TrianglesOfMesh2(byUnits), triangles);
+    }
 }
 
 // Textures through the seam, over two solids as a reader of several solids gives them: the union
@@ -325,7 +459,7 @@ TEST_F(Mesh2Test, TexturesOverSeveralSolids) {
                                                "      2,      texture { pigment { color rgb < 0,1,0 > } },"
                                                "      texture { pigment { color rgb < 0,0,1 > } }"}));
     auto b = std::find(lines.begin(), lines.end(), "// OBJECT b");
-    EXPECT_EQ(Entries(std::vector<std::string>(b, lines.end()), "face_indices"), (std::vector<std::string>{"<0, 1, 2>, 0", "<3, 4, 5>", "<6, 7, 8>, 1"}));
+    EXPECT_EQ(Entries(std::vector<std::string>(b, lines.end()), "face_indices"), (std::vector<std::string>{"<0,1,2>,0", "<3,4,5>", "<6,7,8>,1"}));
 }
 
 }  // namespace

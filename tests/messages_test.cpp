@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/zip_file.h"
 
 namespace {
 
@@ -142,8 +143,8 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
          m + "--size braucht BxH, von 1x1 bis 16384x16384\n"},
         {"size alone", "--size 2x2 in.slp out.pov", 2, m + "--size needs --scene or --preview\n",
          m + "--size braucht --scene oder --preview\n"},
-        {"from", "--from obj in.slp out.pov", 2, m + "--from takes slp, stl or gltf, not obj\n",
-         m + "--from nimmt slp, stl oder gltf, nicht obj\n"},
+        {"from", "--from dxf in.slp out.pov", 2, m + "--from takes slp, stl, obj, ply, off, 3mf or gltf, not dxf\n",
+         m + "--from nimmt slp, stl, obj, ply, off, 3mf oder gltf, nicht dxf\n"},
         {"preview's format", "--preview p.gif in.slp out.pov", 2,
          m + "--preview p.gif: the picture's name must end in .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr or .hdr\n",
          m + "--preview p.gif: der Name des Bildes muss auf .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr oder .hdr "
@@ -155,6 +156,11 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
         {"manip", "in.slp out.pov --manip", 2, m + "--manip needs a text\n", m + "--manip braucht einen Text\n"},
         {"y-up and rotate", "--y-up --rotate in.slp out.pov", 2, m + "--y-up and --rotate exclude each other\n",
          m + "--y-up und --rotate schlie\xC3\x9F" "en einander aus\n"},
+        {"up", "--up x in.stl out.pov", 2, m + "--up needs z or y\n", m + "--up braucht z oder y\n"},
+        {"up and keep-axes", "--up=y --keep-axes in.stl out.pov", 2, m + "--up and --keep-axes exclude each other\n",
+         m + "--up und --keep-axes schlie\xC3\x9F" "en einander aus\n"},
+        {"up and rotate", "--rotate --up z in.stl out.pov", 2, m + "--up and --rotate exclude each other\n",
+         m + "--up und --rotate schlie\xC3\x9F" "en einander aus\n"},
         {"too many names", "in.slp out.pov more.pov", 2, m + "too many file names\n", m + "zu viele Dateinamen\n"},
     };
     for (const Case& c : cases) Check(c);
@@ -165,7 +171,6 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
 TEST_F(MessagesTest, RefusalsNameTheKindOrTheClash) {
     WriteFile(dir_.File("p.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
     WriteFile(dir_.File("a.zip"), std::string("PK\x03\x04\x14\0\0\0", 8));
-    WriteFile(dir_.File("m.3mf"), std::string("PK\x03\x04\x14\0\0\0", 8) + "3D/3dmodel.model");
     WriteFile(dir_.File("victim.slp"), kCube);
     std::filesystem::create_directories(dir_.File("a"));
     std::filesystem::create_directories(dir_.File("b"));
@@ -178,8 +183,6 @@ TEST_F(MessagesTest, RefusalsNameTheKindOrTheClash) {
          m + "p.png: ein PNG-Bild, keine Mesh-Datei\n"},
         {"ZIP input", "a.zip out.pov", 1, m + "a.zip: a ZIP archive, not a mesh file\n",
          m + "a.zip: ein ZIP-Archiv, keine Mesh-Datei\n"},
-        {"mesh not read yet", "m.3mf out.pov", 1, m + "m.3mf: a 3MF mesh, which Meshmill does not read yet\n",
-         m + "m.3mf: ein 3MF-Mesh, das Meshmill noch nicht liest\n"},
         {"swapped arguments", "in.slp victim.slp", 1,
          m + "victim.slp: is a mesh file (Render), not replaced; are INPUT and OUTPUT swapped? (--force replaces it)\n",
          m + "victim.slp: ist eine Mesh-Datei (Render) und wird nicht ersetzt; sind EINGABE und AUSGABE vertauscht? "
@@ -239,6 +242,77 @@ TEST_F(MessagesTest, StlFaultsAndWarnings) {
          m + "short.stl: Keine g\xC3\xBCltige bin\xC3\xA4re STL-Datei: 2 Facetten brauchen 184 Bytes, vorhanden sind 134\n"},
         {"trailing bytes", "pad.stl out.pov", 0, m + "pad.stl: warning: 10 bytes after the last facet ignored\n",
          m + "pad.stl: warning: 10 Bytes nach der letzten Facette ignoriert\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// The PLY and OFF readers' faults and warning, by line or by element, in the user's language.
+TEST_F(MessagesTest, PlyAndOffFaultsAndWarnings) {
+    const std::string head = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                             "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    WriteFile(dir_.File("index.ply"), head + "0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n");
+    WriteFile(dir_.File("cut.ply"), head + "0 0 0\n");
+    std::string nan = "ply\nformat binary_big_endian 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+                      "property float z\nend_header\n";
+    nan += std::string("\0\0\0\0\x7f\xc0\0\0\0\0\0\0", 12);
+    WriteFile(dir_.File("nan.ply"), nan);
+    WriteFile(dir_.File("line.off"), "OFF\n4 2 0\n0 0 0\n1 0 0\n2 0 0\n0 1 0\n3 0 1 3\n4 0 1 2 2\n");
+    const std::string m = "meshmill-convert: ";
+    const std::vector<Case> cases = {
+        {"index out of range", "index.ply out.pov", 1, m + "index.ply:13: vertex index 7 out of range (3 vertices)\n",
+         m + "index.ply:13: Eckenindex 7 au\xC3\x9F" "erhalb der 3 Ecken\n"},
+        {"cut short", "cut.ply out.pov", 1, m + "cut.ply: the file ends in element vertex after 1 of 3\n",
+         m + "cut.ply: Die Datei endet im Element vertex nach 1 von 3\n"},
+        {"not finite", "nan.ply out.pov", 1, m + "nan.ply: vertex 1: a value is not a finite number\n",
+         m + "nan.ply: vertex 1: ein Wert ist keine endliche Zahl\n"},
+        {"faces on a line", "line.off out.pov", 0, m + "line.off: warning: 1 face with every corner on one line left out\n",
+         m + "line.off: warning: 1 Fl\xC3\xA4" "che mit allen Ecken auf einer Geraden ausgelassen\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// The OBJ reader's faults with their line, and its warnings, in the user's language.
+TEST_F(MessagesTest, ObjFaultsAndWarnings) {
+    WriteFile(dir_.File("far.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\n\nf 1 2 4\n");
+    WriteFile(dir_.File("gone.obj"), "mtllib gone.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n");
+    WriteFile(dir_.File("lines.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nf 1 2 3\n");
+    const std::string m = "meshmill-convert: ";
+    const std::vector<Case> cases = {
+        {"index out of range", "far.obj out.pov", 1, m + "far.obj:5: index 4 is out of range: 3 vertices (v) read so far\n",
+         m + "far.obj:5: Index 4 au\xC3\x9F" "erhalb der 3 bisher gelesenen Ecken\n"},
+        {"material file missing", "gone.obj out.pov", 0,
+         m + "gone.obj: warning: material file 'gone.mtl' cannot be read; its materials take the default pigment\n",
+         m + "gone.obj: warning: Materialdatei 'gone.mtl' nicht lesbar; ihre Materialien erhalten das Standardpigment\n"},
+        {"lines skipped", "lines.obj out.pov", 0, m + "lines.obj: warning: 1 line or point statement (l, p) skipped\n",
+         m + "lines.obj: warning: 1 Linie oder Punkt (l, p) \xC3\xBC" "bersprungen\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+TEST_F(MessagesTest, ThreeMfFaultsAndWarningsNameTheEntryAndLine) {
+    const std::string head =
+        "<?xml version=\"1.0\"?>\n<model xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\">\n"
+        "<resources>\n<object id=\"1\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"0\" "
+        "z=\"0\"/><vertex x=\"0\" y=\"1\" z=\"0\"/></vertices>\n<triangles><triangle v1=\"0\" v2=\"1\" v3=";
+    const std::string tail = "/></triangles></mesh></object>\n</resources>\n<build><item objectid=\"1\"/></build>\n</model>\n";
+    meshmill::test::Write3mf(dir_.File("bad.3mf"), head + "\"3\"" + tail);
+    meshmill::test::Write3mf(dir_.File("skip.3mf"), head + "\"2\"" + tail.substr(0, tail.find("</resources>")) +
+                                              "<x:note xmlns:x=\"urn:example:notes\"/>\n" +
+                                              tail.substr(tail.find("</resources>")));
+    const std::string m = "meshmill-convert: ";
+    const std::vector<Case> cases = {
+        {"index out of range", "bad.3mf out.pov", 1,
+         m + "bad.3mf: 3D/3dmodel.model:5: vertex 3 is out of range (the mesh has 3)\n",
+         m + "bad.3mf: 3D/3dmodel.model, Zeile 5: Ecke 3 au\xC3\x9F" "erhalb der Ecken des Netzes (es hat 3)\n"},
+        {"extension skipped", "skip.3mf out.pov", 0,
+         m + "skip.3mf: warning: 3D/3dmodel.model:6: the extension urn:example:notes is not read; its elements are "
+             "skipped\n",
+         m + "skip.3mf: warning: 3D/3dmodel.model, Zeile 6: die Erweiterung urn:example:notes wird nicht gelesen, ihre "
+             "Elemente sind \xC3\xBC" "bergangen\n"},
+        {"standard input", "--from 3mf - out.pov", 1,
+         m + "standard input: a 3MF package cannot be read from a pipe or the standard input, only from a file\n",
+         m + "Standardeingabe: Ein 3MF-Paket kann nicht aus einer Pipe oder der Standardeingabe gelesen werden, nur "
+             "aus einer Datei\n"},
     };
     for (const Case& c : cases) Check(c);
 }

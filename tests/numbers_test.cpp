@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -168,6 +170,97 @@ TEST_F(NumbersTest, FormatNumberTable) {
         Extended v = ParseNumber(row.value);
         EXPECT_EQ(FormatNumber(v, "0.0000").Str(), row.text) << Bits(v);
     }
+}
+
+// The compact text keeps the number of the "0.0000" text and drops only what does not change it.
+TEST_F(NumbersTest, CompactNumberTable) {
+    struct Row {
+        const char* value;
+        const char* text;
+    };
+    for (Row row : std::initializer_list<Row>{
+             {"0", "0"}, {"-0", "0"}, {"-0.00004", "0"}, {"-0.00005", "-.0001"}, {"1.5", "1.5"},
+             {"-0.25", "-.25"}, {"12", "12"}, {"-10.01", "-10.01"}, {"0.03125", ".0313"}, {"9.99995", "10"},
+             {"10000.00004", "10000"}, {"1234.56785", "1234.5679"}, {"999999999999.99995", "1000000000000"},
+             {"123456789012345678", "123456789012345678"}, {"1.5e20", "1.5E20"}, {"999999999999999999.6", "1E18"},
+             {"-1e4000", "-1E4000"}}) {
+        SCOPED_TRACE(row.value);
+        Extended v = ParseNumber(row.value);
+        EXPECT_EQ(FormatCompactNumber(v).Str(), row.text) << Bits(v);
+        EXPECT_EQ(FormatCompactNumberReference(v).Str(), row.text) << Bits(v);
+    }
+    DecimalMark = ',';
+    EXPECT_EQ(FormatCompactNumber(-0.25L).Str(), "-,25");
+    EXPECT_EQ(FormatCompactNumber(1e13L).Str(), "10000000000000");
+}
+
+// The units of a "0.0000" text as the text itself shows them, apart from the code under test.
+std::optional<std::int64_t> UnitsShown(const std::string& text) {
+    if (text.find('E') != std::string::npos) return std::nullopt;
+    const bool negative = text[0] == '-';
+    std::string digits = text.substr(negative ? 1 : 0);
+    EXPECT_EQ(digits.size() - digits.find('.'), 5u) << text;
+    digits.erase(digits.find('.'), 1);
+    if (digits.size() > 17 || std::stoll(digits) >= MaxCoordinateUnits) return std::nullopt;
+    return negative ? -std::stoll(digits) : std::stoll(digits);
+}
+
+// CoordinateUnits (direct and long), PutCompactUnits and the compact text against the references
+// on random values of every magnitude the units hold and beyond, on values that differ but print
+// alike, on ties of the fifth decimal and their neighbours, on -0 and tiny negatives and around
+// the limits (2^43, where the direct path ends, and 10^12, where the units end).
+TEST_F(NumbersTest, CoordinateUnitsAndCompactTextFollowTheText) {
+    std::vector<Extended> values{0.0L, -0.0L, 1e-30L, -1e-30L, -0.00004L, -0.00005L, 0.00005L,
+                                 std::numeric_limits<Extended>::denorm_min(), -std::numeric_limits<Extended>::max(),
+                                 std::numeric_limits<Extended>::infinity(), -std::numeric_limits<Extended>::infinity(),
+                                 std::numeric_limits<Extended>::quiet_NaN(), 8796093022208.0L, 1e12L, -1e12L,
+                                 ParseNumber("999999999999.99995"), ParseNumber("-999999999999.99994999"), 1e16L, 1e18L};
+    std::mt19937_64 random(2026);
+    for (int i = 0; i < 20000; ++i) {
+        // A random significand and an exponent from 2^-24 to 2^50.
+        std::uint64_t m = random() | (std::uint64_t{1} << 63);
+        int e = static_cast<int>(random() % 75) - 24;
+        Extended v = std::ldexp(static_cast<Extended>(m), e - 63);
+        values.push_back(random() & 1 ? -v : v);
+        // A tie of the fifth decimal (k + 1/2) / 10^4, which is rarely exact, and its neighbours.
+        Extended tie = (static_cast<Extended>(random() % 200000000) + 0.5L) / 10000;
+        values.push_back(random() & 1 ? -tie : tie);
+    }
+    const std::size_t drawn = values.size();
+    for (std::size_t i = 0; i < drawn; ++i)
+        for (Extended towards : {-std::numeric_limits<Extended>::infinity(), std::numeric_limits<Extended>::infinity()}) {
+            Extended v = values[i];
+            for (int step = 0; step < 3; ++step) values.push_back(v = std::nextafter(v, towards));
+        }
+    std::size_t fitting = 0, alike = 0;
+    std::string last;
+    for (Extended v : values) {
+        SCOPED_TRACE(Bits(v));
+        const std::string text = FormatNumberReference(v, "0.0000").Str();
+        const std::string compact = FormatCompactNumberReference(v).Str();
+        EXPECT_EQ(FormatCompactNumber(v).Str(), compact);
+        std::int64_t units = -1, direct = -1;
+        const bool fits = CoordinateUnits(v, units);
+        EXPECT_EQ(direct::CoordinateUnits(v, direct), fits);
+        const std::optional<std::int64_t> shown = UnitsShown(text);
+        ASSERT_EQ(fits, shown.has_value()) << text;
+        if (fits) {
+            ++fitting;
+            EXPECT_EQ(units, *shown) << text;
+            EXPECT_EQ(direct, *shown) << text;
+            char buf[MaxCoordinateText];
+            EXPECT_EQ(std::string(buf, PutCompactUnits(units, buf)), compact);
+        }
+        // The same number as the text; the long form (also of NaN and the infinities) as it is.
+        if (text.find('E') != std::string::npos)
+            EXPECT_EQ(compact, text);
+        else
+            EXPECT_TRUE(test::SameBits(ParseNumberReference(compact), ParseNumberReference(text))) << compact << " " << text;
+        alike += text == last;
+        last = text;
+    }
+    EXPECT_GT(fitting, values.size() / 2);
+    EXPECT_GT(alike, values.size() / 4);  // neighbours that print alike were among them
 }
 
 // Texts at the limits of the faster paths of ParseNumber and FormatNumber: both must answer as

@@ -95,7 +95,7 @@ TEST_F(RangeWarningTest, RenderFileOneWarningPerSolidWithSuchACoordinate) {
     ConvertOptions options;
     EXPECT_EQ(Run(input, options), (std::vector<std::string>{Warning("Big"), Warning("Edge")}));
     options.output.form = WriterNamed("mesh2");
-    options.output.yUp = true;
+    options.output.axes = Axes::ExchangeYZ;
     EXPECT_EQ(Run(input, options), (std::vector<std::string>{Warning("Big"), Warning("Edge")}));
 }
 

@@ -67,18 +67,18 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
         std::string bytes;
         const char* message;
     } cases[] = {
-        {"tri.ply", "ply\nformat ascii 1.0\nelement vertex 3\n", "a PLY mesh, which Meshmill does not read yet"},
-        {"tri.obj", "# a triangle\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "an OBJ mesh, which Meshmill does not read yet"},
-        {"tri.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "an OFF mesh, which Meshmill does not read yet"},
         {"tri.gltf", "{\n  \"asset\": {\"version\": \"2.0\"}\n}\n", "no solid found (read as glTF)"},
         {"a.zip", zip, "a ZIP archive, not a mesh file"},
-        {"m.3mf", zip + "3D/3dmodel.model", "a 3MF mesh, which Meshmill does not read yet"},
+        // The model's name makes it 3MF, whose reader finds no archive; without it, a 3MF name is no help.
+        {"m.3mf", zip + "3D/3dmodel.model", "not a valid 3MF package (ZIP): Not a zip archive"},
+        {"m.zip", zip + "3D/3dmodel.model", "not a valid 3MF package (ZIP): Not a zip archive"},
+        {"empty.3mf", zip, "a ZIP archive, not a mesh file"},
         {"p.png", png, "a PNG image, not a mesh file"},
         // A signature no text file starts with outweighs the name.
         {"p.slp", png, "a PNG image, not a mesh file"},
         {"p.jpg", "\xFF\xD8\xFF\xE0\0\x10JFIF", "a JPEG image, not a mesh file"},
         {"empty.dat", "", "an empty file, not a mesh file"},
-        {"notes.txt", "shopping list\r\n", "not a mesh file Meshmill reads (Render .slp, STL .stl, glTF .gltf)"},
+        {"notes.txt", "shopping list\r\n", "not a mesh file Meshmill reads (Render .slp, STL .stl, OBJ .obj, PLY .ply, OFF .off, 3MF .3mf, glTF .gltf)"},
         // A render file's name keeps its reader, which finds nothing.
         {"empty.slp", "", "no solid found (read as Render)"},
         {"notes.slp", "shopping list\r\n", "no solid found (read as Render)"},
@@ -98,6 +98,9 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
     WriteFile(dir_.File("part.dat"), kStl);
     EXPECT_EQ(Run("part.dat out.pov").status, 0);
     EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from STL data by Meshmill\r\n", 0), 0u);
+    WriteFile(dir_.File("tri.dat"), "# a triangle\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    EXPECT_EQ(Run("tri.dat out.pov").status, 0);
+    EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from OBJ data by Meshmill\r\n", 0), 0u);
     WriteFile(dir_.File("model"), kCube);
     EXPECT_EQ(Run("model out.pov").status, 0);
     EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from render data by Meshmill\r\n", 0), 0u);
@@ -119,11 +122,20 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
     EXPECT_EQ(Run("scene.bin out.pov").status, 0);
     EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from glTF data by Meshmill\r\n", 0), 0u);
     EXPECT_EQ(Run("--from slp notes.txt out.pov").err, "meshmill-convert: notes.txt: no solid found (read as Render)\n");
+    // PLY by its first line, OFF by its keyword, whatever the name.
+    WriteFile(dir_.File("tri.dat"), "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                    "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                                    "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    EXPECT_EQ(Run("tri.dat out.pov").status, 0);
+    EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from PLY data by Meshmill\r\n", 0), 0u);
+    WriteFile(dir_.File("tri"), "# a triangle\nCOFF\n3 1 0\n0 0 0 1 0 0\n1 0 0 0 1 0\n0 1 0 0 0 1\n3 0 1 2\n");
+    EXPECT_EQ(Run("tri out.pov").status, 0);
+    EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from OFF data by Meshmill\r\n", 0), 0u);
     // Many files go on past those refused.
     fs::create_directory(dir_.File("many"));
-    RunResult many = Run("-o many tri.ply model");
+    RunResult many = Run("-o many tri.gltf model");
     EXPECT_EQ(many.status, 1);
-    EXPECT_EQ(many.err, "meshmill-convert: tri.ply: a PLY mesh, which Meshmill does not read yet\n");
+    EXPECT_EQ(many.err, "meshmill-convert: tri.gltf: no solid found (read as glTF)\n");
     EXPECT_TRUE(fs::exists(dir_.File("many/model.pov")));
     EXPECT_FALSE(fs::exists(dir_.File("many/tri.pov")));
 }
@@ -133,7 +145,8 @@ TEST_F(SafetyTest, SwappedArgumentsLeaveTheMeshAsItWas) {
     ASSERT_EQ(Run("in.slp v.pov").status, 0);
     // A mesh by its name, by its content alone, and one of a format not read yet.
     const std::pair<const char*, const char*> victims[] = {
-        {"victim.stl", kStl}, {"victim", kStl}, {"victim.SLP", kCube}, {"victim.ply", "ply\nformat ascii 1.0\n"}};
+        {"victim.stl", kStl}, {"victim", kStl}, {"victim.SLP", kCube}, {"victim.ply", "ply\nformat ascii 1.0\n"},
+        {"victim.gltf", "{\n  \"asset\": {\"version\": \"2.0\"}\n}\n"}};
     for (const auto& [victim, bytes] : victims) {
         SCOPED_TRACE(victim);
         WriteFile(dir_.File(victim), bytes);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "core/write/scene_writer.h"
@@ -185,6 +186,39 @@ TEST(SceneFraming, IncludeLiteralIsWhatPovrayReadsBack) {
     SceneSettings settings;
     settings.includeName = "\xC3\xBC.pov";
     TempDir dir;
+    LineFile file;
+    file.OpenWrite(dir.File("scene.pov"));
+    EXPECT_THROW(WriteScene(file, Box({0, 0, 0}, {1, 1, 1}), settings), std::invalid_argument);
+}
+
+TEST(SceneFraming, ModelPathDeclaredBeforeTheIncludeOnlyForAFileWithImages) {
+    const struct {
+        std::optional<std::string> path;
+        const char* declared;  // empty: none
+    } rows[] = {
+        {std::nullopt, ""},
+        {"", "#declare Model_Path = \"\";\r\n#include \"m.pov\""},
+        {"../out/", "#declare Model_Path = \"../out/\";\r\n#include \"m.pov\""},
+    };
+    TempDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.declared);
+        SceneSettings settings;
+        settings.includeName = "m.pov";
+        settings.modelPath = row.path;
+        {
+            LineFile file;
+            file.OpenWrite(dir.File("scene.pov"));
+            WriteScene(file, Box({0, 0, 0}, {1, 1, 1}), settings);
+            file.Close();
+        }
+        const std::string scene = ReadFile(dir.File("scene.pov"));
+        if (*row.declared) EXPECT_NE(scene.find(row.declared), std::string::npos) << scene;
+        else EXPECT_EQ(scene.find("Model_Path"), std::string::npos);
+    }
+    SceneSettings settings;
+    settings.includeName = "m.pov";
+    settings.modelPath = "\xC3\xBC/";
     LineFile file;
     file.OpenWrite(dir.File("scene.pov"));
     EXPECT_THROW(WriteScene(file, Box({0, 0, 0}, {1, 1, 1}), settings), std::invalid_argument);

@@ -20,6 +20,7 @@
 #include "core/read/stl_reader.h"
 #include "core/testing.h"
 #include "core/warnings.h"
+#include "support/mesh2_text.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
@@ -153,6 +154,14 @@ TEST_F(StlTest, AsciiQuirksGiveEveryFacet) {
          "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1" + std::string(1 << 20, ' ') +
              "0\t0\nvertex 0 1 0\nendloop\nendfacet\nendsolid part\n",
          {"part"}},
+        // Past the first 84 bytes, as below.
+        {"tabs, vertical tabs and form feeds between numbers",
+         "solid part\n" + std::string(80, ' ') + "\nfacet normal 0 0 1\nouter loop\nvertex\t0\t0\v0\t\nvertex 1\f0 \t 0\nvertex 0 1\v\f0\nendloop\nendfacet\nendsolid part\n",
+         {"part"}},
+        {"63 characters are a number",
+         "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0." + std::string(61, '0') + "\nvertex 1 0 0\nvertex 0 1 " +
+             std::string(62, '0') + "\nendloop\nendfacet\nendsolid part\n",
+         {"part"}},
         // Past the first 84 bytes: there a control byte would make the file binary.
         {"Ctrl-Z lines are no end", "solid part\n" + std::string(80, ' ') + "\n\x1A\n" + facet + "endsolid part\n\x1A", {"part"}},
     };
@@ -222,6 +231,11 @@ TEST_F(StlTest, AsciiErrorsNameTheLineAndKeepWhatWasWritten) {
          "Zeile 4: 'zero' ist kein g\xFCltiger Gleitkommawert", 0},
         {"longer than is examined", "solid a\nfacet\nouter loop\nvertex 0 0 " + std::string(64, '1') + "\n",
          "Zeile 4: '" + std::string(64, '1') + "' ist kein g\xFCltiger Gleitkommawert", 0},
+        // Past the first 84 bytes, as below.
+        {"a NUL in a number", "solid a\n" + std::string(80, ' ') + "\nfacet\nouter loop\nvertex 0 0 1" + std::string(1, '\0') + "5 \n",
+         "Zeile 5: '1" + std::string(1, '\0') + "5' ist kein g\xFCltiger Gleitkommawert", 0},
+        {"a control byte in a number", "solid a\n" + std::string(80, ' ') + "\nfacet\nouter loop\nvertex 0 \x01" "0 0\n",
+         "Zeile 5: '\x01" "0' ist kein g\xFCltiger Gleitkommawert", 0},
         {"a long token is shown cut", "solid a\nfacet\nouter loop\nvertex 0 0 " + std::string(100000, '1') + "\n",
          "Zeile 4: '" + std::string(64, '1') + "...' ist kein g\xFCltiger Gleitkommawert", 0},
         {"Ctrl-Z in a number", "solid a\n" + std::string(80, ' ') + "\nfacet\nouter loop\nvertex 0 0 2\x1A\n",
@@ -519,12 +533,12 @@ std::vector<std::string> CornersAndColours(const std::string& out) {
             seen.push_back(inner(lines[i + 1], "      ", " >,") + " > " +
                            colour(declared, inner(lines[i + 4], "      texture { ", " }")));
         if (line.size() > 6 && line[4] != ' ' && line.ends_with(" {")) block = line.substr(4, line.size() - 6);
-        if (!line.starts_with("      <") && !line.starts_with("       <") && !line.starts_with("      texture")) continue;
-        if (block == "vertex_vectors") vertices.push_back(line.substr(6, line.rfind('>') - 5));
+        if (!line.starts_with("<") && !line.starts_with("      texture")) continue;
+        if (block == "vertex_vectors") vertices.push_back(test::UnionVector(line));
         if (block == "texture_list") listed.push_back(inner(line, "rgb < ", " >"));
         if (block == "face_indices") {
             int a = 0, b = 0, c = 0, t = -1;
-            EXPECT_GE(std::sscanf(line.c_str(), "      <%d, %d, %d>, %d", &a, &b, &c, &t), 3) << line;
+            EXPECT_GE(std::sscanf(line.c_str(), "<%d,%d,%d>,%d", &a, &b, &c, &t), 3) << line;
             seen.push_back(vertices.at(static_cast<std::size_t>(a)) + " " +
                            (t < 0 ? "-" : listed.at(static_cast<std::size_t>(t))));
         }
@@ -548,7 +562,7 @@ TEST_F(StlTest, FacetColoursReachEveryForm) {
                              (form == WriterNamed("mesh2") ? ", mesh2" : ", union"));
                 ConvertOptions options;
                 options.output.smooth = smooth;
-                options.output.yUp = yUp;
+                options.output.axes = yUp ? Axes::ExchangeYZ : Axes::Keep;
                 options.scene.corners = true;
                 options.output.form = form;
                 const std::string out = Convert(file, options);
@@ -561,7 +575,7 @@ TEST_F(StlTest, FacetColoursReachEveryForm) {
     const std::string out = Convert(file, mesh2);
     EXPECT_NE(out.find("    texture_list {\r\n      2,\r\n      texture { pigment { color rgb < 1.0000,0.0000,0.0000 > } },\r\n"
                        "      texture { pigment { color rgb < 0.0000,0.0000,1.0000 > } }\r\n    }\r\n    face_indices {\r\n"
-                       "      4,\r\n      <0, 0, 1>, 0,\r\n      <2, 0, 1>,\r\n      <3, 0, 1>, 1,\r\n      <4, 0, 1>, 0\r\n"
+                       "      4,\r\n<0,0,1>,0,\r\n<2,0,1>,\r\n<3,0,1>,1,\r\n<4,0,1>,0\r\n"
                        "    }\r\n"),
               std::string::npos)
         << out;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/filter/vertex_normals.h"
@@ -24,12 +25,14 @@ public:
     void DefineTexture(std::uint16_t, const Material&) override {}
     void BeginSolid(const SolidInfo&) override {}
     void Facet(const TFace& face) override {
+        faces.push_back(face);
         for (const T3Pnt& n : face.Normals)
             normals.push_back({static_cast<double>(n.X), static_cast<double>(n.Y), static_cast<double>(n.Z)});
     }
     void EndSolid(const SolidInfo&) override {}
     void EndFile() override {}
     std::vector<P> normals;  // three per facet, in file order
+    std::vector<TFace> faces;
 };
 
 std::vector<P> Normals(const std::vector<Tri>& mesh, double crease, bool reference) {
@@ -264,6 +267,73 @@ TEST(VertexNormals, NormalsSpreadOverTheSphereAtOnePointAgreeWithTheReference) {
         SCOPED_TRACE(crease);
         ExpectLikeReference(mesh, crease);
     }
+}
+
+// Each point is held once, yet every face comes out with what it went in with: its corners to the
+// sign of a zero, its texture, and its own normals, UV, colours and smoothing group where it has
+// them; a corner at negative zero shares the normals of its point.
+TEST(VertexNormals, PassesOnWhatEachFaceCarries) {
+    const double nz = -0.0;
+    // Two facets of a tetrahedron's corner at the origin, one written with negative zeros, and
+    // facets with more than corners.
+    const std::vector<Tri> mesh = {{P{0, 0, 0}, P{1, 0, 0}, P{0, 1, 0}}, {P{nz, 0, nz}, P{0, 0, 1}, P{1, 0, 0}},
+                                   {P{0, 0, 0}, P{0, 1, 0}, P{0, 0, 1}}, {P{1, 0, 0}, P{0, 0, 1}, P{0, 1, 0}}};
+    Collect out;
+    VertexNormals normals(out, 180, false);
+    SolidInfo solid;
+    normals.BeginFile("OBJ");
+    normals.BeginSolid(solid);
+    std::vector<TFace> in;
+    for (std::size_t f = 0; f < mesh.size(); ++f) {
+        TFace face;
+        for (int c = 0; c < 3; ++c) SetPoint(face.Vertices[c], mesh[f][c][0], mesh[f][c][1], mesh[f][c][2]);
+        face.Texture = static_cast<std::uint16_t>(f);
+        if (f == 1) {
+            face.HasUv = face.HasColors = true;
+            face.SmoothGroup = 7;
+            for (int c = 0; c < 3; ++c) {
+                face.Uv[c] = {0.25L * c, 1 - 0.25L * c};
+                face.Colors[c] = {0.1L * c, 0.2L, 0.3L + c};
+            }
+        }
+        if (f == 2) {
+            face.HasNormals = true;
+            for (int c = 0; c < 3; ++c) SetPoint(face.Normals[c], c, -1, 0.5);
+        }
+        in.push_back(face);
+        normals.Facet(face);
+    }
+    normals.EndSolid(solid);
+    ASSERT_EQ(out.faces.size(), in.size());
+    auto same = [](const T3Pnt& a, const T3Pnt& b) {
+        for (auto [x, y] : {std::pair{a.X, b.X}, std::pair{a.Y, b.Y}, std::pair{a.Z, b.Z}})
+            if (x != y || std::signbit(x) != std::signbit(y)) return false;
+        return true;
+    };
+    for (std::size_t f = 0; f < in.size(); ++f) {
+        SCOPED_TRACE(f);
+        const TFace &got = out.faces[f], &want = in[f];
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(same(got.Vertices[c], want.Vertices[c])) << c;
+        EXPECT_EQ(got.Texture, want.Texture);
+        EXPECT_EQ(got.HasUv, want.HasUv);
+        EXPECT_EQ(got.HasColors, want.HasColors);
+        EXPECT_EQ(got.HasNormals, want.HasNormals);
+        EXPECT_EQ(got.SmoothGroup, want.SmoothGroup);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_TRUE(got.Uv[c].U == want.Uv[c].U && got.Uv[c].V == want.Uv[c].V) << c;
+            EXPECT_TRUE(got.Colors[c].R == want.Colors[c].R && got.Colors[c].G == want.Colors[c].G &&
+                        got.Colors[c].B == want.Colors[c].B) << c;
+            if (want.HasNormals) {
+                EXPECT_TRUE(same(got.Normals[c], want.Normals[c])) << c;
+            }
+        }
+    }
+    // The origin's corners, zeros signed or not, take one normal: all three facets there.
+    const std::vector<P> plain = Normals({mesh[0], {P{0, 0, 0}, P{0, 0, 1}, P{1, 0, 0}}, mesh[2], mesh[3]}, 180, false);
+    EXPECT_EQ(out.normals[0], plain[0]);
+    EXPECT_EQ(out.normals[3], plain[3]);
+    const double s = 1 / std::sqrt(3.0);
+    ExpectNear(out.normals[3], P{s, s, s}, 1e-15);
 }
 
 }  // namespace

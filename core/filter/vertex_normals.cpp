@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
 #include <numbers>
 
 namespace meshmill {
@@ -24,22 +27,59 @@ double Length(Vec a) noexcept { return std::sqrt(Dot(a, a)); }
 // The angle between two edges, robust also for very small and very flat ones.
 double Angle(Vec a, Vec b) noexcept { return std::atan2(Length(Cross(a, b)), Dot(a, b)); }
 
-// Equal points hash equally: the extended values are compared exactly, so a hash of their
-// nearest doubles is enough, with negative zero made positive (it equals zero).
+// Equal points hash equally. Where Extended is the x87 format its significand and exponent are
+// taken as integers, the sign left out, so that zero and negative zero (equal values) hash
+// alike; any other two equal values have the same bits. Elsewhere a hash of the nearest doubles,
+// negative zero made positive.
+constexpr bool kX87 = std::numeric_limits<Extended>::digits == 64 && sizeof(Extended) >= 10;
+
+struct ValueBits {
+    std::uint64_t significand;
+    std::uint16_t exponent;  // with the sign in its top bit
+};
+
+ValueBits BitsOf(const Extended& v) noexcept {
+    ValueBits bits;
+    std::memcpy(&bits.significand, &v, 8);
+    std::memcpy(&bits.exponent, reinterpret_cast<const char*>(&v) + 8, 2);
+    return bits;
+}
+
 std::uint64_t PointHash(const T3Pnt& p) noexcept {
     std::uint64_t h = 0x9E3779B97F4A7C15u;
-    for (Extended v : {p.X, p.Y, p.Z}) {
-        h ^= std::bit_cast<std::uint64_t>(static_cast<double>(v) + 0.0);
+    for (const Extended& v : {p.X, p.Y, p.Z}) {
+        if constexpr (kX87) {
+            const ValueBits bits = BitsOf(v);
+            h ^= bits.significand + (std::uint64_t{bits.exponent & 0x7FFFu} << 49);
+        } else {
+            h ^= std::bit_cast<std::uint64_t>(static_cast<double>(v) + 0.0);
+        }
         h *= 0xFF51AFD7ED558CCDu;
         h ^= h >> 32;
     }
     return h;
 }
 
-bool PointEqual(const T3Pnt& a, const T3Pnt& b) noexcept { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
+bool SignsDiffer(const T3Pnt& a, const T3Pnt& b) noexcept {
+    return std::signbit(a.X) != std::signbit(b.X) || std::signbit(a.Y) != std::signbit(b.Y) ||
+           std::signbit(a.Z) != std::signbit(b.Z);
+}
 
-// Set in pointOf_ for a corner whose normal is summed ahead, at a crowded point.
-constexpr std::uint32_t kSummed = 0x80000000u;
+// Whether two points are equal, and if so whether also in the signs of their zeros. Mostly the
+// same bits, compared as integers; values only where they differ.
+enum class Match { Unequal, Same, SignsDiffer };
+Match Compare(const T3Pnt& a, const T3Pnt& b) noexcept {
+    if constexpr (kX87) {
+        bool same = true;
+        for (auto [x, y] : {std::pair{&a.X, &b.X}, std::pair{&a.Y, &b.Y}, std::pair{&a.Z, &b.Z}}) {
+            const ValueBits u = BitsOf(*x), v = BitsOf(*y);
+            same &= u.significand == v.significand && u.exponent == v.exponent;
+        }
+        if (same) return Match::Same;
+    }
+    if (!(a.X == b.X && a.Y == b.Y && a.Z == b.Z)) return Match::Unequal;
+    return SignsDiffer(a, b) ? Match::SignsDiffer : Match::Same;
+}
 
 // A box's test against the crease is decided this far from it, or left to each normal: a dot
 // product of unit vectors is off by a few units in the 16th place at most, so a whole subtree
@@ -62,12 +102,38 @@ struct Node {
 Vec Add(Vec a, Vec b) noexcept { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec Scaled(double w, Vec a) noexcept { return {w * a.x, w * a.y, w * a.z}; }
 
-}  // namespace
+// The normal and the angles of one facet, from its corners.
+struct Shape {
+    Vec normal;       // unit length; zero for a facet without area
+    double angle[3];  // radians, at each corner
+    bool flat;
+};
 
-struct VertexNormals::Scratch {
+Shape ShapeOf(const T3Pnt& a, const T3Pnt& b, const T3Pnt& c) noexcept {
+    const Vec p[3] = {ToVec(a), ToVec(b), ToVec(c)};
+    Shape s;
+    const Vec normal = Cross(Minus(p[1], p[0]), Minus(p[2], p[0]));
+    const double length = Length(normal);
+    s.flat = !(length > 0) || !std::isfinite(length);
+    s.normal = s.flat ? Vec{0, 0, 0} : Vec{normal.x / length, normal.y / length, normal.z / length};
+    for (int k = 0; k < 3; ++k) s.angle[k] = s.flat ? 0 : Angle(Minus(p[(k + 1) % 3], p[k]), Minus(p[(k + 2) % 3], p[k]));
+    return s;
+}
+
+// One corner at a mixed point: its facet, and that facet's normal and angle at the point.
+struct Corner {
+    std::uint32_t facet;
+    Vec normal;
+    double angle;
+    bool flat;
+};
+
+struct Scratch {
+    std::vector<Corner> corners;
     std::vector<Group> groups;
-    std::vector<std::uint32_t> slots;  // open addressing over the groups' normal bits
-    std::vector<std::uint32_t> order;  // the groups in the tree's order
+    std::vector<std::uint32_t> groupOf;  // per corner: its group, or Free for a facet of zero area
+    std::vector<std::uint32_t> slots;    // open addressing over the groups' normal bits
+    std::vector<std::uint32_t> order;    // the groups in the tree's order
     std::vector<Node> nodes;
 
     std::uint32_t Build(std::uint32_t begin, std::uint32_t end) {
@@ -127,152 +193,42 @@ struct VertexNormals::Scratch {
     }
 };
 
-VertexNormals::VertexNormals(MeshSink& next, double creaseDegrees, bool reference)
-    : next_(next), cosCrease_(std::cos(creaseDegrees * std::numbers::pi / 180)), reference_(reference) {}
+constexpr std::uint32_t Free = UINT32_MAX;
 
-void VertexNormals::BeginSolid(const SolidInfo& solid) {
-    next_.BeginSolid(solid);
-    facets_.clear();
-    textures_.clear();
-}
-
-void VertexNormals::Facet(const TFace& face) {
-    facets_.push_back({{face.Vertices[0], face.Vertices[1], face.Vertices[2]}});
-    textures_.push_back(face.Texture);
-}
-
-void VertexNormals::EndSolid(const SolidInfo& solid) {
-    ComputeAndPass();
-    next_.EndSolid(solid);
-    // Give the memory back: the next solid may be small.
-    facets_ = {};
-    textures_ = {};
-    shapes_ = {};
-    pointOf_ = {};
-    start_ = {};
-    byPoint_ = {};
-    sums_ = {};
-}
-
-void VertexNormals::GroupCorners() {
-    const std::size_t corners = 3 * facets_.size();
-    auto point = [this](std::uint32_t corner) -> const T3Pnt& { return facets_[corner / 3].point[corner % 3]; };
-
-    // Open addressing: each slot holds the first corner of a point, kept at most three quarters full.
-    constexpr std::uint32_t Free = UINT32_MAX;
-    std::vector<std::uint32_t> slots(std::bit_ceil(corners + corners / 3 + 1), Free);
-    const std::size_t mask = slots.size() - 1;
-    std::vector<std::uint32_t> count;  // per point: its corners
-    pointOf_.resize(corners);
-    for (std::uint32_t corner = 0; corner < corners; ++corner) {
-        std::size_t at = PointHash(point(corner)) & mask;
-        while (slots[at] != Free && !PointEqual(point(slots[at]), point(corner))) at = (at + 1) & mask;
-        if (slots[at] == Free) {
-            slots[at] = corner;
-            pointOf_[corner] = static_cast<std::uint32_t>(count.size());
-            count.push_back(0);
-        } else {
-            pointOf_[corner] = pointOf_[slots[at]];
+// Each corner's sum, corner by corner: the facets at the point in file order, those whose normal
+// fails the crease test against the corner's own left out (a facet always counts itself; one of
+// zero area counts every facet).
+void SumCornerByCorner(const std::vector<Corner>& corners, double cosCrease, Vec* out) {
+    for (std::size_t j = 0; j < corners.size(); ++j) {
+        const Corner& own = corners[j];
+        Vec sum{0, 0, 0};
+        for (const Corner& other : corners) {
+            const bool self = other.facet == own.facet;
+            if (!own.flat && !self && Dot(other.normal, own.normal) < cosCrease) continue;
+            const double w = other.angle;
+            sum = {sum.x + w * other.normal.x, sum.y + w * other.normal.y, sum.z + w * other.normal.z};
         }
-        ++count[pointOf_[corner]];
-    }
-    slots = {};
-
-    start_.assign(count.size() + 1, 0);
-    for (std::size_t p = 0; p < count.size(); ++p) start_[p + 1] = start_[p] + count[p];
-    byPoint_.resize(corners);
-    std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
-    for (std::uint32_t corner = 0; corner < corners; ++corner) byPoint_[next[pointOf_[corner]]++] = corner;
-}
-
-void VertexNormals::ComputeAndPass() {
-    const std::size_t n = facets_.size();
-    shapes_.resize(n);
-    for (std::size_t f = 0; f < n; ++f) {
-        Vec p[3] = {ToVec(facets_[f].point[0]), ToVec(facets_[f].point[1]), ToVec(facets_[f].point[2])};
-        Shape& s = shapes_[f];
-        Vec normal = Cross(Minus(p[1], p[0]), Minus(p[2], p[0]));
-        double length = Length(normal);
-        bool flat = !(length > 0) || !std::isfinite(length);
-        for (int c = 0; c < 3; ++c) {
-            s.normal[c] = flat ? 0 : (&normal.x)[c] / length;
-            s.angle[c] = flat ? 0 : Angle(Minus(p[(c + 1) % 3], p[c]), Minus(p[(c + 2) % 3], p[c]));
-        }
-    }
-
-    GroupCorners();
-
-    // kSummed marks a corner in pointOf_, beside its point or its sum; a solid too large for that
-    // sums every point corner by corner.
-    const bool reference = reference_ || 4 * static_cast<std::uint64_t>(n) >= kSummed;
-    if (!reference) {
-        Scratch scratch;
-        for (std::uint32_t p = 0; p + 1 < start_.size(); ++p)
-            if (start_[p + 1] - start_[p] > kCrowded) SumCrowded(p, scratch);
-    }
-
-    TFace face;
-    for (std::size_t f = 0; f < n; ++f) {
-        const Shape& own = shapes_[f];
-        bool flat = own.normal[0] == 0 && own.normal[1] == 0 && own.normal[2] == 0;
-        for (int c = 0; c < 3; ++c) {
-            const T3Pnt& at = facets_[f].point[c];
-            Vec sum{0, 0, 0};
-            const std::uint32_t p = pointOf_[3 * f + c];
-            if (p & kSummed) {
-                const Sum& ahead = sums_[p & ~kSummed];
-                sum = {ahead.v[0], ahead.v[1], ahead.v[2]};
-                if (ahead.addOwn) sum = Add(sum, Scaled(own.angle[c], {own.normal[0], own.normal[1], own.normal[2]}));
-            } else {
-                for (std::uint32_t i = start_[p]; i < start_[p + 1]; ++i) {
-                    const std::uint32_t corner = byPoint_[i];
-                    const Shape& other = shapes_[corner / 3];
-                    Vec on{other.normal[0], other.normal[1], other.normal[2]};
-                    bool self = corner / 3 == f;
-                    if (!flat && !self && Dot(on, {own.normal[0], own.normal[1], own.normal[2]}) < cosCrease_) continue;
-                    double w = other.angle[corner % 3];
-                    sum = {sum.x + w * on.x, sum.y + w * on.y, sum.z + w * on.z};
-                }
-            }
-            double length = Length(sum);
-            if (length > 0) sum = {sum.x / length, sum.y / length, sum.z / length};
-            SetPoint(face.Normals[c], sum.x, sum.y, sum.z);
-            face.Vertices[c] = at;
-        }
-        face.Texture = textures_[f];
-        next_.Facet(face);
+        out[j] = sum;
     }
 }
 
-// Sums a crowded point's corners ahead, once per point for its facets of zero area and once per
-// group of equal normals for the others, and points each corner at its sum.
-void VertexNormals::SumCrowded(std::uint32_t point, Scratch& scratch) {
-    const std::uint32_t* const begin = byPoint_.data() + start_[point];
-    const std::uint32_t* const end = byPoint_.data() + start_[point + 1];
-    auto normalOf = [this](std::uint32_t corner) {
-        const Shape& s = shapes_[corner / 3];
-        return Vec{s.normal[0], s.normal[1], s.normal[2]};
-    };
-
-    // A corner of zero area takes every facet at the point, in file order as corner by corner.
+// The same at a crowded point, by groups of bit-equal normals and their k-d tree: the corners of
+// zero area take the sum over every facet (in file order, the same bits); the others their
+// group's sum, plus their own facet where the group's normal fails the test against itself.
+void SumGrouped(Scratch& scratch, double cosCrease, Vec* out) {
+    const std::vector<Corner>& corners = scratch.corners;
     Vec all{0, 0, 0};
-    for (const std::uint32_t* i = begin; i != end; ++i) all = Add(all, Scaled(shapes_[*i / 3].angle[*i % 3], normalOf(*i)));
-    const std::uint32_t flatSum = static_cast<std::uint32_t>(sums_.size());
-    sums_.push_back({{all.x, all.y, all.z}, false});
+    for (const Corner& c : corners) all = Add(all, Scaled(c.angle, c.normal));
 
-    // Groups of bit-equal normals; a corner's pointOf_ holds its group until the groups are summed.
-    constexpr std::uint32_t Free = UINT32_MAX;
     auto& groups = scratch.groups;
     groups.clear();
-    scratch.slots.assign(std::bit_ceil(2 * static_cast<std::size_t>(end - begin)), Free);
+    scratch.groupOf.assign(corners.size(), Free);
+    scratch.slots.assign(std::bit_ceil(2 * corners.size()), Free);
     const std::size_t mask = scratch.slots.size() - 1;
     auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-    for (const std::uint32_t* i = begin; i != end; ++i) {
-        const Vec n = normalOf(*i);
-        if (n.x == 0 && n.y == 0 && n.z == 0) {
-            pointOf_[*i] = kSummed | flatSum;
-            continue;
-        }
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const Vec n = corners[i].normal;
+        if (n.x == 0 && n.y == 0 && n.z == 0) continue;
         std::uint64_t h = 0x9E3779B97F4A7C15u;
         for (double v : {n.x, n.y, n.z}) {
             h ^= bits(v);
@@ -287,26 +243,281 @@ void VertexNormals::SumCrowded(std::uint32_t point, Scratch& scratch) {
             groups.push_back({n, 0});
         }
         const std::uint32_t g = scratch.slots[at];
-        groups[g].weight += shapes_[*i / 3].angle[*i % 3];
-        pointOf_[*i] = g;
+        groups[g].weight += corners[i].angle;
+        scratch.groupOf[i] = g;
     }
-    if (groups.empty()) return;
 
-    scratch.order.resize(groups.size());
-    for (std::uint32_t g = 0; g < groups.size(); ++g) scratch.order[g] = g;
-    scratch.nodes.clear();
-    scratch.Build(0, static_cast<std::uint32_t>(groups.size()));
-
-    const std::uint32_t base = static_cast<std::uint32_t>(sums_.size());
-    for (const Group& g : groups) {
-        Vec sum{0, 0, 0};
-        scratch.Query(0, g.normal, cosCrease_, sum);
+    std::vector<Vec> sums(groups.size());
+    if (!groups.empty()) {
+        scratch.order.resize(groups.size());
+        for (std::uint32_t g = 0; g < groups.size(); ++g) scratch.order[g] = g;
+        scratch.nodes.clear();
+        scratch.Build(0, static_cast<std::uint32_t>(groups.size()));
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            Vec sum{0, 0, 0};
+            scratch.Query(0, groups[g].normal, cosCrease, sum);
+            sums[g] = sum;
+        }
+    }
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const std::uint32_t g = scratch.groupOf[i];
+        if (g == Free) {
+            out[i] = all;
+            continue;
+        }
+        out[i] = sums[g];
         // Corner by corner a facet always counts itself; when its normal fails the test against
         // itself, so do its equals, and each corner adds its own facet alone.
-        sums_.push_back({{sum.x, sum.y, sum.z}, Dot(g.normal, g.normal) < cosCrease_});
+        if (Dot(groups[g].normal, groups[g].normal) < cosCrease) out[i] = Add(out[i], Scaled(corners[i].angle, corners[i].normal));
     }
-    for (const std::uint32_t* i = begin; i != end; ++i)
-        if (!(pointOf_[*i] & kSummed)) pointOf_[*i] = kSummed | (base + pointOf_[*i]);
+}
+
+// A face's fields, mirrored: a field added to TFace must be held and passed on here too.
+struct FaceFields {
+    T3Pnt normals[3];
+    T3Pnt vertices[3];
+    std::uint16_t texture;
+    bool hasNormals, hasUv, hasColors;
+    std::uint32_t smoothGroup;
+    T2Pnt uv[3];
+    TColor colors[3];
+};
+static_assert(sizeof(FaceFields) == sizeof(TFace), "VertexNormals passes on every field of TFace");
+
+}  // namespace
+
+VertexNormals::VertexNormals(MeshSink& next, double creaseDegrees, bool reference)
+    : next_(next), cosCrease_(std::cos(creaseDegrees * std::numbers::pi / 180)), reference_(reference) {}
+
+void VertexNormals::BeginSolid(const SolidInfo& solid) {
+    next_.BeginSolid(solid);
+    facets_ = 0;
+}
+
+// A slot holds a point's number and, above it, the high half of its hash, so that most probes
+// that meet another point are settled without looking at it.
+constexpr std::uint64_t kEmpty = UINT64_MAX;
+
+void VertexNormals::Grow() {
+    const std::size_t size = std::max<std::size_t>(1024, 2 * slots_.size());
+    slots_.assign(size, kEmpty);
+    const std::size_t mask = size - 1;
+    for (std::uint32_t p = 0; p < points_.size(); ++p) {
+        const std::uint64_t h = PointHash(points_[p]);
+        std::size_t at = h & mask;
+        while (slots_[at] != kEmpty) at = (at + 1) & mask;
+        slots_[at] = (h & 0xFFFFFFFF00000000u) | p;
+    }
+}
+
+std::uint32_t VertexNormals::PointOf(const T3Pnt& point, std::uint64_t h) {
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t tag = h & 0xFFFFFFFF00000000u;
+    std::size_t at = h & mask;
+    while (slots_[at] != kEmpty) {
+        const std::uint64_t slot = slots_[at];
+        const auto p = static_cast<std::uint32_t>(slot);
+        if ((slot & 0xFFFFFFFF00000000u) == tag) {
+            const Match match = Compare(points_[p], point);
+            if (match == Match::SignsDiffer) ownPoints_.push_back({static_cast<std::uint32_t>(corners_.size()), point});
+            if (match != Match::Unequal) return p;
+        }
+        at = (at + 1) & mask;
+    }
+    const auto p = static_cast<std::uint32_t>(points_.size());
+    slots_[at] = tag | p;
+    points_.push_back(point);
+    return p;
+}
+
+// The pending corners in file order. The table grows first, to at most half full with them all
+// (with linear probing a point not there yet meets few others), so that the slots fetched ahead
+// are the ones looked at.
+void VertexNormals::TakePending() {
+    if (2 * (points_.size() + pendingCount_) > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < pendingCount_; ++i) __builtin_prefetch(&slots_[pending_[i].hash & mask]);
+    for (std::size_t i = 0; i < pendingCount_; ++i) corners_.push_back(PointOf(pending_[i].point, pending_[i].hash));
+    pendingCount_ = 0;
+}
+
+void VertexNormals::Facet(const TFace& face) {
+    if (pendingCount_ + 3 > kPending) TakePending();
+    for (const T3Pnt& vertex : face.Vertices) {
+        Pending& p = pending_[pendingCount_++];
+        std::memcpy(static_cast<void*>(&p.point), &vertex, sizeof vertex);
+        p.hash = PointHash(vertex);
+    }
+    textures_.push_back(face.Texture);
+    if (face.HasNormals) ownNormals_.push_back({facets_, {face.Normals[0], face.Normals[1], face.Normals[2]}});
+    if (face.HasUv) uv_.push_back({facets_, {face.Uv[0], face.Uv[1], face.Uv[2]}});
+    if (face.HasColors) colors_.push_back({facets_, {face.Colors[0], face.Colors[1], face.Colors[2]}});
+    if (face.SmoothGroup != kCreaseDecides) groups_.push_back({facets_, face.SmoothGroup});
+    ++facets_;
+}
+
+const T3Pnt& VertexNormals::CornerPoint(std::uint32_t corner) const {
+    if (ownPoints_.size() > 0) {
+        // Rare: a binary search among the corners that keep a zero's sign.
+        std::size_t lo = 0, hi = ownPoints_.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (ownPoints_[mid].facet < corner) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo < ownPoints_.size() && ownPoints_[lo].facet == corner) return ownPoints_[lo].value;
+    }
+    return points_[corners_[corner]];
+}
+
+void VertexNormals::EndSolid(const SolidInfo& solid) {
+    TakePending();
+    slots_ = {};
+    SumPoints();
+    SumMixed();
+    Pass();
+    next_.EndSolid(solid);
+    // Give the memory back: the next solid may be small.
+    points_.clear();
+    corners_.clear();
+    textures_.clear();
+    ownPoints_.clear();
+    ownNormals_.clear();
+    uv_.clear();
+    colors_.clear();
+    groups_.clear();
+    sums_ = {};
+    cursor_ = {};
+    mixed_ = {};
+}
+
+// Every facet's weighted normal added to each of its points' sums, in file order as corner by
+// corner adds them, and its normal to their boxes; then which points are mixed.
+void VertexNormals::SumPoints() {
+    const std::size_t points = points_.size();
+    sums_.assign(points, Sum{{0, 0, 0}});
+    boxes_.assign(points, Box{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}});
+    for (std::uint32_t f = 0; f < facets_; ++f) {
+        const Shape s = ShapeOf(CornerPoint(3 * f), CornerPoint(3 * f + 1), CornerPoint(3 * f + 2));
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t p = corners_[3 * f + c];
+            double* sum = sums_[p].v;
+            const double w = s.angle[c];
+            sum[0] = sum[0] + w * s.normal.x, sum[1] = sum[1] + w * s.normal.y, sum[2] = sum[2] + w * s.normal.z;
+            if (s.flat) continue;
+            Box& box = boxes_[p];
+            for (int k = 0; k < 3; ++k) {
+                const double v = (&s.normal.x)[k];
+                float lo = static_cast<float>(v), hi = lo;
+                if (lo > v) lo = std::nextafter(lo, -INFINITY);
+                if (hi < v) hi = std::nextafter(hi, INFINITY);
+                box.lo[k] = std::min(box.lo[k], lo);
+                box.hi[k] = std::max(box.hi[k], hi);
+            }
+        }
+    }
+
+    // Two unit normals d apart have a dot product of 1 - d * d / 2, and no two normals in a box
+    // lie further apart than its diagonal; a facet of zero area adds nothing to any sum. So where
+    // the box passes the test by the margin, so does every pair, and every corner takes the sum.
+    cursor_.assign(points, kShared);
+    for (std::size_t p = 0; p < points; ++p) {
+        const Box& box = boxes_[p];
+        bool shared = !reference_;
+        if (shared && box.lo[0] <= box.hi[0]) {
+            double d2 = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double d = static_cast<double>(box.hi[k]) - static_cast<double>(box.lo[k]);
+                d2 += d * d;
+            }
+            shared = 1 - d2 / 2 >= cosCrease_ + kMargin;
+        }
+        if (shared) {
+            double* v = sums_[p].v;
+            const double length = Length({v[0], v[1], v[2]});
+            if (length > 0) v[0] = v[0] / length, v[1] = v[1] / length, v[2] = v[2] / length;
+        } else {
+            cursor_[p] = 0;
+        }
+    }
+    boxes_ = {};
+}
+
+// The sums of the corners at mixed points, each point's corners in file order.
+void VertexNormals::SumMixed() {
+    const std::size_t points = points_.size();
+    // Count the corners at each mixed point, then place them, from the end, so that each point's
+    // corners come in file order and its cursor ends at its first.
+    std::uint64_t total = 0;
+    for (std::size_t corner = 0; corner < corners_.size(); ++corner) {
+        std::uint32_t& count = cursor_[corners_[corner]];
+        if (count != kShared) ++count;
+    }
+    for (std::size_t p = 0; p < points; ++p)
+        if (cursor_[p] != kShared) total += cursor_[p], cursor_[p] = static_cast<std::uint32_t>(total);
+    if (total == 0) return;
+    std::vector<std::uint32_t> list(total);
+    for (std::size_t corner = corners_.size(); corner-- > 0;) {
+        std::uint32_t& at = cursor_[corners_[corner]];
+        if (at != kShared) list[--at] = static_cast<std::uint32_t>(corner);
+    }
+
+    mixed_.resize(total);
+    Scratch scratch;
+    std::vector<Vec> out;
+    for (std::size_t p = 0; p < points; ++p) {
+        if (cursor_[p] == kShared) continue;
+        const std::uint32_t begin = cursor_[p];
+        scratch.corners.clear();
+        for (std::uint32_t i = begin; i < total && corners_[list[i]] == p; ++i) {
+            const std::uint32_t corner = list[i], f = corner / 3;
+            const Shape s = ShapeOf(CornerPoint(3 * f), CornerPoint(3 * f + 1), CornerPoint(3 * f + 2));
+            scratch.corners.push_back({f, s.normal, s.angle[corner % 3], s.flat});
+        }
+        out.resize(scratch.corners.size());
+        if (reference_ || scratch.corners.size() <= kCrowded) SumCornerByCorner(scratch.corners, cosCrease_, out.data());
+        else SumGrouped(scratch, cosCrease_, out.data());
+        for (std::size_t i = 0; i < out.size(); ++i) mixed_[begin + i] = Sum{{out[i].x, out[i].y, out[i].z}};
+    }
+}
+
+void VertexNormals::Pass() {
+    TFace face;
+    std::size_t ownPoint = 0, ownNormal = 0, uv = 0, color = 0, group = 0;
+    for (std::uint32_t f = 0; f < facets_; ++f) {
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t corner = 3 * f + static_cast<std::uint32_t>(c), p = corners_[corner];
+            const T3Pnt& at = ownPoint < ownPoints_.size() && ownPoints_[ownPoint].facet == corner ? ownPoints_[ownPoint++].value : points_[p];
+            std::memcpy(static_cast<void*>(&face.Vertices[c]), &at, sizeof at);
+            Vec n;
+            if (cursor_[p] == kShared) {
+                n = {sums_[p].v[0], sums_[p].v[1], sums_[p].v[2]};
+            } else {
+                const double* v = mixed_[cursor_[p]++].v;
+                n = {v[0], v[1], v[2]};
+                const double length = Length(n);
+                if (length > 0) n = {n.x / length, n.y / length, n.z / length};
+            }
+            face.Normals[c].X = n.x, face.Normals[c].Y = n.y, face.Normals[c].Z = n.z;
+        }
+        face.Texture = textures_[f];
+        face.HasNormals = ownNormal < ownNormals_.size() && ownNormals_[ownNormal].facet == f;
+        if (face.HasNormals)
+            for (int c = 0; c < 3; ++c) face.Normals[c] = ownNormals_[ownNormal].value[static_cast<std::size_t>(c)];
+        ownNormal += face.HasNormals;
+        // UV and colours as given, zero where the face has none; set only when that changes.
+        const bool hasUv = uv < uv_.size() && uv_[uv].facet == f;
+        if (hasUv) std::memcpy(static_cast<void*>(face.Uv), uv_[uv++].value.data(), sizeof face.Uv);
+        else if (face.HasUv) std::fill(std::begin(face.Uv), std::end(face.Uv), T2Pnt{});
+        face.HasUv = hasUv;
+        const bool hasColors = color < colors_.size() && colors_[color].facet == f;
+        if (hasColors) std::memcpy(static_cast<void*>(face.Colors), colors_[color++].value.data(), sizeof face.Colors);
+        else if (face.HasColors) std::fill(std::begin(face.Colors), std::end(face.Colors), TColor{});
+        face.HasColors = hasColors;
+        const bool grouped = group < groups_.size() && groups_[group].facet == f;
+        face.SmoothGroup = grouped ? groups_[group++].value : kCreaseDecides;
+        next_.Facet(face);
+    }
 }
 
 }  // namespace meshmill

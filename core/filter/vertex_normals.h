@@ -3,7 +3,11 @@
 // a sink between a reader and a writer that holds one solid's facets, gives every corner a
 // normal, and passes the solid on.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/mesh_sink.h"
@@ -17,22 +21,30 @@ namespace meshmill {
 // So edges sharper than the crease angle stay sharp. A facet of zero area adds to no corner, and
 // its own corners take the sum over every facet at their point (zero when there is none).
 //
-// A point of at most kCrowded corners sums in file order, corner by corner. At a crowded point
-// that would cost the square of its corners, so there: the facets of zero area are set aside and
-// their corners' sum (in file order, the same bits) is made once; facets with bit-equal normals
-// are one group whose angles add up; each group asks a k-d tree over the groups' normals for
-// the groups within the crease, taking whole subtrees that lie inside it by a margin and testing
-// each normal near the edge as a single corner would. So the same facets count, only the order
-// of the sum changes: a few units in the last place of a double, seen in the written 4 decimals
-// only where a value lies that close to a rounding edge. The tree makes a flat fan one group,
-// and normals along a curve (a cone's tip, a sphere's pole) cost a logarithm each; normals
-// spread over the sphere at one point cost about the root of their number each.
+// A mixed point (below) of at most kCrowded corners sums in file order, corner by corner. At a
+// crowded one that would cost the square of its corners, so there: the facets of zero area are
+// set aside and their corners' sum (in file order, the same bits) is made once; facets with
+// bit-equal normals are one group whose angles add up; each group asks a k-d tree over the
+// groups' normals for the groups within the crease, taking whole subtrees that lie inside it by
+// a margin and testing each normal near the edge as a single corner would. So the same facets
+// count, only the order of the sum changes: a few units in the last place of a double, seen in
+// the written 4 decimals only where a value lies that close to a rounding edge. The tree makes
+// normals along a curve (a cone's tip, a sphere's pole) cost a logarithm each; normals spread
+// over the sphere at one point cost about the root of their number each.
 // Made with reference, it sums every point corner by corner, for checking.
 //
-// Memory: about 240 bytes per facet of the largest solid at the peak (the corners as extended
-// values, the facet's normal and angles, which corners share a point, its texture number); a
-// crowded point adds about 100 bytes per distinct normal while it is summed and keeps 32 of them
-// to the end of the solid; nothing is kept between solids.
+// Each point is held once, with the facets that share it: its value, the three numbers of its
+// corners, and per point the sum and the box of its facets' normals. Where that box shows every
+// pair of normals at the point within the crease (by a margin far beyond rounding), every corner
+// there takes the one sum, which is the sum corner by corner would give, bit for bit; only the
+// other points ("mixed": at an edge sharper than the crease, or with crease 0) are summed corner
+// by corner, each corner's own sum kept to the end of the solid.
+//
+// Memory: about 70 bytes per facet of a closed mesh's largest solid at the peak (24 for its
+// points, 12 for its corners, 2 for its texture, 26 for its points' sums, boxes and cursors),
+// plus 28 per corner at a mixed point; a crowded point adds about 100 bytes per distinct normal while it is
+// summed. What else a face carries (its own normals, UV, colours, smoothing group) is held only
+// for the facets that have it, and passed on unchanged. Nothing is kept between solids.
 class VertexNormals final : public MeshSink {
 public:
     static constexpr std::uint32_t kCrowded = 32;  // corners at a point summed corner by corner
@@ -47,36 +59,81 @@ public:
     void EndFile() override { next_.EndFile(); }
 
 private:
-    struct Corners {
-        T3Pnt point[3];
+    // Grows in blocks: no copy when it grows, and no more than one block unused.
+    template <typename T>
+    class Blocks {
+    public:
+        void push_back(const T& value) {
+            if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+            // As bytes: extended values would otherwise go through the x87 registers.
+            std::memcpy(static_cast<void*>(&blocks_.back()[size_ & kMask]), &value, sizeof(T));
+            ++size_;
+        }
+        T& operator[](std::size_t i) noexcept { return blocks_[i >> kShift][i & kMask]; }
+        const T& operator[](std::size_t i) const noexcept { return blocks_[i >> kShift][i & kMask]; }
+        std::size_t size() const noexcept { return size_; }
+        void clear() noexcept {
+            std::vector<std::unique_ptr<T[]>>().swap(blocks_);
+            size_ = 0;
+        }
+
+    private:
+        static constexpr std::size_t kShift = 14, kBlock = std::size_t{1} << kShift, kMask = kBlock - 1;
+        std::vector<std::unique_ptr<T[]>> blocks_;
+        std::size_t size_ = 0;
     };
-    struct Shape {
-        double normal[3];  // unit length; zero for a facet without area
-        double angle[3];   // radians, at each corner
+    // Something a few facets carry, with the facet's number; in file order.
+    template <typename T>
+    struct Tagged {
+        std::uint32_t facet;
+        T value;
     };
+    template <typename T>
+    using Rare = Blocks<Tagged<T>>;
 
     struct Sum {
         double v[3];
-        bool addOwn;  // the group's own normal fails its crease test: each corner adds its own facet
     };
-    struct Scratch;  // what one crowded point needs while it is summed
+    struct Box {
+        float lo[3], hi[3];  // of the point's facets' unit normals, rounded outwards
+    };
 
-    void GroupCorners();
-    void SumCrowded(std::uint32_t point, Scratch& scratch);
-    void ComputeAndPass();
+    std::uint32_t PointOf(const T3Pnt& point, std::uint64_t hash);
+    void Grow();
+    void TakePending();
+    const T3Pnt& CornerPoint(std::uint32_t corner) const;
+    void SumPoints();
+    void SumMixed();
+    void Pass();
 
     MeshSink& next_;
     double cosCrease_;
     bool reference_;
-    std::vector<Corners> facets_;
-    std::vector<std::uint16_t> textures_;  // per facet
-    std::vector<Shape> shapes_;
-    // Corners are numbered 3 * facet + corner, points in the order in which they first appear.
-    std::vector<std::uint32_t> pointOf_;   // per corner: its point
-    std::vector<std::uint32_t> start_;     // per point: where its corners begin in byPoint_
-    std::vector<std::uint32_t> byPoint_;   // the corners, grouped by point, in file order
-    // A corner at a crowded point has kSummed | its entry here in pointOf_.
-    std::vector<Sum> sums_;
+    std::uint32_t facets_ = 0;
+    Blocks<T3Pnt> points_;               // distinct by value, in the order they first appear
+    std::vector<std::uint64_t> slots_;   // open addressing over points_, while the solid is read
+    // Corners not yet looked up, with their hashes: their slots are fetched from memory together,
+    // not one after the other.
+    static constexpr std::size_t kPending = 96;
+    struct Pending {
+        T3Pnt point;
+        std::uint64_t hash;
+    };
+    std::unique_ptr<Pending[]> pending_ = std::make_unique<Pending[]>(kPending);
+    std::size_t pendingCount_ = 0;
+    Blocks<std::uint32_t> corners_;      // per corner (3 * facet + corner): its point
+    Blocks<std::uint16_t> textures_;     // per facet
+    // A corner equal to its point but for the sign of a zero, which it keeps.
+    Rare<T3Pnt> ownPoints_;              // tagged with the corner's number, not the facet's
+    Rare<std::array<T3Pnt, 3>> ownNormals_;  // the file's own normals (HasNormals)
+    Rare<std::array<T2Pnt, 3>> uv_;
+    Rare<std::array<TColor, 3>> colors_;
+    Rare<std::uint32_t> groups_;         // smoothing groups other than kCreaseDecides
+    std::vector<Sum> sums_;              // per point: the sum, unit length once summed
+    std::vector<Box> boxes_;             // per point, while the solid is summed
+    static constexpr std::uint32_t kShared = UINT32_MAX;
+    std::vector<std::uint32_t> cursor_;   // per point: kShared, or its next corner's entry in mixed_
+    std::vector<Sum> mixed_;             // per corner at a mixed point, in the order of the points
 };
 
 }  // namespace meshmill

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "core/io/system_calls.h"
-#include "core/io/transfer.h"
 #include "core/lines.h"
 
 namespace meshmill {
@@ -155,7 +154,6 @@ void LineFile::Start(int fd, std::string&& name, Mode mode) noexcept {
     count_ = 0;
     stopped_ = false;
     linesRead_ = 0;
-    writeFailed_ = false;
     sizeAtOpen_.reset();
 }
 
@@ -182,13 +180,10 @@ void LineFile::Close() {
     if (mode_ == Mode::Writing) {
         try {
             Flush();
-            Settle();
         } catch (...) {
             failure = std::current_exception();
         }
     }
-    // The thread is done with the descriptor before it is closed.
-    EndTransfers();
     int fd = fd_;
     Release();
     // On Linux the descriptor is gone even when close reports EINTR; never close it twice.

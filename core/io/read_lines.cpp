@@ -19,7 +19,7 @@ bool LineFile::Fill() {
     if (pos_ < count_) return true;
     pos_ = 0;
     count_ = 0;
-    count_ = transfer_ ? ReadAhead() : ReadSystem(buffer_.get(), capacity_);
+    count_ = ReadSystem(buffer_.get(), capacity_);
     return count_ > 0;
 }
 
@@ -31,7 +31,6 @@ std::size_t LineFile::ReadSystem(char* to, std::size_t n) {
 
 std::size_t LineFile::ReadBytes(char* to, std::size_t n) {
     RequireReading();
-    if (transfer_) throw std::logic_error("ReadBytes on an overlapped file");
     std::size_t done = 0;
     while (done < n) {
         if (pos_ == count_) {
@@ -49,7 +48,6 @@ std::size_t LineFile::ReadBytes(char* to, std::size_t n) {
 
 std::string_view LineFile::Peek(std::size_t n) {
     RequireReading();
-    if (transfer_) throw std::logic_error("Peek on an overlapped file");
     n = std::min(n, capacity_);
     if (count_ - pos_ < n) {
         // Keep the unread bytes and read behind them until n are there or the file ends.

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "core/io/system_calls.h"
-#include "core/io/transfer.h"
 #include "core/lines.h"
 
 namespace meshmill {
@@ -47,14 +46,6 @@ void LineFile::Flush() {
     std::size_t left = pos_;
     // Whatever happens below, these bytes are handed over once only.
     pos_ = 0;
-    if (transfer_) {
-        // The buffer before this one first: after a failed write nothing more goes out.
-        Settle();
-        if (left == 0 || writeFailed_) return;
-        std::swap(buffer_, spare_);
-        transfer_->Write(fd_, spare_.get(), left);
-        return;
-    }
     io::WriteWhole(fd_, buffer_.get(), left);
 }
 

@@ -337,4 +337,52 @@ inline char* PutCoordinate(const Extended& value, char* out, const char mark) no
     return PutShortFixed(out, static_cast<std::uint32_t>(integer), static_cast<std::uint32_t>(x.n - integer * 10000), mark);
 }
 
+// CoordinateUnits for the common values, the rest handed to it: the rounding of PutCoordinate
+// above, without the text.
+inline bool CoordinateUnits(const Extended& value, std::int64_t& units) noexcept {
+    const auto [significand, signExponent] = Load(value);
+    int lead = (signExponent & 0x7FFF) - 16383;
+    if (lead < kCoordinateLowBit || lead >= kCoordinateLimitBit || (significand >> 63) == 0) [[unlikely]]
+        return meshmill::CoordinateUnits(value, units);
+    Scaled x = TimesTenThousand(significand, lead);
+    if (kHalf - x.f - 1 < kLargestHalfUnit - 1) [[unlikely]] return meshmill::CoordinateUnits(value, units);
+    x.n += x.f >> 63;
+    if (x.n >= static_cast<std::uint64_t>(MaxCoordinateUnits)) [[unlikely]] return false;
+    const auto n = static_cast<std::int64_t>(x.n);
+    units = (signExponent >> 15) ? -n : n;
+    return true;
+}
+
+// PutCompactUnits with the mark read once by the caller.
+inline char* PutCompactUnits(std::int64_t units, char* out, const char mark) noexcept {
+    std::uint64_t n = static_cast<std::uint64_t>(units);
+    if (units < 0) {
+        *out++ = '-';
+        n = 0 - n;
+    }
+    const std::uint64_t integer = n / 10000;
+    const auto decimals = static_cast<std::uint32_t>(n - integer * 10000);
+    if (integer != 0 || decimals == 0) {
+        char digits[20];
+        char* d = digits + sizeof digits;
+        std::uint64_t rest = integer;
+        do {
+            *--d = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        const auto length = static_cast<std::size_t>(digits + sizeof digits - d);
+        std::memcpy(out, d, length);
+        out += length;
+    }
+    if (decimals != 0) {
+        *out++ = mark;
+        // The four decimals as one word, first digit lowest; the zeros at its end are dropped.
+        std::uint64_t word = FourDigitPairs(decimals, 0);
+        const auto four = static_cast<std::uint32_t>(word + 0x30303030u);
+        std::memcpy(out, &four, 4);
+        out += 4 - (std::countl_zero(static_cast<std::uint32_t>(word)) >> 3);
+    }
+    return out;
+}
+
 }  // namespace meshmill::direct

@@ -617,14 +617,20 @@ ShortLine FormatNumberReference(Extended value, std::string_view pattern) {
     return ShortLine(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
-char* PutCoordinate(Extended value, char* out) noexcept {
+namespace {
+
+// Ten thousand times |value| rounded as the "0.0000" text rounds it, into n; false where only
+// the exact digits decide (and for values of 2^43 or more).
+bool RoundedUnits(const Parts& parts, std::uint64_t& n) noexcept {
     // The value is m * 2^(lead - 63) with the leading bit of m set.
-    Parts parts = Split(value);
     int lead = parts.exponentField - 16383;
     // Below 2^-20 even ten thousand times the value stays under 0.01: zero, without a sign.
     // Zero and the subnormals are among them.
-    if (lead < direct::kCoordinateLowBit) return PutZeroCoordinate(out);
-    if (lead >= kFastLimitBit || (parts.significand >> 63) == 0) return PutCoordinateReference(value, out);
+    if (lead < direct::kCoordinateLowBit) {
+        n = 0;
+        return true;
+    }
+    if (lead >= kFastLimitBit || (parts.significand >> 63) == 0) return false;
 
     direct::Scaled x = direct::TimesTenThousand(parts.significand, lead);
     if (x.f >= direct::kHalf) {
@@ -633,11 +639,84 @@ char* PutCoordinate(Extended value, char* out) noexcept {
                direct::kHalf - x.f < kHalfUnitOf18th[DecadeOf(x.n)]) {
         // Within half a unit of the 18th digit below one half: the 18-digit step may reach the
         // half and so round up where the binary value would not.
-        return PutCoordinateReference(value, out);
+        return false;
     }
-    if (parts.negative && x.n != 0) *out++ = '-';
-    std::uint64_t integer = x.n / 10000;
-    auto decimals = static_cast<std::uint32_t>(x.n - integer * 10000);
+    n = x.n;
+    return true;
+}
+
+// The units of a "0.0000" text with the mark: false for the long form and from
+// MaxCoordinateUnits on.
+bool UnitsOfText(std::string_view text, char mark, std::int64_t& units) noexcept {
+    const bool negative = !text.empty() && text[0] == '-';
+    text.remove_prefix(negative ? 1 : 0);
+    const std::size_t point = text.find(mark);
+    if (point == std::string_view::npos || point == 0 || text.size() != point + 5) return false;
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == point) continue;
+        if (!IsDigit(text[i])) return false;
+        n = n * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (n >= static_cast<std::uint64_t>(MaxCoordinateUnits)) return false;
+    }
+    units = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+    return true;
+}
+
+}  // namespace
+
+bool CoordinateUnits(Extended value, std::int64_t& units) noexcept {
+    const Parts parts = Split(value);
+    std::uint64_t n;
+    if (RoundedUnits(parts, n)) {
+        if (n >= static_cast<std::uint64_t>(MaxCoordinateUnits)) return false;
+        units = parts.negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+        return true;
+    }
+    // From the exact text itself: what it shows is what counts.
+    char buf[MaxCoordinateText];
+    char* end = PutCoordinateReference(value, buf);
+    return UnitsOfText(std::string_view(buf, static_cast<std::size_t>(end - buf)), DecimalMark, units);
+}
+
+char* PutCompactUnits(std::int64_t units, char* out) noexcept { return direct::PutCompactUnits(units, out, DecimalMark); }
+
+char* PutCompactCoordinate(Extended value, char* out) noexcept {
+    std::int64_t units;
+    if (CoordinateUnits(value, units)) return PutCompactUnits(units, out);
+    // A long text: of the fixed form its zeros after the last decimal go, the long form has none.
+    char* end = PutCoordinate(value, out);
+    if (std::find(out, end, 'E') != end) return end;
+    while (end[-1] == '0') --end;
+    return end[-1] == DecimalMark ? end - 1 : end;
+}
+
+ShortLine FormatCompactNumber(Extended value) {
+    char buf[MaxCoordinateText];
+    char* end = PutCompactCoordinate(value, buf);
+    return ShortLine(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+}
+
+ShortLine FormatCompactNumberReference(Extended value) {
+    char buf[MaxCoordinateText];
+    std::string text(buf, PutCoordinateReference(value, buf));
+    if (text.find('E') != std::string::npos) return ShortLine(text);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == DecimalMark) text.pop_back();
+    // "0.5" and "-0.5" without their zero; "0" keeps it.
+    const std::size_t zero = text[0] == '-' ? 1 : 0;
+    if (text.size() > zero + 1 && text[zero] == '0' && text[zero + 1] == DecimalMark) text.erase(zero, 1);
+    return ShortLine(text);
+}
+
+char* PutCoordinate(Extended value, char* out) noexcept {
+    Parts parts = Split(value);
+    std::uint64_t n;
+    if (!RoundedUnits(parts, n)) return PutCoordinateReference(value, out);
+    if (n == 0) return PutZeroCoordinate(out);
+    if (parts.negative) *out++ = '-';
+    std::uint64_t integer = n / 10000;
+    auto decimals = static_cast<std::uint32_t>(n - integer * 10000);
     if (integer < 10000) return direct::PutShortFixed(out, static_cast<std::uint32_t>(integer), decimals, DecimalMark);
     out = PutUnsigned(out, integer);
     *out++ = DecimalMark;

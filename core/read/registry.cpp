@@ -1,8 +1,12 @@
 #include "core/read/registry.h"
 
 #include "core/read/gltf_reader.h"
+#include "core/read/obj_reader.h"
+#include "core/read/off_reader.h"
+#include "core/read/ply_reader.h"
 #include "core/read/render_reader.h"
 #include "core/read/stl_reader.h"
+#include "core/read/threemf_reader.h"
 
 namespace meshmill {
 
@@ -74,9 +78,14 @@ ContentFit StlContentFit(std::string_view head, std::optional<std::uint64_t> siz
 
 // One line per format.
 constexpr ReaderFormat kReaders[] = {
-    {"slp", "Render", {"slp"}, true, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun, UpAxis::Kept},
-    {"stl", "STL", {"stl"}, false, StlFacetsAbout, 240, StlContentFit, ReadStlRun, UpAxis::Z},
-    {"gltf", "glTF", {"gltf", "glb"}, false, GltfFacetsAbout, 240, GltfContentFit, ReadGltfRun, UpAxis::Y},
+    {"slp", "Render", {"slp"}, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun, UpAxis::Kept},
+    {"stl", "STL", {"stl"}, StlFacetsAbout, 160, StlContentFit, ReadStlRun, UpAxis::Z},
+    {"obj", "OBJ", {"obj"}, ObjFacetsAbout, 160, ObjContentFit, ReadObjRun, UpAxis::Y},
+    // PLY and OFF hold their faces, 16 bytes a triangle, besides the normals' sums.
+    {"ply", "PLY", {"ply"}, PlyFacetsAbout, 180, PlyContentFit, ReadPlyRun, UpAxis::Y},
+    {"off", "OFF", {"off"}, TextFacetsAbout, 180, OffContentFit, ReadOffRun, UpAxis::Y},
+    {"3mf", "3MF", {"3mf"}, ThreeMfFacetsAbout, 300, ThreeMfContentFit, ReadThreeMfRun, UpAxis::Z},
+    {"gltf", "glTF", {"gltf", "glb"}, GltfFacetsAbout, 160, GltfContentFit, ReadGltfRun, UpAxis::Y},
 };
 
 }  // namespace

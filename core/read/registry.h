@@ -41,8 +41,6 @@ struct ReaderFormat {
     std::string_view title;  // as texts name the format ("STL")
     // Extensions, without the dot, compared ignoring case; the unused ones are empty.
     std::array<std::string_view, 3> extensions;
-    // Whether reads from a regular file may run ahead on a thread of their own (line-wise text).
-    bool overlappedReads;
     // The facets a file of size bytes holds, about, from its first (up to 84) bytes; for the
     // batch tool's memory estimate.
     std::uint64_t (*facetsAbout)(std::string_view head, std::uint64_t size);

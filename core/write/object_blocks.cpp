@@ -8,9 +8,11 @@ namespace meshmill {
 
 ObjectBlocks::ObjectBlocks(LineFile& output, const TSolid& settings, bool declare, std::string_view unitedName)
     : output_(output), settings_(settings), declare_(declare) {
-    // The header's identifiers, then the union's name, so that no solid or texture takes them.
+    // The header's identifiers and Model_Path, then the union's name, so that no solid or texture
+    // takes them.
     identifiers_.Reserve("The_Scale");
     identifiers_.Reserve("The_Vector");
+    identifiers_.Reserve("Model_Path");
     if (!declare_) return;
     unitedName_ = identifiers_.Make(unitedName, "Model");
 }

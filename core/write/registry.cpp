@@ -11,6 +11,7 @@ namespace {
 template <class Writer>
 std::string WriteWith(const WriteRun& run, const std::function<void(MeshSink&)>& body) {
     Writer writer(run.output, run.settings, run.texts, run.declare, BaseNameOf(run.outputName), run.reference);
+    writer.Images().Attach(run.images, run.warnings);
     body(writer);
     return writer.Blocks().UnitedName();
 }

@@ -10,14 +10,18 @@
 
 namespace meshmill {
 
+class ImagePlacer;
 class LineFile;
 class MeshSink;
 class TextCache;
+class WarningSink;
 struct TSolid;
 
 // What a writer is given for one run: the open output, the run's settings (rotation, smooth,
 // manipulation), the run's cache of coordinate texts, whether to declare the objects, the output's
-// name (the united object is named after it), and whether to write by the exact reference code.
+// name (the united object is named after it), whether to write by the exact reference code, where
+// the images of materials are put (null: nowhere, their colours are used) and who hears of what
+// the writer leaves out.
 struct WriteRun {
     LineFile& output;
     const TSolid& settings;
@@ -25,6 +29,8 @@ struct WriteRun {
     bool declare;
     std::string_view outputName;
     bool reference;
+    ImagePlacer* images = nullptr;
+    WarningSink* warnings = nullptr;
 };
 
 struct WriterFormat {

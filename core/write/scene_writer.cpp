@@ -84,6 +84,8 @@ std::string IncludeLiteral(std::string_view path) {
 void WriteScene(LineFile& output, const Extent& box, const SceneSettings& settings) {
     const std::string include = IncludeLiteral(settings.includeName);
     if (include.empty()) throw std::invalid_argument("POV-Ray cannot include this path");
+    const std::string modelPath = settings.modelPath ? IncludeLiteral(*settings.modelPath) : std::string();
+    if (settings.modelPath && modelPath.empty()) throw std::invalid_argument("POV-Ray cannot read this path");
     const SceneView view = FrameExtent(box, settings.aspect);
     const Extended r = view.Radius;
     // Floor tiles of a round size in the model's units near the model's, so the floor shows its
@@ -124,6 +126,7 @@ void WriteScene(LineFile& output, const Extent& box, const SceneSettings& settin
     const Extended mantissa = view.Size > 0 ? view.Size / std::pow(Extended(10), tenth) : 1;
     output.WriteLine("#declare The_Scale = 1 / (" + Number(mantissa) + " * pow(10, " + Number(tenth) + "));");
     output.WriteLine("#declare The_Vector = -" + Vector(view.Center) + " * The_Scale;");
+    if (settings.modelPath) WriteLong(output, "#declare Model_Path = " + modelPath + ";");
     WriteLong(output, "#include " + include);
     if (!settings.objectName.empty()) output.WriteLine("object { " + settings.objectName + " }");
 }

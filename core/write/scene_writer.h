@@ -2,6 +2,7 @@
 // A ready scene around a converted file: version, gamma, a camera that frames the model from the
 // front, above and to the side, two lights, a floor just under the model, a sky, then the include.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,11 +34,14 @@ SceneView FrameExtent(const Extent& box, Extended aspect);
 struct SceneSettings {
     std::string includeName;  // the converted file, as the scene's #include names it
     std::string objectName;   // the declared object to place; empty when the include places itself
+    // Where the converted file's images lie, as its concat(Model_Path, "NAME") finds them: the
+    // folder ending in '/', or empty for POV-Ray's own folder; not declared when the file has none.
+    std::optional<std::string> modelPath;
     Extended aspect = Extended(4) / 3;
 };
 
 // box is where the model ends up in the scene (after its rotation, if any). Throws
-// std::invalid_argument when IncludeLiteral cannot write the include's name.
+// std::invalid_argument when IncludeLiteral cannot write the include's name or the model path.
 void WriteScene(LineFile& output, const Extent& box, const SceneSettings& settings);
 
 // path as the string literal of an #include that POV-Ray 3.7 reads back as the same bytes,

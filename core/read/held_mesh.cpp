@@ -1,0 +1,163 @@
+#include "core/read/held_mesh.h"
+
+#include "core/convert.h"
+#include "core/filter/vertex_normals.h"
+#include "core/read/mesh_faults.h"
+#include "core/read/polygon.h"
+
+namespace meshmill {
+
+void HeldMesh::BeginFace(std::uint16_t texture, bool ownUv, bool strip) {
+    if (texture != 0 && textures_.size() < faceCount_) textures_.resize(faceCount_, 0);
+    if (!textures_.empty() || texture != 0) textures_.push_back(texture);
+    open_ = faces_.size();
+    faces_.push_back((ownUv ? kOwnUv : 0) | (strip ? kStrip : 0));
+    corners_ = 0;
+    ++faceCount_;
+}
+
+void HeldMesh::SetLast(std::uint16_t texture, bool ownUv) {
+    if (ownUv) faces_[open_] |= kOwnUv;
+    if (texture == 0) return;
+    if (textures_.size() < faceCount_) textures_.resize(faceCount_, 0);
+    textures_.back() = texture;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint32_t>> HeldMesh::FirstIndexOutOfRange() const {
+    const std::uint64_t vertices = Vertices();
+    std::uint64_t face = 0;
+    for (std::size_t at = 0; at < faces_.size(); ++face) {
+        const std::uint32_t head = faces_[at++];
+        const bool strip = (head & kStrip) != 0;
+        for (std::uint32_t k = 0; k < (head & kCount); ++k, ++at) {
+            const std::uint32_t index = faces_[at];
+            if (index >= vertices && !(strip && index == kRestart)) return std::pair{face, index};
+        }
+    }
+    return std::nullopt;
+}
+
+HeldMesh::Passed HeldMesh::Pass(MeshSink& sink, RunState& run, std::uint16_t imageTexture) const {
+    return vertices_.Narrow() ? PassWith(vertices_.Doubles(), sink, run, imageTexture)
+                              : PassWith(vertices_.Wide(), sink, run, imageTexture);
+}
+
+// The table's values as they are stored, so that each corner costs no choice between the two.
+template <typename Real>
+HeldMesh::Passed HeldMesh::PassWith(const std::vector<Real>& table, MeshSink& sink, RunState& run,
+                                    std::uint16_t imageTexture) const {
+    const unsigned stride = layout_.Stride();
+    const unsigned normalAt = 3, uvAt = 3 + (layout_.normals ? 3 : 0), colorAt = uvAt + (layout_.uv ? 2 : 0);
+    Passed passed;
+    // The bounds of the corners passed on, widened once at the end: the same box, compared in
+    // the table's own type.
+    Real low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    TFace face;
+    std::vector<T3Pnt> points;
+    std::vector<std::uint32_t> triangles;
+    std::size_t uvAtFace = 0;
+    std::uint64_t number = 0;
+    auto put = [&](std::size_t corners, std::uint32_t head, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        const std::uint32_t at[3] = {a, b, c};
+        const bool ownUv = (head & kOwnUv) != 0;
+        face.HasNormals = layout_.normals;
+        face.HasUv = ownUv || layout_.uv;
+        face.HasColors = layout_.colors;
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t index = faces_[corners + at[k]];
+            const std::size_t v = std::size_t{index} * stride;
+            face.Vertices[k] = {table[v], table[v + 1], table[v + 2]};
+            for (int axis = 0; axis < 3; ++axis) {
+                const Real value = table[v + axis];
+                if (passed.triangles == 0 && k == 0) low[axis] = high[axis] = value;
+                if (value < low[axis]) low[axis] = value;
+                if (value > high[axis]) high[axis] = value;
+            }
+            if (layout_.normals)
+                face.Normals[k] = {table[v + normalAt], table[v + normalAt + 1], table[v + normalAt + 2]};
+            if (ownUv) face.Uv[k] = {faceUv_[uvAtFace + 2 * at[k]], faceUv_[uvAtFace + 2 * at[k] + 1]};
+            else if (layout_.uv) face.Uv[k] = {table[v + uvAt], table[v + uvAt + 1]};
+            if (layout_.colors)
+                face.Colors[k] = {table[v + colorAt] / layout_.colorScale[0],
+                                  table[v + colorAt + 1] / layout_.colorScale[1],
+                                  table[v + colorAt + 2] / layout_.colorScale[2]};
+        }
+        face.Texture = imageTexture != 0 && face.HasUv ? imageTexture
+                       : number < textures_.size()      ? textures_[number]
+                                                        : std::uint16_t{0};
+        sink.Facet(face);
+        ++passed.triangles;
+    };
+    for (std::size_t at = 0; at < faces_.size(); ++number) {
+        const std::uint32_t head = faces_[at++];
+        const std::uint32_t n = head & kCount;
+        if (head & kStrip) {
+            // Triangle k of a strip is corners k, k+1, k+2; every odd one is turned back.
+            std::uint32_t run0 = 0;
+            for (std::uint32_t k = 0; k < n; ++k) {
+                if (faces_[at + k] == kRestart) {
+                    run0 = k + 1;
+                    continue;
+                }
+                if (k < run0 + 2) continue;
+                const std::uint32_t i = k - 2;
+                const std::uint32_t p = faces_[at + i], q = faces_[at + i + 1], r = faces_[at + k];
+                if (p == q || q == r || p == r) continue;
+                if ((i - run0) % 2 == 0) put(at, head, i, i + 1, k);
+                else put(at, head, i + 1, i, k);
+            }
+        } else if (n == 3) {
+            put(at, head, 0, 1, 2);
+        } else {
+            points.clear();
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const std::size_t v = std::size_t{faces_[at + k]} * stride;
+                points.push_back({table[v], table[v + 1], table[v + 2]});
+            }
+            triangles.clear();
+            if (!CutPolygon(points, triangles)) ++passed.flat;
+            for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
+                put(at, head, triangles[t], triangles[t + 1], triangles[t + 2]);
+        }
+        if (head & kOwnUv) uvAtFace += 2 * std::size_t{n};
+        at += n;
+    }
+    if (passed.triangles > 0) {
+        run.Widen(low[0], low[1], low[2]);
+        run.Widen(high[0], high[1], high[2]);
+    }
+    return passed;
+}
+
+void PassObject(const ReadRun& run, const HeldMesh& mesh, const std::vector<Material>& materials,
+                std::uint16_t imageTexture, std::string_view source) {
+    auto noFace = [] {
+        return FileFault("Die Datei enth\xE4lt keine Fl\xE4" "che", N_("the file holds no face"), {});
+    };
+    if (mesh.Faces() == 0) throw noFace();
+    const ConvertOptions& options = run.options;
+    SolidInfo& solid = run.solid;
+    solid.Name = ShortLine(BaseNameOf(run.inputName));
+    solid.Color = options.stl.color;
+    std::optional<VertexNormals> normals;
+    if (options.output.smooth && !mesh.Layout().normals)
+        normals.emplace(run.sink, options.stl.creaseDegrees, run.state.Reference());
+    MeshSink& sink = normals ? static_cast<MeshSink&>(*normals) : run.sink;
+    sink.BeginFile(source);
+    for (std::size_t i = 0; i < materials.size(); ++i) sink.DefineTexture(static_cast<std::uint16_t>(i + 1), materials[i]);
+    run.state.BeginSolid(solid.Name);
+    sink.BeginSolid(solid);
+    const HeldMesh::Passed passed = mesh.Pass(sink, run.state, imageTexture);
+    if (passed.triangles == 0) throw noFace();
+    sink.EndSolid(solid);
+    run.state.EndSolid();
+    sink.EndFile();
+    if (passed.flat > 0 && options.warnings)
+        options.warnings->Tell(Decimal(passed.flat) + (passed.flat == 1 ? " Fl\xE4" "che" : " Fl\xE4" "chen") +
+                                   " mit allen Ecken auf einer Geraden ausgelassen",
+                               passed.flat == 1 ? N_("%s face with every corner on one line left out")
+                                                : N_("%s faces with every corner on one line left out"),
+                               {Decimal(passed.flat)});
+}
+
+}  // namespace meshmill
