@@ -74,7 +74,7 @@ struct Foreign {
     const char* mesh = nullptr;
 };
 
-constexpr Foreign kGltf{N_("a glTF mesh, which Meshmill does not read yet"), N_("glTF mesh")};
+
 constexpr Foreign kZip{N_("a ZIP archive, not a mesh file")};
 constexpr Foreign kPov{N_("a POV-Ray file, not a mesh file")};
 constexpr Foreign kEmpty{N_("an empty file, not a mesh file")};
@@ -111,13 +111,7 @@ const Foreign* Recognised(std::string_view head, std::string_view tail, bool cer
     }};
     for (const auto& [signature, kind] : kSignatures)
         if (StartsWith(head, signature)) return &kind;
-    if (StartsWith(head, "glTF")) return &kGltf;
     if (certainOnly) return nullptr;
-    if (StartsWith(head.substr(head.find_first_not_of(" \t\r\n") == std::string_view::npos ? head.size()
-                                                                                           : head.find_first_not_of(" \t\r\n")),
-                   "{") &&
-        head.find("\"asset\"") != std::string_view::npos)
-        return &kGltf;
     for (std::string_view directive : {"#declare", "#version", "#include", "#ifndef"})
         if (HasLineStarting(head, directive)) return &kPov;
     return nullptr;

@@ -51,6 +51,7 @@ std::string BuildJobs(const Options& o, std::vector<Job>& jobs) {
         options.output.manipString = ShortLine(manip);
     }
     options.stl.creaseDegrees = o.crease;
+    options.gltf.scene = o.gltfScene;
     options.output.form = o.form;
     options.output.declare = o.declare;
     // Mesh files stand upright by default; --rotate turns them itself, --y-up exchanges its way.

@@ -162,6 +162,14 @@ std::string Crease(ParseState& state, const OptionEntry&, Values values) {
     return {};
 }
 
+std::string GltfScene(ParseState& state, const OptionEntry&, Values values) {
+    unsigned scene = 0;
+    if (!values.empty() && values[0] == "all") Of(state).gltfScene = GltfOptions::kAllScenes;
+    else if (!values.empty() && ParseWhole(values[0], scene) && scene <= 1u << 30) Of(state).gltfScene = static_cast<int>(scene);
+    else return Tr("--gltf-scene needs a scene's number, from 0, or all");
+    return {};
+}
+
 std::string Up(ParseState& state, const OptionEntry&, Values values) {
     if (values.empty() || (values[0] != "z" && values[0] != "y")) return Tr("--up needs z or y");
     Of(state).up = values[0] == "z" ? UpAxis::Z : UpAxis::Y;
@@ -239,6 +247,8 @@ std::vector<OptionEntry> MakeTable() {
          "STL, OBJ, PLY, OFF: the colour of objects without one of their own (default 1 1 1)", Color},
         {"--crease", "", Takes::OneValue, false, "--crease DEG",
          "STL, OBJ, PLY, OFF with --smooth: edges sharper than DEG degrees stay sharp\n(default 30; OBJ faces of a numbered smoothing group ignore it)", Crease},
+        {"--gltf-scene", "", Takes::OneValue, false, "--gltf-scene N",
+         "glTF: read scene N (from 0), or every scene with all (default: the file's\ndefault scene)", GltfScene},
         {"-o", "--output-dir", Takes::OneValue, false, "-o, --output-dir DIR", "many files: write each FILE to DIR/NAME.pov",
          OutputDir},
         {"-j", "--jobs", Takes::OneValue, true, "-j, --jobs N",
@@ -319,9 +329,10 @@ const OptionEntry* OptionNamed(std::string_view word) {
 const std::string& HelpText() {
     static const std::string text =
         "Converts a Render solid file (.slp), an STL file (ASCII or binary), an OBJ file (.obj, with its\n"
-        "MTL materials), a PLY file (.ply, ASCII or binary) or an OFF file (.off) into a POV-Ray include\n"
-        "file (.pov), one object per solid. Without OUTPUT, INPUT's folder gets NAME.pov. With -o,\n"
-        "converts each FILE into DIR/NAME.pov, making DIR and its parents when they are missing.\n"
+        "MTL materials), a PLY file (.ply, ASCII or binary), an OFF file (.off) or a glTF file (.gltf,\n"
+        ".glb) into a POV-Ray include file (.pov), one object per solid. Without OUTPUT, INPUT's folder\n"
+        "gets NAME.pov. With -o, converts each FILE into DIR/NAME.pov, making DIR and its parents when\n"
+        "they are missing.\n"
         "INPUT - reads standard input; OUTPUT - writes standard output, as it was redirected (nothing\n"
         "is emptied, an append stays an append). A file named - is given as ./-.\n"
         "\n" +

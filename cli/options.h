@@ -30,6 +30,7 @@ struct Options {
     const WriterFormat* form = &Writers().front();
     std::vector<std::string> color = {"1", "1", "1"};  // STL: R G B as given
     double crease = 30;                                 // STL, smooth: degrees
+    int gltfScene = GltfOptions::kDefaultScene;         // glTF: a scene's index, or every scene
     std::string outputDir;                              // set: many files, names are the inputs
     unsigned jobs = 0;                                  // 0: one per processor
     std::uint64_t memory = 0;                           // bytes for the whole batch; 0: the default

@@ -43,6 +43,13 @@ struct StlOptions {
     double creaseDegrees = 30;
 };
 
+// glTF only: the scene whose nodes are read.
+struct GltfOptions {
+    static constexpr int kDefaultScene = -1;  // the file's default scene, else its first
+    static constexpr int kAllScenes = -2;     // every scene, in file order
+    int scene = kDefaultScene;                // or a scene's index, from 0
+};
+
 // Where the bytes come from and go to.
 struct IoOptions {
     // The batch tool's "-": the process's standard input or output in place of the named file.
@@ -66,6 +73,7 @@ struct ConvertOptions {
     const ReaderFormat* format = &Readers().front();
     OutputOptions output;
     StlOptions stl;
+    GltfOptions gltf;
     IoOptions io;
     ProgressOptions progress;
     SceneOptions scene;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/io/line_ends.h"
@@ -150,6 +151,12 @@ private:
     char spillText_[ShortLine::Capacity + ViewSlack] = {};  // and its bytes, with the slack
     std::string textSpill_;  // ReadTextView: a line that crosses a fill, then the slack
 };
+
+// The rest of an open input, from where it stands to its end, appended to to: for formats that
+// are read whole (glTF's parts point anywhere into its buffers).
+void ReadAll(LineFile& input, std::string& to);
+// The bytes of the file name, opened and read whole through a LineFile of its own, appended to to.
+void ReadWholeFile(std::string_view name, std::vector<unsigned char>& to);
 
 // Makes a pipe whose reader went away (SIGPIPE) and the file-size limit (SIGXFSZ) ordinary write
 // failures, raised by the operation that fails, instead of signals that end the process without

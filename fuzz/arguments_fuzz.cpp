@@ -105,7 +105,7 @@ const std::map<std::string_view, Rule>& Rules() {
          }},
         {"--from",
          [](Arguments& want, bool&, const Values& v) {
-             if (v.empty() || (v[0] != "slp" && v[0] != "stl")) return false;
+             if (v.empty() || (v[0] != "slp" && v[0] != "stl" && v[0] != "gltf")) return false;
              want.options.from = meshmill::ReaderNamed(v[0]);
              return true;
          }},
@@ -121,6 +121,19 @@ const std::map<std::string_view, Rule>& Rules() {
                                 : std::strtod(value.c_str(), &end);
              if (end != value.c_str() + value.size() || !(angle >= 0 && angle <= 180)) return false;
              want.options.crease = angle;
+             return true;
+         }},
+        {"--gltf-scene",
+         [](Arguments& want, bool&, const Values& v) {
+             // A scene's number up to 2^30, in digits only, or all.
+             if (v.empty()) return false;
+             if (v[0] == "all") {
+                 want.options.gltfScene = meshmill::GltfOptions::kAllScenes;
+                 return true;
+             }
+             const std::optional<std::uint64_t> n = Digits(v[0], 1u << 30);
+             if (!n) return false;
+             want.options.gltfScene = static_cast<int>(*n);
              return true;
          }},
         {"--size",
@@ -311,6 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(g.grid == w.grid && g.json == w.json && g.strict == w.strict);
         Require(g.manipulate == w.manipulate && g.manipText == w.manipText);
         Require(g.quiet == w.quiet && g.force == w.force && g.from == w.from && g.color == w.color && g.crease == w.crease);
+        Require(g.gltfScene == w.gltfScene);
         Require(g.outputDir == w.outputDir && g.jobs == w.jobs && g.memory == w.memory);
         Require(g.form == w.form && g.declare == w.declare && g.yUp == w.yUp);
         Require(g.keepAxes == w.keepAxes && g.up == w.up);

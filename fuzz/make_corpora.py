@@ -182,6 +182,86 @@ def write(target, name, data):
         f.write(data)
 
 
+def gltf_files():
+    """Small glTF files for gltf_fuzz: each part of the reader once, as JSON with data URIs or a
+    buffer "b.bin" beside it (the target writes one), and as binary."""
+    import base64
+    import json
+
+    def model(views, accessors, meshes, nodes, extra=None, uri=None, binary=False):
+        blob = b""
+        view_list = []
+        for data, stride in views:
+            blob += b"\0" * (-len(blob) % 4)
+            view = {"buffer": 0, "byteOffset": len(blob), "byteLength": len(data)}
+            if stride:
+                view["byteStride"] = stride
+            view_list.append(view)
+            blob += data
+        children = {c for n in nodes for c in n.get("children", [])}
+        roots = [i for i in range(len(nodes)) if i not in children]
+        doc = {"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": roots}],
+               "nodes": nodes, "meshes": meshes, "accessors": accessors, "bufferViews": view_list}
+        doc.update(extra or {})
+        if binary:
+            doc["buffers"] = [{"byteLength": len(blob)}]
+            text = json.dumps(doc, separators=(",", ":")).encode()
+            text += b" " * (-len(text) % 4)
+            blob += b"\0" * (-len(blob) % 4)
+            body = struct.pack("<I", len(text)) + b"JSON" + text + struct.pack("<I", len(blob)) + b"BIN\0" + blob
+            return b"glTF" + struct.pack("<II", 2, 12 + len(body)) + body
+        # The buffer beside the model is the target's 96 bytes, of which the views take the first.
+        doc["buffers"] = [{"byteLength": 96 if uri else len(blob),
+                           "uri": uri or "data:application/octet-stream;base64," + base64.b64encode(blob).decode()}]
+        return json.dumps(doc, indent=1).encode()
+
+    def floats(*v):
+        return struct.pack("<%df" % len(v), *v)
+
+    tri = floats(0, 0, 0, 1, 0, 0, 0, 1, 0)
+    quad = floats(0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 2, 0, 0)
+    position = {"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}
+    files = {}
+    files["triangle.gltf"] = model([(tri, 0)], [position], [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+                                   [{"mesh": 0, "name": "Tri"}])
+    files["strip-indexed.gltf"] = model(
+        [(quad, 0), (struct.pack("<5H", 0, 1, 2, 3, 4) + b"\0\0", 0), (floats(0, 0, 1) * 5, 0),
+         (bytes([0, 255, 255, 255, 0, 0, 255, 0, 128, 128]), 0), (struct.pack("<20H", *([65535, 0, 0, 65535] * 5)), 0)],
+        [dict(position, count=5), {"bufferView": 1, "componentType": 5123, "count": 5, "type": "SCALAR"},
+         {"bufferView": 2, "componentType": 5126, "count": 5, "type": "VEC3"},
+         {"bufferView": 3, "componentType": 5121, "normalized": True, "count": 5, "type": "VEC2"},
+         {"bufferView": 4, "componentType": 5123, "normalized": True, "count": 5, "type": "VEC4"}],
+        [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 2, "TEXCOORD_0": 3, "COLOR_0": 4}, "indices": 1,
+                          "mode": 5, "material": 0}]}],
+        [{"mesh": 0}],
+        {"materials": [{"name": "Red", "alphaMode": "BLEND", "emissiveFactor": [0.1, 0, 0],
+                        "pbrMetallicRoughness": {"baseColorFactor": [1, 0, 0, 0.5], "metallicFactor": 0.2,
+                                                 "roughnessFactor": 0.7, "baseColorTexture": {"index": 0}}}],
+         "textures": [{"source": 0}], "images": [{"uri": "tex.png"}]})
+    files["fan-hierarchy.glb"] = model(
+        [(quad, 0)], [dict(position, count=5)],
+        [{"primitives": [{"attributes": {"POSITION": 0}, "mode": 6}, {"attributes": {"POSITION": 0}, "mode": 1}]}],
+        [{"children": [1], "translation": [1, 2, 3], "rotation": [0, 0, 0.7071068, 0.7071068], "scale": [2, 2, 2]},
+         {"mesh": 0, "matrix": [-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1]}], binary=True)
+    files["sparse.gltf"] = model(
+        [(tri, 0), (struct.pack("<2B", 0, 2) + b"\0\0", 0), (floats(5, 5, 5, 7, 8, 9), 0)],
+        [dict(position, sparse={"count": 2, "indices": {"bufferView": 1, "componentType": 5121},
+                                "values": {"bufferView": 2}}),
+         {"componentType": 5126, "count": 3, "type": "VEC3",
+          "sparse": {"count": 1, "indices": {"bufferView": 1, "componentType": 5121}, "values": {"bufferView": 2}}}],
+        [{"primitives": [{"attributes": {"POSITION": 0}}, {"attributes": {"POSITION": 1}}]}], [{"mesh": 0}])
+    files["strided-beside.gltf"] = model(
+        [(floats(*[i % 3 for i in range(12)]), 16)],
+        [position], [{"primitives": [{"attributes": {"POSITION": 0}}]}], [{"mesh": 0}], uri="b.bin")
+    files["quantized.gltf"] = model(
+        [(struct.pack("<9h", 0, 0, 0, 300, 0, 0, 0, -300, 7), 0), (bytes([127, 0, 0, 0, 127, 0, 0, 0, 129]), 0)],
+        [{"bufferView": 0, "componentType": 5122, "count": 3, "type": "VEC3"},
+         {"bufferView": 1, "componentType": 5120, "normalized": True, "count": 3, "type": "VEC3"}],
+        [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1}}]}], [{"mesh": 0}, {"mesh": 0, "scale": [-1, 1, 1]}],
+        {"extensionsUsed": ["KHR_mesh_quantization"], "extensionsRequired": ["KHR_mesh_quantization"]})
+    return files
+
+
 def main():
     bracket = render([("Base_Plate", "0.8 0.6 0.2", box(0, 0, 0, 10, 5, 1)),
                       ("Peg 2", "0.1 0.1 0.9", pyramid())])
@@ -321,12 +401,16 @@ def main():
     write("threemf_fuzz", "shared-object.3mf", threemf_package(shared))
     write("threemf_fuzz", "corner-colours.3mf", threemf_package(corners))
 
+    for name, data in gltf_files().items():
+        write("gltf_fuzz", name, data)
+
     # arguments_fuzz: words separated by NUL bytes.
     for i, words in enumerate((
             [b"--from", b"stl", b"--color", b"1", b"0.5", b"0", b"--crease=45", b"in", b"out"],
             [b"-o", b"dir", b"-j4", b"--quiet", b"a.stl", b"b.slp"],
             [b"--from=slp", b"--output-dir=d", b"--jobs", b"2", b"x"],
-            [b"--crease", b"181", b"-j", b"0", b"-", b"-"])):
+            [b"--crease", b"181", b"-j", b"0", b"-", b"-"],
+            [b"--gltf-scene", b"all", b"--from=gltf", b"--gltf-scene=2", b"m.glb", b"out"])):
         write("arguments_fuzz", "options%02d.bin" % i, b"\0".join(words))
 
 

@@ -28,6 +28,7 @@ _meshmill_convert()
         --from
         --color
         --crease
+        --gltf-scene
         -o
         --output-dir
         -j
@@ -40,20 +41,24 @@ _meshmill_convert()
         --version
         --
     )
-    local one_value='@(--manip|--up|--scene|--preview|--size|--from|--crease|-o|--output-dir|-j|--jobs|--memory)'
+    local one_value='@(--manip|--up|--scene|--preview|--size|--from|--crease|--gltf-scene|-o|--output-dir|-j|--jobs|--memory)'
     local three_values='@(--color)'
     # The readers' extensions in any case, and the pictures POV-Ray writes.
-    local inputs='@([sS][lL][pP]|[sS][tT][lL]|[oO][bB][jJ]|[pP][lL][yY]|[oO][fF][fF]|3[mM][fF])'
+    local inputs='@([sS][lL][pP]|[sS][tT][lL]|[oO][bB][jJ]|[pP][lL][yY]|[oO][fF][fF]|3[mM][fF]|[gG][lL][tT][fF]|[gG][lL][bB])'
     local pictures='@([pP][nN][gG]|[jJ][pP][gG]|[jJ][pP][eE][gG]|[tT][gG][aA]|[pP][pP][mM]|[bB][mM][pP]|[eE][xX][rR]|[hH][dD][rR])'
     local outputs='@([pP][oO][vV])'
 
     case $prev in
         --from)
-            COMPREPLY=($(compgen -W 'slp stl obj ply off 3mf' -- "$cur"))
+            COMPREPLY=($(compgen -W 'slp stl obj ply off 3mf gltf' -- "$cur"))
             return
             ;;
         --up)
             COMPREPLY=($(compgen -W 'z y' -- "$cur"))
+            return
+            ;;
+        --gltf-scene)
+            COMPREPLY=($(compgen -W 'all' -- "$cur"))
             return
             ;;
         -o | --output-dir)

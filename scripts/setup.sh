@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev llvm-14
   googletest libgtest-dev libbenchmark-dev
   libtinyobjloader-dev libassimp-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev libtinygltf-dev
   libzip-dev libexpat1-dev pkgconf
   qt6-base-dev fonts-liberation
   locales-all povray povray-includes bsdutils

@@ -47,9 +47,9 @@ TEST(OptionTable, WordFormsOfNamesAndValues) {
         {{"a", "b", "--color", "1", "1"}, "--color needs three numbers R G B"},
         // Words that are no colour are more likely the file names it took.
         {{"--color", "red", "a", "b"}, "--color needs three numbers R G B, not 'red'"},
-        {{"a", "b", "--from"}, "--from needs slp, stl, obj, ply, off or 3mf"},
-        {{"--from=", "a", "b"}, "--from takes slp, stl, obj, ply, off or 3mf, not "},
-        {{"--from", "STL", "a", "b"}, "--from takes slp, stl, obj, ply, off or 3mf, not STL"},
+        {{"a", "b", "--from"}, "--from needs slp, stl, obj, ply, off, 3mf or gltf"},
+        {{"--from=", "a", "b"}, "--from takes slp, stl, obj, ply, off, 3mf or gltf, not "},
+        {{"--from", "STL", "a", "b"}, "--from takes slp, stl, obj, ply, off, 3mf or gltf, not STL"},
         {{"--preview=", "a", "b"}, "--preview needs a file name"},
         {{"--scene", "", "a", "b"}, "--scene needs a file name"},
         {{"--size", "2x2", "a", "b"}, "--size needs --scene or --preview"},

@@ -269,6 +269,79 @@ axes_case z_up.stl "green blue" --keep-axes
 axes_case y_up.stl blue --keep-axes
 # Upright in mesh2 too, whose corners are listed apart from the faces.
 axes_case z_up.stl upright --mesh2 --smooth
+# glTF: a root node turned 90 degrees about z holds a red strip (normalized UV, an embedded
+# texture) above its centre and a blue fan below it, which the turn puts left and right; a green
+# quad between them has only a sparse accessor's positions. Both forms must show red on the left,
+# blue on the right, green in the middle, and give the same picture.
+python3 - "$work/nodes.gltf" <<'PY'
+import base64, json, struct, sys, zlib
+blob, views, accessors = b"", [], []
+def add(data, component, kind, count, normalized=False):
+    global blob
+    blob += b"\0" * (-len(blob) % 4)
+    views.append({"buffer": 0, "byteOffset": len(blob), "byteLength": len(data)})
+    blob += data
+    a = {"bufferView": len(views) - 1, "componentType": component, "type": kind, "count": count}
+    if normalized:
+        a["normalized"] = True
+    accessors.append(a)
+    return len(accessors) - 1
+def floats(*v):
+    return struct.pack("<%df" % len(v), *v)
+strip = add(floats(-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0), 5126, "VEC3", 4)
+uv = add(bytes([0, 255, 255, 255, 0, 0, 255, 0]), 5121, "VEC2", 4, True)
+fan = add(floats(0, 0, 0, *[c for k in range(7) for c in (struct.unpack("<2f", struct.pack("<2f",
+    __import__("math").cos(k * 1.0471976), __import__("math").sin(k * 1.0471976))) + (0,))]), 5126, "VEC3", 8)
+index = add(bytes([0, 1, 2, 2, 1, 3]), 5121, "SCALAR", 6)
+sparse_index = add(bytes([0, 1, 2, 3]), 5121, "SCALAR", 4)
+sparse_values = add(floats(-0.5, -0.5, 0, 0.5, -0.5, 0, -0.5, 0.5, 0, 0.5, 0.5, 0), 5126, "VEC3", 4)
+quad = len(accessors)
+accessors.append({"componentType": 5126, "type": "VEC3", "count": 4, "sparse": {"count": 4,
+                  "indices": {"bufferView": accessors[sparse_index]["bufferView"], "componentType": 5121},
+                  "values": {"bufferView": accessors[sparse_values]["bufferView"]}}})
+def png():
+    rows = b"".join(b"\0" + bytes([255, 255, 255] * 2) for _ in range(2))
+    chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+h = 0.70710678
+doc = {"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+       "nodes": [{"name": "Group", "rotation": [0, 0, h, h], "scale": [10, 10, 10], "children": [1, 2, 3]},
+                 {"name": "Strip", "mesh": 0, "translation": [0, 2.5, 0]},
+                 {"name": "Fan", "mesh": 1, "matrix": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2.5, 0, 1]},
+                 {"name": "Sparse", "mesh": 2}],
+       "meshes": [{"primitives": [{"attributes": {"POSITION": strip, "TEXCOORD_0": uv}, "mode": 5, "material": 0}]},
+                  {"primitives": [{"attributes": {"POSITION": fan}, "mode": 6, "material": 1}]},
+                  {"primitives": [{"attributes": {"POSITION": quad}, "indices": index, "material": 2}]}],
+       "materials": [{"name": "Red", "pbrMetallicRoughness": {"baseColorFactor": [0.9, 0.05, 0.05, 1],
+                                                              "baseColorTexture": {"index": 0}}},
+                     {"name": "Blue", "pbrMetallicRoughness": {"baseColorFactor": [0.05, 0.05, 0.9, 1]}},
+                     {"name": "Green", "pbrMetallicRoughness": {"baseColorFactor": [0.05, 0.9, 0.05, 1]}}],
+       "textures": [{"source": 0}],
+       "images": [{"uri": "data:image/png;base64," + base64.b64encode(png()).decode()}],
+       "accessors": accessors, "bufferViews": views,
+       "buffers": [{"byteLength": len(blob), "uri": "data:application/octet-stream;base64," + base64.b64encode(blob).decode()}]}
+open(sys.argv[1], "w").write(json.dumps(doc, indent=1))
+PY
+count_where() {  # picture, fx condition: how many pixels meet it
+  convert "$1" -fx "$2" -format '%[fx:round(mean*w*h)]' info:
+}
+for form in union mesh2; do
+  flag=$([ $form = mesh2 ] && echo --mesh2 || true)
+  "$convert" $flag --scene "$work/nodes_scene.pov" "$work/nodes.gltf" "$work/nodes.pov"
+  render_scene nodes_scene.pov "nodes_$form.png"
+  pictures=$((pictures + 1))
+  red=$(count_where "$work/nodes_$form.png" "r>0.3&&r>2*g&&r>2*b&&i<w*0.4")
+  blue=$(count_where "$work/nodes_$form.png" "b>0.3&&b>2*r&&b>2*g&&i>w*0.6")
+  green=$(count_where "$work/nodes_$form.png" "g>0.3&&g>2*r&&g>2*b&&i>w*0.35&&i<w*0.65")
+  stray=$(count_where "$work/nodes_$form.png" "(r>0.3&&r>2*g&&r>2*b&&i>=w/2)||(b>0.3&&b>2*r&&b>2*g&&i<w/2)")
+  if [ "$red" -lt 200 ] || [ "$blue" -lt 200 ] || [ "$green" -lt 50 ] || [ "$stray" -gt 5 ]; then
+    echo "glTF $form: $red red pixels on the left, $blue blue on the right, $green green between, $stray out of place" >&2
+    exit 1
+  fi
+done
+differing=$(compare -metric AE -fuzz 5% "$work/nodes_union.png" "$work/nodes_mesh2.png" null: 2>&1 || true)
+[ "${differing%%.*}" -le 20 ] || { echo "glTF union and mesh2 differ in $differing pixels" >&2; exit 1; }
 
 # The preview: a scene of its own in a temporary place, rendered at the size asked for.
 "$convert" --smooth --mesh2 --y-up --preview "$work/preview.png" --size 200x150 "$work/torus.slp" "$work/torus.pov"

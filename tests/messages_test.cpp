@@ -143,8 +143,8 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
          m + "--size braucht BxH, von 1x1 bis 16384x16384\n"},
         {"size alone", "--size 2x2 in.slp out.pov", 2, m + "--size needs --scene or --preview\n",
          m + "--size braucht --scene oder --preview\n"},
-        {"from", "--from dxf in.slp out.pov", 2, m + "--from takes slp, stl, obj, ply, off or 3mf, not dxf\n",
-         m + "--from nimmt slp, stl, obj, ply, off oder 3mf, nicht dxf\n"},
+        {"from", "--from dxf in.slp out.pov", 2, m + "--from takes slp, stl, obj, ply, off, 3mf or gltf, not dxf\n",
+         m + "--from nimmt slp, stl, obj, ply, off, 3mf oder gltf, nicht dxf\n"},
         {"preview's format", "--preview p.gif in.slp out.pov", 2,
          m + "--preview p.gif: the picture's name must end in .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr or .hdr\n",
          m + "--preview p.gif: der Name des Bildes muss auf .png, .jpg, .jpeg, .tga, .ppm, .bmp, .exr oder .hdr "
@@ -171,7 +171,6 @@ TEST_F(MessagesTest, UsageErrorsNameTheOptionAtFault) {
 TEST_F(MessagesTest, RefusalsNameTheKindOrTheClash) {
     WriteFile(dir_.File("p.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16));
     WriteFile(dir_.File("a.zip"), std::string("PK\x03\x04\x14\0\0\0", 8));
-    WriteFile(dir_.File("m.glb"), std::string("glTF\x02\0\0\0", 8));
     WriteFile(dir_.File("victim.slp"), kCube);
     std::filesystem::create_directories(dir_.File("a"));
     std::filesystem::create_directories(dir_.File("b"));
@@ -184,8 +183,6 @@ TEST_F(MessagesTest, RefusalsNameTheKindOrTheClash) {
          m + "p.png: ein PNG-Bild, keine Mesh-Datei\n"},
         {"ZIP input", "a.zip out.pov", 1, m + "a.zip: a ZIP archive, not a mesh file\n",
          m + "a.zip: ein ZIP-Archiv, keine Mesh-Datei\n"},
-        {"mesh not read yet", "m.glb out.pov", 1, m + "m.glb: a glTF mesh, which Meshmill does not read yet\n",
-         m + "m.glb: ein glTF-Mesh, das Meshmill noch nicht liest\n"},
         {"swapped arguments", "in.slp victim.slp", 1,
          m + "victim.slp: is a mesh file (Render), not replaced; are INPUT and OUTPUT swapped? (--force replaces it)\n",
          m + "victim.slp: ist eine Mesh-Datei (Render) und wird nicht ersetzt; sind EINGABE und AUSGABE vertauscht? "
@@ -316,6 +313,36 @@ TEST_F(MessagesTest, ThreeMfFaultsAndWarningsNameTheEntryAndLine) {
          m + "standard input: a 3MF package cannot be read from a pipe or the standard input, only from a file\n",
          m + "Standardeingabe: Ein 3MF-Paket kann nicht aus einer Pipe oder der Standardeingabe gelesen werden, nur "
              "aus einer Datei\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// The glTF reader's faults name the file and the place in it; its warnings keep the status 0.
+TEST_F(MessagesTest, GltfFaultsAndWarnings) {
+    const std::string zeros = "\"data:application/octet-stream;base64," + std::string(48, 'A') + "\"";
+    const auto model = [&](const std::string& count, const std::string& mode) {
+        return "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":36,\"uri\":" + zeros +
+               "}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],\"accessors\":[{\"bufferView\":0,"
+               "\"componentType\":5126,\"count\":" + count + ",\"type\":\"VEC3\"}],\"meshes\":[{\"primitives\":["
+               "{\"attributes\":{\"POSITION\":0},\"mode\":" + mode + "},{\"attributes\":{\"POSITION\":0}}]}],"
+               "\"nodes\":[{\"mesh\":0}]}";
+    };
+    WriteFile(dir_.File("up.gltf"), "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":36,\"uri\":\"../x.bin\"}]}");
+    WriteFile(dir_.File("long.gltf"), model("4", "4"));
+    WriteFile(dir_.File("points.gltf"), model("3", "0"));
+    const std::string m = "meshmill-convert: ";
+    const std::vector<Case> cases = {
+        {"URI outside", "up.gltf out.pov", 1, m + "up.gltf: the URI ../x.bin lies outside the glTF file's folder\n",
+         m + "up.gltf: Die URI ../x.bin liegt au\xC3\x9F" "erhalb des Ordners der glTF-Datei\n"},
+        {"accessor past its buffer", "long.gltf out.pov", 1, m + "long.gltf: accessor 0 runs past the end of its buffer\n",
+         m + "long.gltf: Accessor 0 reicht \xC3\xBC" "ber das Ende seines Puffers hinaus\n"},
+        {"points skipped", "points.gltf out.pov", 0,
+         m + "points.gltf: warning: mesh 0, primitive 0: points or lines (mode 0) skipped\n",
+         m + "points.gltf: warning: Mesh 0, Primitiv 0: Punkte oder Linien (Modus 0) \xC3\xBC" "bersprungen\n"},
+        {"standard input", "--from gltf - out.pov", 1,
+         m + "standard input: a glTF file is read only by its name: its buffers and images lie beside it\n",
+         m + "Standardeingabe: Eine glTF-Datei wird nur \xC3\xBC" "ber ihren Namen gelesen: Puffer und Bilder liegen neben "
+             "ihr\n"},
     };
     for (const Case& c : cases) Check(c);
 }

@@ -20,6 +20,7 @@
 #include "core/read/registry.h"
 #include "core/run.h"
 #include "core/warnings.h"
+#include "support/gltf_builder.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
@@ -212,6 +213,11 @@ TEST_F(IndexedTest, SameMeshFromEveryFormGivesTheSameTriangles) {
         std::string format, bytes;
     };
     const std::string off = "OFF\n5 2 0\n" + AsciiVertices() + kAsciiFaces;
+    // glTF, y up as OBJ, PLY and OFF are: its indices are the triangles the others' faces are cut into.
+    test::GltfBuilder gltf;
+    const int position = gltf.Positions({0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 1, 0.5f, 1, 2, -0.25f});
+    const int indices = gltf.Values(std::vector<std::uint8_t>{3, 0, 1, 3, 1, 2, 3, 2, 4}, test::kUnsignedByte, "SCALAR", 1);
+    gltf.Node({{"name", "part"}, {"mesh", gltf.Mesh({{"attributes", {{"POSITION", position}}}, {"indices", indices}})}});
     const std::vector<Case> cases = {
         {"ascii", "ply", AsciiMesh()},
         {"ascii, faces first", "ply",
@@ -223,9 +229,11 @@ TEST_F(IndexedTest, SameMeshFromEveryFormGivesTheSameTriangles) {
         {"OFF", "off", off},
         {"OBJ", "obj", "v " + std::string(kVertexText[0]) + "\nv " + kVertexText[1] + "\nv " + kVertexText[2] + "\nv " +
                            kVertexText[3] + "\nv " + kVertexText[4] + "\nf 1 2 3 4\nf -2 -3 -1\n"},
+        {"glTF", "gltf", gltf.Gltf()},
+        {"binary glTF", "glb", gltf.Glb()},
     };
     for (const Case& c : cases) {
-        const Outcome out = Read(c.format, c.bytes, "part." + c.format);
+        const Outcome out = Read(c.format == "glb" ? "gltf" : c.format, c.bytes, "part." + c.format);
         ASSERT_FALSE(out.failed) << c.what << ": " << out.message;
         EXPECT_EQ(Triangles(out.sink), kMeshTriangles) << c.what;
         EXPECT_EQ(out.sink.name, "part") << c.what;

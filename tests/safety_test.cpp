@@ -67,7 +67,7 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
         std::string bytes;
         const char* message;
     } cases[] = {
-        {"tri.gltf", "{\n  \"asset\": {\"version\": \"2.0\"}\n}\n", "a glTF mesh, which Meshmill does not read yet"},
+        {"tri.gltf", "{\n  \"asset\": {\"version\": \"2.0\"}\n}\n", "no solid found (read as glTF)"},
         {"a.zip", zip, "a ZIP archive, not a mesh file"},
         // The model's name makes it 3MF, whose reader finds no archive; without it, a 3MF name is no help.
         {"m.3mf", zip + "3D/3dmodel.model", "not a valid 3MF package (ZIP): Not a zip archive"},
@@ -78,7 +78,7 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
         {"p.slp", png, "a PNG image, not a mesh file"},
         {"p.jpg", "\xFF\xD8\xFF\xE0\0\x10JFIF", "a JPEG image, not a mesh file"},
         {"empty.dat", "", "an empty file, not a mesh file"},
-        {"notes.txt", "shopping list\r\n", "not a mesh file Meshmill reads (Render .slp, STL .stl, OBJ .obj, PLY .ply, OFF .off, 3MF .3mf)"},
+        {"notes.txt", "shopping list\r\n", "not a mesh file Meshmill reads (Render .slp, STL .stl, OBJ .obj, PLY .ply, OFF .off, 3MF .3mf, glTF .gltf)"},
         // A render file's name keeps its reader, which finds nothing.
         {"empty.slp", "", "no solid found (read as Render)"},
         {"notes.slp", "shopping list\r\n", "no solid found (read as Render)"},
@@ -104,6 +104,23 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
     WriteFile(dir_.File("model"), kCube);
     EXPECT_EQ(Run("model out.pov").status, 0);
     EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from render data by Meshmill\r\n", 0), 0u);
+    // A glTF JSON object with "asset", and a binary glTF by its magic, under names that say nothing.
+    const std::string tri = "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA";
+    const std::string gltf = "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":36,\"uri\":\"" + tri +
+                             "\"}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],\"accessors\":[{\"bufferView\":0,"
+                             "\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"}],\"meshes\":[{\"primitives\":[{"
+                             "\"attributes\":{\"POSITION\":0}}]}],\"nodes\":[{\"mesh\":0}]}";
+    WriteFile(dir_.File("scene.json"), gltf);
+    EXPECT_EQ(Run("scene.json out.pov").status, 0);
+    EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from glTF data by Meshmill\r\n", 0), 0u);
+    std::string glb = gltf + std::string((4 - gltf.size() % 4) % 4, ' ');
+    const auto word = [](std::size_t n) {
+        return std::string{char(n & 255), char(n >> 8 & 255), char(n >> 16 & 255), char(n >> 24 & 255)};
+    };
+    glb = "glTF" + word(2) + word(20 + glb.size()) + word(glb.size()) + "JSON" + glb;
+    WriteFile(dir_.File("scene.bin"), glb);
+    EXPECT_EQ(Run("scene.bin out.pov").status, 0);
+    EXPECT_EQ(ReadFile(dir_.File("out.pov")).rfind("// converted from glTF data by Meshmill\r\n", 0), 0u);
     EXPECT_EQ(Run("--from slp notes.txt out.pov").err, "meshmill-convert: notes.txt: no solid found (read as Render)\n");
     // PLY by its first line, OFF by its keyword, whatever the name.
     WriteFile(dir_.File("tri.dat"), "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
@@ -118,7 +135,7 @@ TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
     fs::create_directory(dir_.File("many"));
     RunResult many = Run("-o many tri.gltf model");
     EXPECT_EQ(many.status, 1);
-    EXPECT_EQ(many.err, "meshmill-convert: tri.gltf: a glTF mesh, which Meshmill does not read yet\n");
+    EXPECT_EQ(many.err, "meshmill-convert: tri.gltf: no solid found (read as glTF)\n");
     EXPECT_TRUE(fs::exists(dir_.File("many/model.pov")));
     EXPECT_FALSE(fs::exists(dir_.File("many/tri.pov")));
 }

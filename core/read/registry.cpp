@@ -1,5 +1,6 @@
 #include "core/read/registry.h"
 
+#include "core/read/gltf_reader.h"
 #include "core/read/obj_reader.h"
 #include "core/read/off_reader.h"
 #include "core/read/ply_reader.h"
@@ -84,6 +85,7 @@ constexpr ReaderFormat kReaders[] = {
     {"ply", "PLY", {"ply"}, PlyFacetsAbout, 180, PlyContentFit, ReadPlyRun, UpAxis::Y},
     {"off", "OFF", {"off"}, TextFacetsAbout, 180, OffContentFit, ReadOffRun, UpAxis::Y},
     {"3mf", "3MF", {"3mf"}, ThreeMfFacetsAbout, 300, ThreeMfContentFit, ReadThreeMfRun, UpAxis::Z},
+    {"gltf", "glTF", {"gltf", "glb"}, GltfFacetsAbout, 160, GltfContentFit, ReadGltfRun, UpAxis::Y},
 };
 
 }  // namespace
