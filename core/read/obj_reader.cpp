@@ -267,8 +267,10 @@ private:
             corners_.push_back(c);
         }
         if (corners_.size() < 3) throw ObjFewCorners(line_);
-        if (!open_) BeginSolid();
+        // A material is defined before the solid it starts begins: the union form then knows
+        // whether an image may come and can open the solid as a mesh of its own.
         if (!materialChosen_) ChooseMaterial();
+        if (!open_) BeginSolid();
 
         if (corners_.size() == 3) {
             Triangle(0, 1, 2);
