@@ -1,6 +1,6 @@
 // Models as users have them, read and written by the batch tool and rendered by POV-Ray: a
-// textured OBJ with its MTL and image, a multi-material OBJ, a PLY with corner colours and an OFF
-// with face colours, in both forms, flat and smooth. Each is a strip of the x-y plane, 2 wide and
+// textured OBJ with its MTL and image, a multi-material OBJ, a PLY with its texture file, a PLY
+// with corner colours and an OFF with face colours, in both forms, flat and smooth. Each is a strip of the x-y plane, 2 wide and
 // 1 high, seen straight on with full ambient light, so each pixel shows its pigment; the picture
 // is compared with the colours expected within a tolerance.
 
@@ -73,6 +73,13 @@ constexpr const char* kColouredPly =
     "element face 2\nproperty list uchar int vertex_indices\nend_header\n"
     "0 0 0 255 0 0\n2 0 0 0 255 0\n2 1 0 255 255 255\n0 1 0 0 0 255\n"
     "3 0 1 3\n3 1 2 3\n";
+
+// The image stretched over the strip by the vertices' u v.
+const std::string kTexturedPly = std::string("ply\nformat ascii 1.0\ncomment TextureFile ") + kImageName +
+                                 "\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+                                 "property float u\nproperty float v\n"
+                                 "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                                 "0 0 0 0 0\n2 0 0 1 0\n2 1 0 1 1\n0 1 0 0 1\n4 0 1 2 3\n";
 
 // The lower right triangle red in bytes, the upper left blue in fractions.
 constexpr const char* kColouredOff =
@@ -153,12 +160,27 @@ TEST_P(ModelRenderTest, TexturedObjShowsItsImageAndTheMaterialFilesScaleAndOffse
     EXPECT_FALSE(fs::exists(dir_.File("out/model_2.png")));
     EXPECT_EQ(pov.find("\xC3"), std::string::npos);
     EXPECT_EQ(pov.find("wood"), std::string::npos);
+    // The image-only material keeps a colour for where its image cannot be shown.
+    EXPECT_EQ(pov.find("< >"), std::string::npos);
     const Picture picture = Render();
     ExpectNear(picture, 5, 5, kRed);
     ExpectNear(picture, 14, 5, kGreen);
     ExpectNear(picture, 5, 14, kBlue);
     ExpectNear(picture, 14, 14, kWhite);
     for (const auto& [x, y] : {std::pair{21, 1}, {38, 1}, {21, 18}, {38, 18}, {30, 10}}) ExpectNear(picture, x, y, kGreen);
+}
+
+TEST_P(ModelRenderTest, PlyTextureFileMappedByTheVerticesUv) {
+    Write("in/square.ply", kTexturedPly);
+    Write(std::string("in/") + kImageName, kQuarters);
+    EXPECT_EQ(ConvertModel("square.ply"), "");
+    EXPECT_EQ(test::ReadFile(dir_.File("out/model_1.png")), kQuarters);
+    EXPECT_EQ(test::ReadFile(dir_.File("out/model.pov")).find("< >"), std::string::npos);
+    const Picture picture = Render();
+    ExpectNear(picture, 10, 5, kRed);
+    ExpectNear(picture, 30, 5, kGreen);
+    ExpectNear(picture, 10, 14, kBlue);
+    ExpectNear(picture, 30, 14, kWhite);
 }
 
 TEST_P(ModelRenderTest, EachFaceOfAMultiMaterialObjShowsItsMaterial) {
