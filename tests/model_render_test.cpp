@@ -36,10 +36,11 @@ const std::string kQuarters = test::Png(2, 2, {{255, 0, 0}, {0, 255, 0}, {0, 0, 
 constexpr const char* kImageName = "tex/h\xC3\xA4user wood.png";
 
 // Two unit squares side by side: the left one's image as it is, the right one's at uv / 4 + 3/4,
-// which is its upper right quarter (green) alone.
+// which is its upper right quarter (green) alone. The material file lies in a folder of its own,
+// from which its image's name starts.
 constexpr const char* kTexturedObj =
     "# two squares\n"
-    "mtllib my looks.mtl\n"
+    "mtllib materials/my looks.mtl\n"
     "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
     "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
     "usemtl plain\n"
@@ -88,7 +89,10 @@ constexpr const char* kColouredOff =
 
 class ModelRender {
 protected:
-    ModelRender() { fs::create_directories(dir_.Path() / "in" / "tex"); }
+    ModelRender() {
+        fs::create_directories(dir_.Path() / "in" / "tex");
+        fs::create_directories(dir_.Path() / "in" / "materials" / "tex");
+    }
 
     void Write(const std::string& name, const std::string& bytes) const { test::WriteFile(dir_.File(name), bytes); }
 
@@ -151,8 +155,8 @@ protected:
 
 TEST_P(ModelRenderTest, TexturedObjShowsItsImageAndTheMaterialFilesScaleAndOffset) {
     Write("in/square.obj", kTexturedObj);
-    Write("in/my looks.mtl", kTexturedMtl);
-    Write(std::string("in/") + kImageName, kQuarters);
+    Write("in/materials/my looks.mtl", kTexturedMtl);
+    Write(std::string("in/materials/") + kImageName, kQuarters);
     EXPECT_EQ(ConvertModel("square.obj"), "");
     const std::string pov = test::ReadFile(dir_.File("out/model.pov"));
     // The same image for both materials is copied once; its source's name is never written.
@@ -244,8 +248,8 @@ protected:
     void SetUp() override {
         fs::create_directory(dir_.Path() / "out");
         Write("in/square.obj", kTexturedObj);
-        Write("in/my looks.mtl", kTexturedMtl);
-        Write(std::string("in/") + kImageName, kQuarters);
+        Write("in/materials/my looks.mtl", kTexturedMtl);
+        Write(std::string("in/materials/") + kImageName, kQuarters);
     }
 };
 
