@@ -37,12 +37,14 @@ constexpr const char* kImageName = "tex/h\xC3\xA4user wood.png";
 
 // Two unit squares side by side: the left one's image as it is, the right one's at uv / 4 + 3/4,
 // which is its upper right quarter (green) alone. The material file lies in a folder of its own,
-// from which its image's name starts.
+// from which its image's name starts. One smoothing group holds both, so that smooth output
+// keeps their UV through the group's normals.
 constexpr const char* kTexturedObj =
     "# two squares\n"
     "mtllib materials/my looks.mtl\n"
     "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
     "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "s 1\n"
     "usemtl plain\n"
     "f 1/1 2/2 3/3 4/4\n"
     "usemtl tiled\n"
