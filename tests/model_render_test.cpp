@@ -53,12 +53,15 @@ const std::string kTexturedMtl = std::string("newmtl plain\nmap_Kd ") + kImageNa
                                  "\nnewmtl tiled\nKd 0 0 0\nmap_Kd -s 0.25 0.25 -o 0.75 0.75 " + kImageName + "\n";
 
 // Four strips, two objects: red and green, then blue and one whose image is missing, which shows
-// the default white.
+// the default white. Before them an object whose one face has its corners on a line: no triangle
+// and no object.
 constexpr const char* kMaterialsObj =
     "mtllib colours.mtl\n"
     "v 0 0 0\nv 0.5 0 0\nv 1 0 0\nv 1.5 0 0\nv 2 0 0\n"
     "v 0 1 0\nv 0.5 1 0\nv 1 1 0\nv 1.5 1 0\nv 2 1 0\n"
     "vt 0 0\n"
+    "o edge\n"
+    "usemtl red\nf 1 2 3 4\n"
     "o first\n"
     "usemtl red\nf 1 2 7 6\n"
     "usemtl green\nf 2 3 8 7\n"
@@ -195,8 +198,12 @@ TEST_P(ModelRenderTest, EachFaceOfAMultiMaterialObjShowsItsMaterial) {
     const std::string warnings = ConvertModel("strips.obj");
     // The missing image is told once, and its material keeps a colour.
     EXPECT_EQ(warnings, "meshmill-convert: in/strips.obj: warning: image in/missing.png not used (No such file or "
-                        "directory); its material's colour is used\n");
-    EXPECT_EQ(test::ReadFile(dir_.File("out/model.pov")).find("< >"), std::string::npos);
+                        "directory); its material's colour is used\n"
+                        "meshmill-convert: in/strips.obj: warning: 1 polygon gives no triangle (all its corners on a "
+                        "line)\n");
+    const std::string pov = test::ReadFile(dir_.File("out/model.pov"));
+    EXPECT_EQ(pov.find("< >"), std::string::npos);
+    EXPECT_EQ(pov.find("edge"), std::string::npos);
     const Picture picture = Render();
     for (const int y : {2, 17}) {
         ExpectNear(picture, 4, y, kRed);
