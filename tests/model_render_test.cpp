@@ -1,8 +1,9 @@
 // Models as users have them, read and written by the batch tool and rendered by POV-Ray: a
-// textured OBJ with its MTL and image, a multi-material OBJ, a PLY with its texture file, a PLY
-// with corner colours and an OFF with face colours, in both forms, flat and smooth. Each is a strip of the x-y plane, 2 wide and
-// 1 high, seen straight on with full ambient light, so each pixel shows its pigment; the picture
-// is compared with the colours expected within a tolerance.
+// textured OBJ with its MTL and image, a multi-material OBJ, a PLY with its texture file, corner
+// colours of PLY, OBJ and OFF, and an OFF with face colours, in both forms, flat and smooth. Each
+// is a strip of the x-y plane, 2 wide and 1 high, seen straight on with full ambient light, so
+// each pixel shows its pigment; the picture is compared with the colours expected within a
+// tolerance.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -78,6 +79,11 @@ constexpr const char* kColouredPly =
     "property uchar red\nproperty uchar green\nproperty uchar blue\n"
     "element face 2\nproperty list uchar int vertex_indices\nend_header\n"
     "0 0 0 255 0 0\n2 0 0 0 255 0\n2 1 0 255 255 255\n0 1 0 0 0 255\n"
+    "3 0 1 3\n3 1 2 3\n";
+// The same as OBJ vertex colours and as COFF.
+constexpr const char* kColouredObj = "v 0 0 0 1 0 0\nv 2 0 0 0 1 0\nv 2 1 0 1 1 1\nv 0 1 0 0 0 1\nf 1 2 4\nf 2 3 4\n";
+constexpr const char* kColouredCoff =
+    "COFF\n4 2 0\n0 0 0 255 0 0 255\n2 0 0 0 255 0 255\n2 1 0 255 255 255 255\n0 1 0 0 0 255 255\n"
     "3 0 1 3\n3 1 2 3\n";
 
 // The image stretched over the strip by the vertices' u v.
@@ -213,26 +219,31 @@ TEST_P(ModelRenderTest, EachFaceOfAMultiMaterialObjShowsItsMaterial) {
     }
 }
 
-TEST_P(ModelRenderTest, PlyCornerColoursInterpolatedByMesh2AndAveragedByTheUnion) {
-    Write("in/corners.ply", kColouredPly);
-    const std::string warnings = ConvertModel("corners.ply");
-    EXPECT_EQ(warnings, Mesh2() ? ""
-                                : "meshmill-convert: in/corners.ply: warning: the corners' colours are averaged per "
-                                  "triangle; --mesh2 keeps them exact\n");
-    const Picture picture = Render();
-    if (Mesh2()) {
-        // Near each corner its own colour leads.
-        const Rgb nearRed = picture.At(1, 18), nearGreen = picture.At(38, 18), nearBlue = picture.At(1, 1);
-        EXPECT_GT(nearRed[0], 200);
-        EXPECT_LT(nearRed[1], 110);
-        EXPECT_GT(nearGreen[1], 200);
-        EXPECT_LT(nearGreen[0], 110);
-        EXPECT_GT(nearBlue[2], 200);
-        EXPECT_LT(nearBlue[0], 110);
-    } else {
-        // One colour per triangle: the mean of its corners (in linear light, written as sRGB).
-        for (const auto& [x, y] : {std::pair{1, 18}, {36, 18}, {1, 2}}) ExpectNear(picture, x, y, {156, 156, 156});
-        for (const auto& [x, y] : {std::pair{38, 2}, {38, 15}}) ExpectNear(picture, x, y, {156, 213, 213});
+TEST_P(ModelRenderTest, CornerColoursInterpolatedByMesh2AndAveragedByTheUnion) {
+    for (const auto& [name, text] : {std::pair{"corners.ply", kColouredPly}, {"corners.obj", kColouredObj},
+                                     {"corners.off", kColouredCoff}}) {
+        SCOPED_TRACE(name);
+        Write(std::string("in/") + name, text);
+        const std::string warnings = ConvertModel(name);
+        EXPECT_EQ(warnings, Mesh2() ? ""
+                                    : std::string("meshmill-convert: in/") + name +
+                                          ": warning: the corners' colours are averaged per triangle; --mesh2 keeps "
+                                          "them exact\n");
+        const Picture picture = Render();
+        if (Mesh2()) {
+            // Near each corner its own colour leads.
+            const Rgb nearRed = picture.At(1, 18), nearGreen = picture.At(38, 18), nearBlue = picture.At(1, 1);
+            EXPECT_GT(nearRed[0], 200);
+            EXPECT_LT(nearRed[1], 110);
+            EXPECT_GT(nearGreen[1], 200);
+            EXPECT_LT(nearGreen[0], 110);
+            EXPECT_GT(nearBlue[2], 200);
+            EXPECT_LT(nearBlue[0], 110);
+        } else {
+            // One colour per triangle: the mean of its corners (in linear light, written as sRGB).
+            for (const auto& [x, y] : {std::pair{1, 18}, {36, 18}, {1, 2}}) ExpectNear(picture, x, y, {156, 156, 156});
+            for (const auto& [x, y] : {std::pair{38, 2}, {38, 15}}) ExpectNear(picture, x, y, {156, 213, 213});
+        }
     }
 }
 
