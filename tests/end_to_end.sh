@@ -267,6 +267,13 @@ differing=$(compare -metric AE -fuzz 5% "$work/axes_z_up.png" "$work/axes_y_up--
 [ "${differing%%.*}" -le 20 ] || { echo "upright z-up and y-up cubes differ in $differing pixels" >&2; exit 1; }
 axes_case z_up.stl "green blue" --keep-axes
 axes_case y_up.stl blue --keep-axes
+# The y-up cube as OBJ, its colours materials of its MTL file: upright by the format's own
+# convention, the same picture as the z-up STL's, and mirrored in depth with --keep-axes.
+python3 "$(dirname "$0")/tools/make_axes_cube.py" "$work/y_up.obj" y
+axes_case y_up.obj upright
+differing=$(compare -metric AE -fuzz 5% "$work/axes_z_up.png" "$work/axes_y_up.obj.png" null: 2>&1 || true)
+[ "${differing%%.*}" -le 20 ] || { echo "upright z-up STL and y-up OBJ cubes differ in $differing pixels" >&2; exit 1; }
+axes_case y_up.obj blue --keep-axes
 # Upright in mesh2 too, whose corners are listed apart from the faces.
 axes_case z_up.stl upright --mesh2 --smooth
 # glTF: a root node turned 90 degrees about z holds a red strip (normalized UV, an embedded

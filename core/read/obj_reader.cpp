@@ -267,20 +267,24 @@ private:
             corners_.push_back(c);
         }
         if (corners_.size() < 3) throw ObjFewCorners(line_);
-        if (!open_) BeginSolid();
+        // A material is defined before the solid it starts begins: the union form then knows
+        // whether an image may come and can open the solid as a mesh of its own.
         if (!materialChosen_) ChooseMaterial();
 
         if (corners_.size() == 3) {
+            if (!open_) BeginSolid();
             Triangle(0, 1, 2);
             return;
         }
         points_.resize(corners_.size());
         for (std::size_t i = 0; i < corners_.size(); ++i) points_[i] = Position(corners_[i].vertex);
         triangles_.clear();
+        // A solid begins with its first triangle: one of polygons that give none would be empty.
         if (!CutPolygon(points_, triangles_)) {
             ++flatPolygons_;
             return;
         }
+        if (!open_) BeginSolid();
         for (std::size_t t = 0; t + 2 < triangles_.size(); t += 3) Triangle(triangles_[t], triangles_[t + 1], triangles_[t + 2]);
     }
 
