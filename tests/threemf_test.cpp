@@ -281,6 +281,16 @@ TEST_F(ThreeMfTest, AMeshPlacedMoreThanOnceIsDeclaredOnceAndPlacedByItsMatrix) {
             ExpectPoint(single.faces[f].Vertices[i], p.X, p.Y, p.Z);
             ExpectPoint(mixed.faces[f].Vertices[i], p.X, p.Y, p.Z - 30);
         }
+    // Smooth output makes the declared mesh's normals in its own coordinates and passes the
+    // placements on after it.
+    const std::string file = dir_.File("part.3mf");
+    sink_ = Recorder();
+    Read(file, true);
+    ASSERT_EQ(sink_.meshes.size(), 1u);
+    ASSERT_EQ(sink_.solids.size(), 4u);
+    EXPECT_EQ(sink_.solids[3].mesh, 1u);
+    for (const TFace& face : sink_.meshes[0].faces)
+        for (const T3Pnt& n : face.Normals) EXPECT_NEAR(std::sqrt(double(n.X * n.X + n.Y * n.Y + n.Z * n.Z)), 1, 1e-12);
 }
 
 TEST_F(ThreeMfTest, ColoursPerObjectTriangleAndCorner) {
