@@ -132,6 +132,9 @@ TEST(PlacementTest, APlacedMeshDrawsTheCornersTheAppliedTransformGives) {
     mirror.m = {-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     turnedMirror.m = {0, 2, 0, 1.5L, 0, 0, 0, 0, 1, 4, 5, 6};
     for (Extended& v : scaled.m) v *= 3.75L;
+    // Twelve numbers of some twenty characters each: a matrix line longer than a ShortLine.
+    Matrix34 large = Rotation(1, 2, 3, 40);
+    for (Extended& v : large.m) v *= 1234567.123456789L;
     const struct {
         const char* what;
         Matrix34 matrix;
@@ -142,6 +145,7 @@ TEST(PlacementTest, APlacedMeshDrawsTheCornersTheAppliedTransformGives) {
         {"rotation, scale and move", scaled},
         {"mirror", mirror},
         {"exchange and mirror", turnedMirror},
+        {"long numbers", large},
     };
     for (const auto& c : cases) {
         for (AxisTurn turn : {AxisTurn::None, AxisTurn::ExchangeYZ, AxisTurn::NegateZ}) {
@@ -176,6 +180,9 @@ TEST(PlacementTest, APlacedMeshDrawsTheCornersTheAppliedTransformGives) {
             };
             EXPECT_EQ(matrixLine(mesh2.text), matrixLine(placed.text));
             EXPECT_FALSE(matrixLine(placed.text).empty());
+            if (c.matrix.m[0] == large.m[0]) {
+                EXPECT_GT(matrixLine(placed.text).size(), 255u);
+            }
         }
     }
 }

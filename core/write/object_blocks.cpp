@@ -4,6 +4,7 @@
 
 #include "core/numbers.h"
 #include "core/write/comment_text.h"
+#include "core/write/materials.h"
 
 namespace meshmill {
 
@@ -110,7 +111,8 @@ void ObjectBlocks::Place(const SolidInfo& placed, std::uint32_t mesh, const Matr
         line.append(FormatNumber(matrix.m[i], kMatrixPattern).View());
         if (i + 1 < matrix.m.size()) line.append(i % 3 == 2 ? ",  " : ", ");
     }
-    output_.WriteLine(line + " >");
+    // Longer than a ShortLine where the numbers are large.
+    WriteLongLine(output_, line + " >");
     CloseObject(placed);
 }
 
