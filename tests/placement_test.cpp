@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -185,6 +186,37 @@ TEST(PlacementTest, APlacedMeshDrawsTheCornersTheAppliedTransformGives) {
             }
         }
     }
+}
+
+// A corner that is not a number leaves the placed extent to the others.
+TEST(PlacementTest, APointThatIsNotANumberLeavesTheExtentToTheOthers) {
+    TempDir dir;
+    LineFile output;
+    output.OpenWrite(dir.File("out.pov"));
+    TSolid settings;
+    TextCache texts;
+    UnionWriter writer(output, settings, texts);
+    ExtentSink extent(writer);
+    extent.BeginFile("test");
+    SolidInfo mesh{"Tetra", "", 1};
+    extent.BeginSolid(mesh);
+    TFace face;
+    face.Vertices[0] = {std::numeric_limits<Extended>::quiet_NaN(), 0, 0};
+    face.Vertices[1] = {1, 2, 3};
+    face.Vertices[2] = {-1, 5, 0};
+    extent.Facet(face);
+    extent.EndSolid(mesh);
+    Matrix34 move;
+    move.m[9] = 10;
+    extent.Place(SolidInfo{"Placed", "", 0}, 1, move);
+    extent.EndFile();
+    output.Close();
+    const Extent& box = extent.Box();
+    ASSERT_FALSE(box.Empty);
+    EXPECT_EQ(box.Min.X, 9);
+    EXPECT_EQ(box.Max.X, 11);
+    EXPECT_EQ(box.Min.Y, 2);
+    EXPECT_EQ(box.Max.Z, 3);
 }
 
 class Told final : public WarningSink {

@@ -1,6 +1,7 @@
 #include "core/filter/extent.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace meshmill {
 
@@ -45,7 +46,9 @@ void ExtentSink::BeginSolid(const SolidInfo& solid) {
 
 void ExtentSink::Facet(const TFace& face) {
     if (declaring_) {
-        for (const T3Pnt& corner : face.Vertices) declaring_->points.push_back(corner);
+        // A point that is not a number would break the order the points are sorted by.
+        for (const T3Pnt& corner : face.Vertices)
+            if (!std::isnan(corner.X) && !std::isnan(corner.Y) && !std::isnan(corner.Z)) declaring_->points.push_back(corner);
         ++declaring_->triangles;
         if (ZeroArea(face)) ++declaring_->zeroArea;
         // Repeats dropped whenever the points have doubled: a closed mesh has about six corners a
