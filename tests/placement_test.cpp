@@ -188,6 +188,37 @@ TEST(PlacementTest, APlacedMeshDrawsTheCornersTheAppliedTransformGives) {
     }
 }
 
+// The mesh's identifier keeps clear of every other name, and its comment of every control byte.
+TEST(PlacementTest, TheMeshsNameIsAnIdentifierOfItsOwn) {
+    TempDir dir;
+    for (bool mesh2 : {false, true}) {
+        SCOPED_TRACE(mesh2 ? "mesh2" : "union");
+        {
+            LineFile output;
+            output.OpenWrite(dir.File("out.pov"));
+            TSolid settings;
+            TextCache texts;
+            UnionWriter unionWriter(output, settings, texts, true, "Scene");
+            Mesh2Writer mesh2Writer(output, settings, texts, true, "Scene");
+            MeshSink& writer = mesh2 ? static_cast<MeshSink&>(mesh2Writer) : unionWriter;
+            writer.BeginFile("test");
+            SolidInfo mesh{"Tetra\n", "", 1};
+            writer.BeginSolid(mesh);
+            TFace face;
+            for (int i = 0; i < 3; ++i) face.Vertices[i] = kTetra[i];
+            writer.Facet(face);
+            writer.EndSolid(mesh);
+            writer.Place(SolidInfo{"Tetra Mesh", "", 0}, 1, Matrix34());
+            writer.EndFile();
+            output.Close();
+        }
+        const std::string text = ReadFile(dir.File("out.pov"));
+        EXPECT_NE(text.find("\r\n// MESH Tetra?\r\n#declare Tetra_Mesh = \r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\n#declare Tetra_Mesh_2 = object { Tetra_Mesh\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\n#declare Scene = object { Tetra_Mesh_2 }\r\n"), std::string::npos) << text;
+    }
+}
+
 // A corner that is not a number leaves the placed extent to the others.
 TEST(PlacementTest, APointThatIsNotANumberLeavesTheExtentToTheOthers) {
     TempDir dir;
