@@ -31,8 +31,9 @@ class CountSink final : public MeshSink {
 public:
     explicit CountSink(MeshSink& next) : next_(next) {}
     void BeginFile(std::string_view source) override { next_.BeginFile(source); }
+    // A declared mesh is no object; each of its placements is.
     void BeginSolid(const SolidInfo& solid) override {
-        ++solids;
+        if (solid.Mesh == 0) ++solids;
         next_.BeginSolid(solid);
     }
     void DefineTexture(std::uint16_t id, const Material& material) override { next_.DefineTexture(id, material); }
@@ -41,6 +42,10 @@ public:
         next_.Facet(face);
     }
     void EndSolid(const SolidInfo& solid) override { next_.EndSolid(solid); }
+    void Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix) override {
+        ++solids;
+        next_.Place(placed, mesh, matrix);
+    }
     void EndFile() override { next_.EndFile(); }
 
     std::uint64_t solids = 0, facets = 0;

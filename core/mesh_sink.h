@@ -2,7 +2,9 @@
 // The seam between reading and writing: a reader reports each solid and its facets in file order,
 // a writer turns them into output. Neither knows the other's format.
 
+#include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,23 @@ namespace meshmill {
 struct SolidInfo {
     ShortLine Name;
     ShortLine Color;  // in POV-Ray's comma-separated form; empty when the solid has none
+    // 0: an object, written where it stands. Any other number: a mesh used several times, whose
+    // facets are declared once in its own coordinates and not drawn; MeshSink::Place puts copies
+    // of it by that number.
+    std::uint32_t Mesh = 0;
+};
+
+// Where a placement puts a declared mesh: the rows of the 4x3 matrix by which a row vector
+// (x, y, z, 1) is multiplied, as POV-Ray's matrix takes them: m[0..2] are where the x axis goes,
+// m[3..5] the y axis, m[6..8] the z axis, m[9..11] the move.
+struct Matrix34 {
+    std::array<Extended, 12> m{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+    // A point under the matrix, each coordinate summed in the order of the axes.
+    T3Pnt Apply(const T3Pnt& p) const noexcept {
+        return {p.X * m[0] + p.Y * m[3] + p.Z * m[6] + m[9], p.X * m[1] + p.Y * m[4] + p.Z * m[7] + m[10],
+                p.X * m[2] + p.Y * m[5] + p.Z * m[8] + m[11]};
+    }
 };
 
 // What a facet's texture is made of. A render or STL file gives a colour only; a material file
@@ -55,6 +74,16 @@ public:
     // face is reused for the next facet.
     virtual void Facet(const TFace& face) = 0;
     virtual void EndSolid(const SolidInfo& solid) = 0;
+    // An object that is a copy of the mesh declared earlier as the solid whose SolidInfo::Mesh is
+    // mesh (a declared mesh has at least one facet), under matrix, with placed's name and colour
+    // (the colour of its facets without a texture). Outside any solid. Every filter passes it on,
+    // turned as it turns the corners; a sink that never meets a declared mesh need not know it.
+    virtual void Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix) {
+        static_cast<void>(placed);
+        static_cast<void>(mesh);
+        static_cast<void>(matrix);
+        throw std::logic_error("this sink does not place declared meshes");
+    }
     // Once, after the last solid.
     virtual void EndFile() = 0;
 

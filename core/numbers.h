@@ -53,8 +53,11 @@ EConvertError NumberError(std::string_view token);
 // ParseNumber is checked against.
 Extended ParseNumberReference(std::string_view token);
 
-// The text of value by a pattern; the system passes only "0.0000" (four decimals, or the long
-// scientific form from 10^18 on). Uses DecimalMark.
+// The text of value by a pattern: "0.0000" (four decimals, or the long scientific form from 10^18
+// on), or kMatrixPattern for the numbers of a placement's matrix, which multiply coordinates and
+// so need more: up to twelve decimals, trailing zeros and a bare point dropped ("0.7071067812",
+// "-25"), the same scientific form from 10^18 on. Uses DecimalMark.
+inline constexpr std::string_view kMatrixPattern = "0.############";
 ShortLine FormatNumber(Extended value, std::string_view pattern);
 
 // The same text by exact digit rounding alone: the reference that the faster path is checked against.

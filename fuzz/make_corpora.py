@@ -393,6 +393,14 @@ def main():
          '<m:texture2dgroup id="7" texid="9"><m:tex2coord u="0" v="1"/></m:texture2dgroup>'],
         ['<item objectid="1"/>', '<item objectid="1" p:path="/3D/other.model"/>'], ' unit="inch"')
     broken = threemf_model([threemf_mesh(1, pyramid()).replace('v1="0"', 'v1="99"', 1)], ['<item objectid="1"/>'])
+    # Opaque colours only: the peg is declared once and placed three times, mirrored once.
+    declared = threemf_model(
+        [colours, threemf_mesh(3, pyramid(), ' name="Peg"'),
+         '<object id="4" pid="1" pindex="0"><components><component objectid="3"/></components></object>',
+         '<object id="6" pid="2" pindex="1"><components><component objectid="3" '
+         'transform="0 1 0 -1 0 0 0 0 1 20 0 0"/></components></object>'],
+        ['<item objectid="4"/>', '<item objectid="6" transform="-1 0 0 0 1 0 0 0 1 0 0 5"/>', '<item objectid="3"/>'],
+        ' requiredextensions="m"')
     write("threemf_fuzz", "shared-object.model", b"\x05" + shared)
     write("threemf_fuzz", "corner-colours.model", b"\x3f" + corners)
     write("threemf_fuzz", "skipped.model", b"\x00" + skipped)
@@ -400,6 +408,8 @@ def main():
     write("threemf_fuzz", "empty.model", b"")
     write("threemf_fuzz", "shared-object.3mf", threemf_package(shared))
     write("threemf_fuzz", "corner-colours.3mf", threemf_package(corners))
+    write("threemf_fuzz", "declared-mesh.model", b"\x07" + declared)
+    write("threemf_fuzz", "declared-mesh.3mf", threemf_package(declared))
 
     for name, data in gltf_files().items():
         write("gltf_fuzz", name, data)

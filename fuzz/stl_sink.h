@@ -1,6 +1,6 @@
 #pragma once
 // A sink for the readers' fuzz targets that aborts when a reader breaks the order of the seam or
-// reports a corner or normal that is not finite.
+// reports a corner, normal or placement's matrix that is not finite.
 
 #include <cmath>
 #include <cstdint>
@@ -27,9 +27,13 @@ public:
         Require(state_ == State::Fresh && source.substr(0, source_.size()) == source_);
         state_ = State::InFile;
     }
-    void BeginSolid(const SolidInfo&) override {
+    void BeginSolid(const SolidInfo& solid) override {
         Require(state_ == State::InFile);
         state_ = State::InSolid;
+        // Declared meshes are numbered 1, 2, ... in order.
+        if (solid.Mesh != 0) Require(solid.Mesh == ++meshes_);
+        declaring_ = solid.Mesh != 0;
+        meshFacets_ = 0;
     }
     void DefineTexture(std::uint16_t id, const Material&) override {
         Require(state_ != State::Fresh && state_ != State::Done && id == textures + 1);
@@ -46,10 +50,16 @@ public:
                                         std::isfinite(face.Colors[i].B)));
         }
         ++facets;
+        ++meshFacets_;
     }
     void EndSolid(const SolidInfo&) override {
-        Require(state_ == State::InSolid);
+        Require(state_ == State::InSolid && (!declaring_ || meshFacets_ > 0));
         state_ = State::InFile;
+    }
+    // Of a mesh declared before, with facets, under finite numbers.
+    void Place(const SolidInfo&, std::uint32_t mesh, const Matrix34& matrix) override {
+        Require(state_ == State::InFile && mesh >= 1 && mesh <= meshes_);
+        for (Extended value : matrix.m) Require(std::isfinite(value));
     }
     void EndFile() override {
         Require(state_ == State::InFile);
@@ -65,6 +75,9 @@ public:
 private:
     std::string_view source_;
     enum class State { Fresh, InFile, InSolid, Done } state_ = State::Fresh;
+    std::uint32_t meshes_ = 0;
+    bool declaring_ = false;
+    std::uint64_t meshFacets_ = 0;
 };
 
 class NullStatus final : public StatusSink {

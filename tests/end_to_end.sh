@@ -149,8 +149,10 @@ pictures=$((pictures + 2))
 
 # 3MF: two build items place one cube under two transforms, each through a component object of
 # its own colour (red; blue, turned and larger). Both forms must show the red cube only on the
-# left, the blue only on the right and larger, and give the same picture.
-python3 - "$work/pair.3mf" <<'PY'
+# left, the blue only on the right and larger, and give the same picture. The cube is declared
+# once and placed twice by its matrix; the same package with a copy of the cube for each item has
+# the transforms applied, and must give the same bounds and picture.
+python3 - "$work/pair.3mf" "$work/apart.3mf" <<'PY'
 import sys, zipfile
 cube = [(x, y, z) for x in (0, 10) for y in (0, 10) for z in (0, 10)]
 quads = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
@@ -165,17 +167,29 @@ model = ('<?xml version="1.0" encoding="UTF-8"?>\n'
          'objectid="2" transform="0.7071 0.7071 0 -0.7071 0.7071 0 0 0 1 0 0 0"/></components></object>\n'
          '</resources>\n<build>\n<item objectid="3" transform="1 0 0 0 1 0 0 0 1 -25 -5 0"/>\n'
          '<item objectid="4" transform="1.2 0 0 0 1.2 0 0 0 1.2 20 -5 0"/>\n</build>\n</model>\n' % (verts, tris))
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+copy = model.replace('<object id="3"', '<object id="5" name="Cube"><mesh><vertices>%s</vertices><triangles>%s'
+                     '</triangles></mesh></object>\n<object id="3"' % (verts, tris)).replace(
+                     'objectid="2" transform', 'objectid="5" transform')
+for name, text in zip(sys.argv[1:], (model, copy)):
+  with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
                '<Relationship Target="/3D/3dmodel.model" Id="r0" '
                'Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>')
-    z.writestr("3D/3dmodel.model", model)
+    z.writestr("3D/3dmodel.model", text)
 PY
 for form in union mesh2; do
   flag=$([ $form = mesh2 ] && echo --mesh2 || true)
-  "$convert" $flag --scene "$work/pair_scene.pov" "$work/pair.3mf" "$work/pair.pov"
+  "$convert" $flag --bounds --scene "$work/pair_scene.pov" "$work/pair.3mf" "$work/pair.pov" > "$work/pair.bounds"
   render_scene pair_scene.pov "pair_$form.png"
-  pictures=$((pictures + 1))
+  [ "$(grep -c '^#declare Cube_Mesh = ' "$work/pair.pov")" -eq 1 ] && [ "$(grep -c '^  matrix < ' "$work/pair.pov")" -eq 2 ] ||
+    { echo "3MF $form: the cube is not declared once and placed twice" >&2; exit 1; }
+  "$convert" $flag --bounds --scene "$work/apart_scene.pov" "$work/apart.3mf" "$work/apart.pov" > "$work/apart.bounds"
+  render_scene apart_scene.pov "apart_$form.png"
+  ! grep -q 'matrix' "$work/apart.pov" || { echo "3MF $form: a mesh placed once is placed by a matrix" >&2; exit 1; }
+  cmp "$work/pair.bounds" "$work/apart.bounds"
+  differing=$(compare -metric AE -fuzz 5% "$work/pair_$form.png" "$work/apart_$form.png" null: 2>&1 || true)
+  [ "${differing%%.*}" -le 20 ] || { echo "3MF $form: placed and applied differ in $differing pixels" >&2; exit 1; }
+  pictures=$((pictures + 2))
   red=$(share "$work/pair_$form.png" "r>0.4&&r>2*g&&r>2*b&&i<w/2")
   blue=$(share "$work/pair_$form.png" "b>0.4&&b>2*r&&b>2*g&&i>=w/2")
   stray=$(share "$work/pair_$form.png" "(r>0.4&&r>2*g&&r>2*b&&i>=w/2)||(b>0.4&&b>2*r&&b>2*g&&i<w/2)")

@@ -538,6 +538,38 @@ TEST_F(NumbersTest, RoundDigitsRecord) {
     EXPECT_EQ(huge.DigitText(), "118973149535723177");
 }
 
+// A placement's matrix multiplies coordinates, so its numbers keep twelve decimals; what changes
+// nothing is dropped, and the text reads back within half a unit of the twelfth decimal.
+TEST_F(NumbersTest, MatrixNumberTable) {
+    const struct {
+        Extended value;
+        const char* text;
+    } rows[] = {
+        {0, "0"},
+        {-0.0L, "0"},
+        {1, "1"},
+        {-25, "-25"},
+        {0.5L, "0.5"},
+        {0.70710678118654752440L, "0.707106781187"},
+        {-0.86602540378443864676L, "-0.866025403784"},
+        {2.5e-12L, "0.000000000003"},  // half away from zero
+        {-4e-13L, "0"},
+        {123456.000000000000499L, "123456"},
+        {999999999999.9999999996L, "1000000000000"},
+        {1e20L, "1E20"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(FormatNumber(row.value, kMatrixPattern).Str(), row.text);
+        EXPECT_EQ(FormatNumberReference(row.value, kMatrixPattern).Str(), row.text);
+        if (std::fabs(row.value) < 1e18L) {
+            EXPECT_LE(std::fabs(ParseNumber(row.text) - row.value), 0.5e-12L);
+        }
+    }
+    DecimalMark = ',';
+    EXPECT_EQ(FormatNumber(0.25L, kMatrixPattern).Str(), "0,25");
+}
+
 TEST_F(NumbersTest, OtherPatternsAreRefused) {
     EXPECT_THROW(FormatNumber(1.0L, "0.00"), std::invalid_argument);
 }

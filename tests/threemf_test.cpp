@@ -33,24 +33,39 @@ public:
     void ShowStatus() override {}
 };
 
+// Keeps the solids as they come; a placement of a declared mesh becomes a solid of the mesh's
+// facets under its matrix, as POV-Ray draws it.
 class Recorder final : public MeshSink {
 public:
     struct Solid {
         std::string name, color;
         std::vector<TFace> faces;
+        std::uint32_t mesh = 0;  // declared: its number; placed: the number of its mesh
+        Matrix34 matrix;
     };
     void BeginFile(std::string_view text) override { source = text; }
-    void BeginSolid(const SolidInfo& solid) override { solids.push_back({solid.Name.Str(), solid.Color.Str(), {}}); }
+    void BeginSolid(const SolidInfo& solid) override {
+        (solid.Mesh != 0 ? meshes : solids).push_back({solid.Name.Str(), solid.Color.Str(), {}, solid.Mesh, {}});
+        current = solid.Mesh != 0 ? &meshes.back() : &solids.back();
+    }
     void DefineTexture(std::uint16_t id, const Material& material) override {
         EXPECT_EQ(textures.count(id), 0u) << id;
         textures[id] = material;
     }
-    void Facet(const TFace& face) override { solids.back().faces.push_back(face); }
-    void EndSolid(const SolidInfo&) override {}
+    void Facet(const TFace& face) override { current->faces.push_back(face); }
+    void EndSolid(const SolidInfo&) override { current = nullptr; }
+    void Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix) override {
+        EXPECT_EQ(current, nullptr);
+        ASSERT_TRUE(mesh >= 1 && mesh <= meshes.size() && meshes[mesh - 1].mesh == mesh) << mesh;
+        solids.push_back({placed.Name.Str(), placed.Color.Str(), meshes[mesh - 1].faces, mesh, matrix});
+        for (TFace& face : solids.back().faces)
+            for (T3Pnt& corner : face.Vertices) corner = matrix.Apply(corner);
+    }
     void EndFile() override { ended = true; }
 
     std::string source;
-    std::vector<Solid> solids;
+    std::vector<Solid> solids, meshes;
+    Solid* current = nullptr;
     std::map<std::uint16_t, Material> textures;
     bool ended = false;
 };
@@ -151,6 +166,9 @@ TEST_F(ThreeMfTest, BuildItemsPlaceOneObjectUnderTheirTransformsNamesAndColours)
     EXPECT_EQ(plain.name, "Tetra");
     EXPECT_EQ(plain.color, "1,1,1");  // the default colour
     EXPECT_EQ(lower.name, "Item 4");
+    // One placement's colour lets light through, which no placement's pigment can: the mesh is
+    // not declared, every placement has the transform applied.
+    EXPECT_TRUE(sink_.meshes.empty());
     // Light through the glass needs a texture of its own; the red is the solid's colour.
     ASSERT_EQ(sink_.textures.size(), 1u);
     EXPECT_EQ(sink_.textures[1].Name.Str(), "Glass");
@@ -201,10 +219,78 @@ TEST_F(ThreeMfTest, NestedComponentsTakeEachTransformInOrder) {
                        "v2=\"1\" v3=\"2\"/></triangles></mesh></object>",
                        "<item objectid=\"1\"/>\n<item objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 0 0 -0\"/>")));
     ASSERT_EQ(sink_.solids.size(), 2u);
+    EXPECT_EQ(sink_.meshes.size(), 1u);  // placed twice: declared once
     for (const auto& solid : sink_.solids) {
         ExpectPoint(solid.faces.at(0).Vertices[0], 0.1L, 1e-3L, -250);
         EXPECT_FALSE(std::signbit(solid.faces.at(0).Vertices[1].X)) << solid.name;
     }
+}
+
+// A mesh placed more than once is declared once in its own coordinates, with the textures of its
+// own triangles; each placement is an object under its whole transform, in the colour it takes
+// there. A mesh placed once keeps the transform applied, also in an item that places both.
+TEST_F(ThreeMfTest, AMeshPlacedMoreThanOnceIsDeclaredOnceAndPlacedByItsMatrix) {
+    Read(Package(Model("<m:colorgroup id=\"7\"><m:color color=\"#FF0000\"/><m:color color=\"#0000FF\"/>"
+                       "<m:color color=\"#00FF00\"/></m:colorgroup>" +
+                           Tetra("1", " name=\"Tetra\"", " v1=\"1\" pid=\"7\" p1=\"2\"") + Tetra("6", " name=\"Single\"") +
+                           "<object id=\"2\" name=\"Red\" pid=\"7\" pindex=\"0\"><components><component objectid=\"1\" "
+                           "transform=\"1 0 0 0 1 0 0 0 1 20 0 0\"/></components></object>"
+                           "<object id=\"3\" name=\"Blue\" pid=\"7\" pindex=\"1\"><components><component objectid=\"1\" "
+                           "transform=\"0 1 0 1 0 0 0 0 1 0 0 0\"/></components></object>"
+                           "<object id=\"5\" name=\"Mixed\"><components><component objectid=\"6\"/>"
+                           "<component objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 0 0 -30\"/></components></object>",
+                       "<item objectid=\"2\" transform=\"2 0 0 0 2 0 0 0 2 0 0 5\"/>"
+                       "<item objectid=\"3\"/>\n<item objectid=\"5\"/>")));
+    ASSERT_EQ(sink_.meshes.size(), 1u);
+    const Recorder::Solid& mesh = sink_.meshes[0];
+    EXPECT_EQ(mesh.name, "Tetra");
+    EXPECT_EQ(mesh.color, "");
+    EXPECT_EQ(mesh.mesh, 1u);
+    ASSERT_EQ(mesh.faces.size(), 4u);
+    // The mesh's own corners; its green triangle is textured, the others take the placement's pigment.
+    for (int f = 0; f < 4; ++f) {
+        for (int i = 0; i < 3; ++i) {
+            const T3Pnt& p = kTetra[kCorners[f][i]];
+            ExpectPoint(mesh.faces[f].Vertices[i], p.X, p.Y, p.Z);
+        }
+        EXPECT_EQ(mesh.faces[f].Texture, f == 3 ? 1 : 0) << f;
+    }
+    ASSERT_EQ(sink_.textures.size(), 1u);
+    EXPECT_EQ(sink_.textures[1].Color.Str(), "0.0000,1.0000,0.0000");
+    ASSERT_EQ(sink_.solids.size(), 4u);
+    const Recorder::Solid &red = sink_.solids[0], &blue = sink_.solids[1], &single = sink_.solids[2],
+                          &mixed = sink_.solids[3];
+    EXPECT_EQ(red.name, "Red");
+    EXPECT_EQ(red.color, "1.0000,0.0000,0.0000");
+    EXPECT_EQ(blue.name, "Blue");
+    EXPECT_EQ(blue.color, "0.0000,0.0000,1.0000");
+    EXPECT_EQ(single.name, "Mixed");
+    EXPECT_EQ(single.mesh, 0u);  // its own mesh, placed once: applied
+    EXPECT_EQ(mixed.name, "Mixed");
+    EXPECT_EQ(mixed.color, "1,1,1");
+    for (const auto* placed : {&red, &blue, &mixed}) EXPECT_EQ(placed->mesh, 1u) << placed->name;
+    // The component's move, then the item's scale and move: the product, as written.
+    const Extended redMatrix[12] = {2, 0, 0, 0, 2, 0, 0, 0, 2, 40, 0, 5};
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(red.matrix.m[k], redMatrix[k]) << k;
+    for (int f = 0; f < 4; ++f)
+        for (int i = 0; i < 3; ++i) {
+            const T3Pnt& p = kTetra[kCorners[f][i]];
+            ExpectPoint(red.faces[f].Vertices[i], (p.X + 20) * 2, p.Y * 2, p.Z * 2 + 5);
+            // A mirroring matrix draws the same corners; POV-Ray needs no change of their order.
+            ExpectPoint(blue.faces[f].Vertices[i], p.Y, p.X, p.Z);
+            ExpectPoint(single.faces[f].Vertices[i], p.X, p.Y, p.Z);
+            ExpectPoint(mixed.faces[f].Vertices[i], p.X, p.Y, p.Z - 30);
+        }
+    // Smooth output makes the declared mesh's normals in its own coordinates and passes the
+    // placements on after it.
+    const std::string file = dir_.File("part.3mf");
+    sink_ = Recorder();
+    Read(file, true);
+    ASSERT_EQ(sink_.meshes.size(), 1u);
+    ASSERT_EQ(sink_.solids.size(), 4u);
+    EXPECT_EQ(sink_.solids[3].mesh, 1u);
+    for (const TFace& face : sink_.meshes[0].faces)
+        for (const T3Pnt& n : face.Normals) EXPECT_NEAR(std::sqrt(double(n.X * n.X + n.Y * n.Y + n.Z * n.Z)), 1, 1e-12);
 }
 
 TEST_F(ThreeMfTest, ColoursPerObjectTriangleAndCorner) {

@@ -25,6 +25,19 @@ T3Pnt Turned(const T3Pnt& p, AxisTurn turn) noexcept {
     return p;
 }
 
+Matrix34 Turned(const Matrix34& matrix, AxisTurn turn) noexcept {
+    // Each row (an axis's image, then the move) turned: M T.
+    T3Pnt rows[4];
+    for (std::size_t r = 0; r < 4; ++r) rows[r] = Turned(T3Pnt{matrix.m[3 * r], matrix.m[3 * r + 1], matrix.m[3 * r + 2]}, turn);
+    // Then the axes' rows themselves, as the turn takes the axes: T (M T). The move stays a row.
+    const T3Pnt xs = Turned(T3Pnt{rows[0].X, rows[1].X, rows[2].X}, turn);
+    const T3Pnt ys = Turned(T3Pnt{rows[0].Y, rows[1].Y, rows[2].Y}, turn);
+    const T3Pnt zs = Turned(T3Pnt{rows[0].Z, rows[1].Z, rows[2].Z}, turn);
+    Matrix34 turned;
+    turned.m = {xs.X, ys.X, zs.X, xs.Y, ys.Y, zs.Y, xs.Z, ys.Z, zs.Z, rows[3].X, rows[3].Y, rows[3].Z};
+    return turned;
+}
+
 void AxesSink::Facet(const TFace& face) {
     face_ = face;
     for (T3Pnt& p : face_.Normals) p = Turned(p, turn_);

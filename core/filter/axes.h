@@ -36,6 +36,11 @@ AxisTurn TurnFor(Axes axes, std::optional<UpAxis> up, UpAxis formatUp) noexcept;
 // A point or normal as the turn writes it.
 T3Pnt Turned(const T3Pnt& p, AxisTurn turn) noexcept;
 
+// A placement's matrix for the turned mesh: the turn T is its own inverse, so a point p of the
+// mesh placed at p M is written at p M T = (p T) (T M T) + t T, and the matrix is conjugated by
+// the turn.
+Matrix34 Turned(const Matrix34& matrix, AxisTurn turn) noexcept;
+
 class AxesSink final : public MeshSink {
 public:
     AxesSink(MeshSink& next, AxisTurn turn) : next_(next), turn_(turn) {}
@@ -45,6 +50,9 @@ public:
     void DefineTexture(std::uint16_t id, const Material& material) override { next_.DefineTexture(id, material); }
     void Facet(const TFace& face) override;
     void EndSolid(const SolidInfo& solid) override { next_.EndSolid(solid); }
+    void Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix) override {
+        next_.Place(placed, mesh, Turned(matrix, turn_));
+    }
     void EndFile() override { next_.EndFile(); }
 
 private:

@@ -42,13 +42,23 @@ void RangeSink::Facet(const TFace& face) {
     if (!warned_) {
         bool beyond = false;
         for (int i = 0; i < 3; ++i) beyond = beyond || Beyond(face.Vertices[i]) || (normals_ && Beyond(face.Normals[i]));
-        if (beyond) {
-            warned_ = true;
-            warnings_.Tell("Solid '" + name_.Str() + "': eine Koordinate liegt au\xDF" "erhalb des Zahlenbereichs von POV-Ray",
-                           N_("solid '%s': a coordinate lies outside POV-Ray's number range"), {name_.Str()});
-        }
+        if (beyond) Warn();
     }
     next_.Facet(face);
+}
+
+void RangeSink::Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix) {
+    name_ = placed.Name;
+    bool beyond = false;
+    for (Extended value : matrix.m) beyond = beyond || BeyondPovRayRange(value);
+    if (beyond) Warn();
+    next_.Place(placed, mesh, matrix);
+}
+
+void RangeSink::Warn() {
+    warned_ = true;
+    warnings_.Tell("Solid '" + name_.Str() + "': eine Koordinate liegt au\xDF" "erhalb des Zahlenbereichs von POV-Ray",
+                   N_("solid '%s': a coordinate lies outside POV-Ray's number range"), {name_.Str()});
 }
 
 }  // namespace meshmill

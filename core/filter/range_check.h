@@ -28,9 +28,13 @@ public:
     void BeginSolid(const SolidInfo& solid) override;
     void Facet(const TFace& face) override;
     void EndSolid(const SolidInfo& solid) override { next_.EndSolid(solid); }
+    // The matrix's numbers are written too; the mesh's corners were looked at where it was declared.
+    void Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix) override;
     void EndFile() override { next_.EndFile(); }
 
 private:
+    void Warn();
+
     MeshSink& next_;
     WarningSink& warnings_;
     bool normals_;

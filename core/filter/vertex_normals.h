@@ -56,6 +56,10 @@ public:
     void DefineTexture(std::uint16_t id, const Material& material) override { next_.DefineTexture(id, material); }
     void Facet(const TFace& face) override;
     void EndSolid(const SolidInfo& solid) override;
+    // A declared mesh's normals were made in its own coordinates; the matrix turns them.
+    void Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix) override {
+        next_.Place(placed, mesh, matrix);
+    }
     void EndFile() override { next_.EndFile(); }
 
 private:

@@ -405,7 +405,7 @@ char* PutScientific(char* p, const DigitRecord& r) noexcept {
 
 void RequireCoordinatePattern(std::string_view pattern) {
     // The only pattern the converter writes; others would be a programming error.
-    if (pattern != "0.0000") throw std::invalid_argument("FormatNumber supports only the pattern 0.0000");
+    if (pattern != "0.0000") throw std::invalid_argument("FormatNumber supports only the patterns 0.0000 and 0.############");
 }
 
 char* PutCoordinateReference(Extended value, char* p) noexcept {
@@ -603,7 +603,27 @@ Extended direct::Divide(std::uint64_t m, int n) noexcept {
     return static_cast<Extended>(m) / meshmill::kPowersOfTen.value[n];
 }
 
+namespace {
+
+// Up to twelve decimals, those that change nothing dropped ("0.7071067811", "-25", "0"); the
+// long scientific form from 10^18 on. By exact digit rounding: it serves a few numbers a placement.
+ShortLine FormatMatrixNumber(Extended value) {
+    char buf[48];
+    const DigitRecord r = RoundDigits(value, 18, 12);
+    if (r.Exponent > 18) {
+        char* end = PutScientific(buf, RoundDigits(value, 15, 9999));
+        return ShortLine(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+    }
+    char* end = PutFixed(buf, r, 12);
+    while (end[-1] == '0') --end;
+    if (end[-1] == DecimalMark) --end;
+    return ShortLine(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+}
+
+}  // namespace
+
 ShortLine FormatNumber(Extended value, std::string_view pattern) {
+    if (pattern == kMatrixPattern) return FormatMatrixNumber(value);
     RequireCoordinatePattern(pattern);
     char buf[MaxCoordinateText];
     char* end = PutCoordinate(value, buf);
@@ -611,6 +631,7 @@ ShortLine FormatNumber(Extended value, std::string_view pattern) {
 }
 
 ShortLine FormatNumberReference(Extended value, std::string_view pattern) {
+    if (pattern == kMatrixPattern) return FormatMatrixNumber(value);
     RequireCoordinatePattern(pattern);
     char buf[MaxCoordinateText];
     char* end = PutCoordinateReference(value, buf);

@@ -652,16 +652,117 @@ void ThreeMfModel::Filled(std::size_t n, bool last) { parser_->Filled(n, last); 
 
 namespace {
 
-// Places the build's objects: each mesh under its whole transform, its colours as textures.
+// Places the build's objects: each mesh under its whole transform, its colours as textures. A
+// mesh placed more than once over the build is declared once in its own coordinates and each of
+// its placements is an object of its own under its whole matrix (MeshSink::Place), in the colour
+// it would take there; a mesh placed once keeps its corners under the transform, in extended
+// precision.
 class Placer {
 public:
     Placer(const ThreeMfModel::Parser& model, MeshSink& sink, RunState& run)
-        : model_(model), sink_(sink), run_(run) {}
+        : model_(model), sink_(sink), run_(run), meshes_(model.objects.size(), 0) {}
 
     // The item's solid colour, as a key of the texture table (kNoKey: the default colour).
     static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
 
-    void Solid(std::uint64_t solidKey) { solidKey_ = solidKey; }
+    // Which meshes are declared: those placed more than once, unless a placement's colour lets
+    // light through, which the pigment of a placement cannot. Their facets are passed on as
+    // declared meshes, numbered 1, 2, ... in the order of the objects.
+    void DeclareShared(SolidInfo& solid) {
+        std::vector<std::uint64_t> uses(model_.objects.size(), 0);
+        std::vector<bool> clear(model_.objects.size(), false);
+        for (const Item& item : model_.items) {
+            const Object& object = model_.objects[item.object];
+            Count(item.object, kNone, kNone, Key(object.pid, object.pindex), uses, clear);
+        }
+        std::uint32_t number = 0;
+        for (std::size_t i = 0; i < model_.objects.size(); ++i) {
+            if (uses[i] < 2 || clear[i]) continue;
+            const Object& object = model_.objects[i];
+            meshes_[i] = ++number;
+            solid.Name = !object.name.empty() ? ShortLine(AnsiFromUtf8(object.name))
+                                              : ShortLine("Object " + std::to_string(object.id));
+            solid.Color = ShortLine();
+            solid.Mesh = number;
+            solidKey_ = kNoKey;
+            run_.BeginSolid(solid.Name);
+            sink_.BeginSolid(solid);
+            Facets(object, Matrix(), kNone, kNone, false);
+            sink_.EndSolid(solid);
+            run_.EndSolid();
+        }
+        solid.Mesh = 0;
+    }
+
+    // One item: the solid of its meshes placed once, begun at its first facet, then an object
+    // per placement of a declared mesh.
+    void PlaceItem(const Object& object, const Matrix& transform, SolidInfo& solid, std::uint64_t solidKey) {
+        solid_ = &solid;
+        solidKey_ = solidKey;
+        begun_ = false;
+        placements_.clear();
+        Place(object, transform, kNone, kNone);
+        if (begun_) {
+            sink_.EndSolid(solid);
+            run_.EndSolid();
+        }
+        for (const Placement& placement : placements_) {
+            SolidInfo placed;
+            placed.Name = solid.Name;
+            const std::uint64_t key = Key(placement.pid, placement.pindex);
+            placed.Color = key != kNoKey ? ColorText(*ColorOf(key)) : solid.Color;
+            run_.BeginSolid(placed.Name);
+            const Object& mesh = model_.objects[placement.object];
+            const bool identity = placement.transform.Identity();
+            for (const Triangle& triangle : mesh.triangles)
+                for (std::uint32_t v : triangle.v) {
+                    T3Pnt corner = mesh.vertices[v];
+                    if (identity) Matrix::ApplyIdentity(corner);
+                    else placement.transform.Apply(corner);
+                    run_.Widen(corner);
+                }
+            Matrix34 matrix;
+            matrix.m = placement.transform.m;
+            sink_.Place(placed, meshes_[placement.object], matrix);
+            run_.EndSolid();
+        }
+    }
+
+    // The key of a property; kNoKey for a group without colours.
+    std::uint64_t Key(std::uint32_t group, std::uint32_t index) const {
+        if (group == kNone || !model_.groups[group].colours) return kNoKey;
+        return std::uint64_t{group} << 32 | index;
+    }
+    const Rgba* ColorOf(std::uint64_t key) const {
+        if (key == kNoKey) return nullptr;
+        return &model_.groups[key >> 32].entries[key & 0xFFFFFFFFu];
+    }
+    static ShortLine ColorText(const Rgba& color) {
+        return ColorOfFractions(Fraction(color.r), Fraction(color.g), Fraction(color.b));
+    }
+
+private:
+    struct Placement {
+        std::uint32_t object;
+        Matrix transform;
+        std::uint32_t pid, pindex;
+    };
+
+    // How often each mesh is placed, and whether any placement's colour lets light through.
+    void Count(std::uint32_t index, std::uint32_t pid, std::uint32_t pindex, std::uint64_t solidKey,
+               std::vector<std::uint64_t>& uses, std::vector<bool>& clear) const {
+        const Object& object = model_.objects[index];
+        if (object.pid != kNone) {
+            pid = object.pid;
+            pindex = object.pindex;
+        }
+        for (const Component& component : object.components) Count(component.object, pid, pindex, solidKey, uses, clear);
+        if (object.triangles.empty()) return;
+        ++uses[index];
+        const std::uint64_t key = Key(pid, pindex);
+        const Rgba* color = ColorOf(key != kNoKey ? key : solidKey);
+        if (color && color->a != 255) clear[index] = true;
+    }
 
     void Place(const Object& object, const Matrix& transform, std::uint32_t pid, std::uint32_t pindex) {
         if (object.pid != kNone) {
@@ -671,6 +772,21 @@ public:
         for (const Component& component : object.components)
             Place(model_.objects[component.object], component.transform.Then(transform), pid, pindex);
         if (object.triangles.empty()) return;
+        const auto index = static_cast<std::uint32_t>(&object - model_.objects.data());
+        if (meshes_[index] != 0) {
+            placements_.push_back({index, transform, pid, pindex});
+            return;
+        }
+        if (!begun_) {
+            begun_ = true;
+            run_.BeginSolid(solid_->Name);
+            sink_.BeginSolid(*solid_);
+        }
+        Facets(object, transform, pid, pindex, true);
+    }
+
+    // The object's triangles under transform; widen: the corners are drawn where they are.
+    void Facets(const Object& object, const Matrix& transform, std::uint32_t pid, std::uint32_t pindex, bool widen) {
         // A mirroring transform turns the facets inside out unless two corners change places.
         const bool mirrored = transform.Determinant() < 0, identity = transform.Identity();
         const Property own = object.Own();
@@ -683,7 +799,7 @@ public:
                 face_.Vertices[i] = object.vertices[triangle.v[i]];
                 if (identity) Matrix::ApplyIdentity(face_.Vertices[i]);
                 else transform.Apply(face_.Vertices[i]);
-                run_.Widen(face_.Vertices[i]);
+                if (widen) run_.Widen(face_.Vertices[i]);
             }
             face_.HasColors = keys[0] != keys[1] || keys[0] != keys[2];
             if (face_.HasColors)
@@ -697,17 +813,6 @@ public:
         }
     }
 
-    // The key of a property; kNoKey for a group without colours.
-    std::uint64_t Key(std::uint32_t group, std::uint32_t index) const {
-        if (group == kNone || !model_.groups[group].colours) return kNoKey;
-        return std::uint64_t{group} << 32 | index;
-    }
-    const Rgba* ColorOf(std::uint64_t key) const {
-        if (key == kNoKey) return nullptr;
-        return &model_.groups[key >> 32].entries[key & 0xFFFFFFFFu];
-    }
-
-private:
     static Extended Fraction(std::uint8_t byte) { return static_cast<Extended>(byte) / 255; }
 
     TColor Fractions(std::uint64_t key) const {
@@ -724,7 +829,7 @@ private:
         const auto [found, added] = textures_.emplace(key, static_cast<std::uint16_t>(textures_.size() + 1));
         if (added) {
             if (textures_.size() > 0xFFFF) throw ThreeMfTooManyColors();
-            Material material(ColorOfFractions(Fraction(color->r), Fraction(color->g), Fraction(color->b)));
+            Material material(ColorText(*color));
             material.Transmit = 1 - Fraction(color->a);
             const Group& group = model_.groups[key >> 32];
             if (!group.names.empty()) material.Name = ShortLine(AnsiFromUtf8(group.names[key & 0xFFFFFFFFu]));
@@ -739,6 +844,10 @@ private:
     TFace face_;
     std::uint64_t solidKey_ = kNoKey;
     std::unordered_map<std::uint64_t, std::uint16_t> textures_;
+    std::vector<std::uint32_t> meshes_;  // per object: its declared mesh's number, 0 for none
+    SolidInfo* solid_ = nullptr;          // the item's
+    bool begun_ = false;                  // its solid has begun
+    std::vector<Placement> placements_;   // the item's of declared meshes, in the order met
 };
 
 }  // namespace
@@ -751,6 +860,7 @@ void ThreeMfModel::Emit(MeshSink& sink, SolidInfo& solid, RunState& run, const S
     for (const Item& item : model.items) model.CheckTransforms(model.objects[item.object], item.transform, item.line);
     sink.BeginFile(model.source);
     Placer placer(model, sink, run);
+    placer.DeclareShared(solid);
     std::uint64_t number = 0;
     for (const Item& item : model.items) {
         ++number;
@@ -762,16 +872,8 @@ void ThreeMfModel::Emit(MeshSink& sink, SolidInfo& solid, RunState& run, const S
                                                 : ShortLine("Item " + std::to_string(number));
         const std::uint64_t key = placer.Key(object.pid, object.pindex);
         const Rgba* color = placer.ColorOf(key);
-        solid.Color = color ? ColorOfFractions(static_cast<Extended>(color->r) / 255,
-                                               static_cast<Extended>(color->g) / 255,
-                                               static_cast<Extended>(color->b) / 255)
-                            : defaultColor;
-        placer.Solid(key);
-        run.BeginSolid(solid.Name);
-        sink.BeginSolid(solid);
-        placer.Place(object, item.transform, kNone, kNone);
-        sink.EndSolid(solid);
-        run.EndSolid();
+        solid.Color = color ? Placer::ColorText(*color) : defaultColor;
+        placer.PlaceItem(object, item.transform, solid, key);
     }
     sink.EndFile();
 }

@@ -165,10 +165,11 @@ void Mesh2Writer::EndSolid(const SolidInfo& solid) {
     // POV-Ray refuses a mesh2 without vertices, so an empty solid leaves a comment only.
     // Triangles of zero area need nothing: POV-Ray drops them from a mesh2 without a word.
     if (faces_.empty()) {
-        blocks_.Omit(solid, "no facets: no object");
+        blocks_.Omit(solid, solid.Mesh != 0 ? "no facets: no mesh" : "no facets: no object");
         return;
     }
-    blocks_.Open(solid);
+    if (solid.Mesh != 0) blocks_.OpenMesh(solid);
+    else blocks_.Open(solid);
     output_.WriteLine("  mesh2 {");
     WriteVectors("vertex_vectors", vertices_, vertexTexts_);
     if (settings_.Smooth) WriteVectors("normal_vectors", normals_, normalTexts_);
@@ -177,7 +178,8 @@ void Mesh2Writer::EndSolid(const SolidInfo& solid) {
     WriteIndices("face_indices", faces_, faceTextures_);
     if (settings_.Smooth) WriteIndices("normal_indices", normalFaces_);
     if (!uvFaces_.empty()) WriteIndices("uv_indices", uvFaces_);
-    blocks_.Close(solid);
+    if (solid.Mesh != 0) blocks_.CloseMesh(solid);
+    else blocks_.Close(solid);
 }
 
 void Mesh2Writer::WriteVectors(std::string_view keyword, const VectorTable& table, const TextPool& texts) {

@@ -8,7 +8,8 @@
 // facet (six with normals). Facets with a texture of their own index the solid's texture_list;
 // the others keep the object's pigment. A facet with an image has uv_vectors and uv_indices; one
 // with corner colours indexes a texture per distinct colour at each corner, so that POV-Ray
-// interpolates them. The image wins, then the corners' colours.
+// interpolates them. The image wins, then the corners' colours. A declared mesh (SolidInfo::Mesh)
+// is a mesh2 declared once, and each placement an object of it under its matrix.
 
 #include <array>
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
     void DefineTexture(std::uint16_t id, const Material& material) override;
     void Facet(const TFace& face) override;
     void EndSolid(const SolidInfo& solid) override;
+    void Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix) override {
+        blocks_.Place(placed, mesh, matrix);
+    }
     void EndFile() override { blocks_.End(); }
 
     const ObjectBlocks& Blocks() const noexcept { return blocks_; }

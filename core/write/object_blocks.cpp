@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/numbers.h"
 #include "core/write/comment_text.h"
+#include "core/write/materials.h"
 
 namespace meshmill {
 
@@ -30,11 +32,13 @@ void ObjectBlocks::Header(std::string_view source) {
     output_.WriteLine("#end");
 }
 
-void ObjectBlocks::Open(const SolidInfo& solid) {
+void ObjectBlocks::Open(const SolidInfo& solid) { OpenObject(solid, {}); }
+
+void ObjectBlocks::OpenObject(const SolidInfo& solid, std::string_view geometry) {
     output_.WriteLine("");
     output_.WriteLine(ShortLine("// OBJECT ") + CommentText(solid.Name));
     if (!declare_) {
-        output_.WriteLine("object { ");
+        output_.WriteLine(std::string("object { ").append(geometry));
         return;
     }
     const std::string id = identifiers_.Make(solid.Name, "Solid");
@@ -44,7 +48,7 @@ void ObjectBlocks::Open(const SolidInfo& solid) {
         entry = std::copy(text.begin(), text.end(), entry);
     }
     ++declaredCount_;
-    output_.WriteLine("#declare " + id + " = object { ");
+    output_.WriteLine("#declare " + id + " = object { " + std::string(geometry));
 }
 
 std::pair<std::string_view, std::string_view> ObjectBlocks::NextDeclared(std::size_t& at) const noexcept {
@@ -61,6 +65,10 @@ std::pair<std::string_view, std::string_view> ObjectBlocks::NextDeclared(std::si
 
 void ObjectBlocks::Close(const SolidInfo& solid) {
     output_.WriteLine("}");
+    CloseObject(solid);
+}
+
+void ObjectBlocks::CloseObject(const SolidInfo& solid) {
     // A solid without colour numbers gets POV-Ray's default pigment.
     if (!solid.Color.Empty()) output_.WriteLine(ShortLine("  pigment {color rgb < ") + solid.Color + " >}");
     if (settings_.Rotate) output_.WriteLine("  rotate <-90, 0, 0> ");
@@ -74,6 +82,38 @@ void ObjectBlocks::Omit(const SolidInfo& solid, std::string_view why) {
     output_.WriteLine("");
     output_.WriteLine(ShortLine("// OBJECT ") + CommentText(solid.Name));
     output_.WriteLine(ShortLine("// ") + CommentText(why));
+}
+
+// The name leaves room for " Mesh" and a leading "Solid_" within the identifier's 40 characters.
+void ObjectBlocks::OpenMesh(const SolidInfo& solid) {
+    std::string& id = meshes_[solid.Mesh];
+    id = identifiers_.Make(std::string(solid.Name.View().substr(0, kIdentifierLength - 6 - 5)) + " Mesh", "Mesh");
+    output_.WriteLine("");
+    output_.WriteLine(ShortLine("// MESH ") + CommentText(solid.Name));
+    output_.WriteLine("#declare " + id + " = ");
+}
+
+void ObjectBlocks::CloseMesh(const SolidInfo& solid) {
+    output_.WriteLine(ShortLine("}  // end of mesh ") + CommentText(solid.Name));
+}
+
+void ObjectBlocks::Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix) {
+    const auto found = meshes_.find(mesh);
+    if (found == meshes_.end()) {
+        Omit(placed, "its mesh has no facets: no object");
+        return;
+    }
+    OpenObject(placed, found->second);
+    PointScope point;
+    // POV-Ray reads the twelve numbers as the rows of the matrix that multiplies <x, y, z, 1>.
+    std::string line = "  matrix < ";
+    for (std::size_t i = 0; i < matrix.m.size(); ++i) {
+        line.append(FormatNumber(matrix.m[i], kMatrixPattern).View());
+        if (i + 1 < matrix.m.size()) line.append(i % 3 == 2 ? ",  " : ", ");
+    }
+    // Longer than a ShortLine where the numbers are large.
+    WriteLongLine(output_, line + " >");
+    CloseObject(placed);
 }
 
 void ObjectBlocks::End() {

@@ -4,8 +4,10 @@
 // of their names and the one declaration that unites them.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/write/identifiers.h"
@@ -30,6 +32,15 @@ public:
     void Close(const SolidInfo& solid);
     // A solid that gets no object: its comment only.
     void Omit(const SolidInfo& solid, std::string_view why);
+    // A mesh declared to be placed (SolidInfo::Mesh): "", "// MESH name", "#declare Name_Mesh = ",
+    // after which the writer opens the geometry; CloseMesh closes it. Nothing else: the mesh is
+    // drawn only where it is placed.
+    void OpenMesh(const SolidInfo& solid);
+    void CloseMesh(const SolidInfo& solid);
+    // A placement of a declared mesh as an object of its own: "object { Name_Mesh", its matrix in
+    // POV-Ray's "matrix < ... >", then every line Close writes after the geometry. A mesh that
+    // was never declared (a writer that dropped it for having no facets) leaves the comment only.
+    void Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix);
     // With declare: the names, then the union of all declared objects.
     void End();
 
@@ -43,8 +54,14 @@ public:
     const std::string& UnitedName() const noexcept { return declaredCount_ == 0 ? noName_ : unitedName_; }
 
 private:
+    // Open with the text after "object { ".
+    void OpenObject(const SolidInfo& solid, std::string_view geometry);
+    // The lines after the geometry's closing brace.
+    void CloseObject(const SolidInfo& solid);
+
     LineFile& output_;
     const TSolid& settings_;
+    std::unordered_map<std::uint32_t, std::string> meshes_;  // the declared meshes' identifiers
     bool declare_;
     IdentifierTable identifiers_;
     std::string unitedName_;

@@ -7,15 +7,28 @@
 namespace meshmill {
 
 // Without images the union opens at once, so that a failed run leaves what it always left.
+// A declared mesh is a mesh { }: POV-Ray then holds its triangles once for every copy, where a
+// union's would be copied.
 void UnionWriter::BeginSolid(const SolidInfo& solid) {
+    solidName_ = solid.Name;
+    meshRun_ = false;
+    if (solid.Mesh != 0) {
+        blocks_.OpenMesh(solid);
+        output_.WriteLine("  mesh { ");
+        opened_ = inMesh_ = true;
+        return;
+    }
     blocks_.Open(solid);
     opened_ = !images_.Any();
     inMesh_ = false;
     if (opened_) output_.WriteLine("  union { ");
-    solidName_ = solid.Name;
 }
 
 void UnionWriter::EndSolid(const SolidInfo& solid) {
+    if (solid.Mesh != 0) {
+        blocks_.CloseMesh(solid);
+        return;
+    }
     if (!opened_) output_.WriteLine("  union { ");
     if (meshRun_) output_.WriteLine("    }");
     meshRun_ = false;

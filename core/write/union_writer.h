@@ -6,7 +6,8 @@
 // uses it. A material's image and the mean colour of a facet's corners are declared at their
 // first facet. POV-Ray takes UV in a mesh only: in a file with images a solid whose first facet
 // shows one is a mesh { } instead of a union { }, and in a union each run of facets with an image
-// is a mesh of its own.
+// is a mesh of its own. A declared mesh (SolidInfo::Mesh) is a mesh { } declared once, and each
+// placement an object of it under its matrix.
 
 #include <cstdint>
 #include <string>
@@ -38,6 +39,9 @@ public:
     void DefineTexture(std::uint16_t id, const Material& material) override;
     void Facet(const TFace& face) override;
     void EndSolid(const SolidInfo& solid) override;
+    void Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix) override {
+        blocks_.Place(placed, mesh, matrix);
+    }
     void EndFile() override { blocks_.End(); }
 
     const ObjectBlocks& Blocks() const noexcept { return blocks_; }
