@@ -260,7 +260,7 @@ TEST_F(IndexedTest, PlySyntaxThatKeepsTheMesh) {
         std::string text;
     };
     const std::string body = "end_header\n" + AsciiVertices() + kAsciiFaces;
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"comments and obj_info anywhere",
          "ply\ncomment made by hand\nformat ascii 1.0\nobj_info num_cols 3\nelement vertex 5\ncomment between\n" + kXyz +
              kFaceList + "comment last\n" + body},
@@ -286,6 +286,10 @@ TEST_F(IndexedTest, PlySyntaxThatKeepsTheMesh) {
              "element material 1\nproperty list uchar uchar name\nend_header\n1.5\n" + AsciiVertices() + "0 1\n1 2\n" +
              kAsciiFaces + "3 65 66 67\n"},
     };
+    std::string empty = BinaryMesh(false, "float", "uchar", "int");
+    // A binary element without properties holds no byte, whatever its count says.
+    empty.insert(empty.find("end_header"), "element marker 999999999999999999\n");
+    cases.push_back({"binary element without properties", empty});
     for (const Case& c : cases) {
         const Outcome out = Ply(c.text);
         ASSERT_FALSE(out.failed) << c.what << ": " << out.message;
