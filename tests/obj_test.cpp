@@ -358,6 +358,17 @@ TEST_F(ObjTest, MissingMaterialFilesAndBadStatementsAreWarnings) {
     EXPECT_EQ(record.facets[2].face.Texture, 0);
 }
 
+// One material file under many names (folders walked in and out, a link) is read once, so that a
+// short OBJ file cannot have a long one read again for each of its lines.
+TEST_F(ObjTest, OneMaterialFileUnderManyNamesIsReadOnce) {
+    std::filesystem::create_directories(dir_.File("sub"));
+    WriteFile(dir_.File("m.mtl"), "newmtl a\nKd 1 x 0\n");
+    std::filesystem::create_symlink(dir_.File("m.mtl"), dir_.File("link.mtl"));
+    Read(kTriangle + "mtllib m.mtl\nmtllib ./m.mtl\nmtllib sub/../m.mtl\nmtllib .//m.mtl link.mtl\nmtllib " +
+         dir_.File("m.mtl") + "\nusemtl a\nf 1 2 3\n");
+    EXPECT_EQ(warnings.english, (std::vector<std::string>{dir_.File("m.mtl") + ":2: 'x' is not a valid number; the statement is ignored"}));
+}
+
 // A corner normal computed by the smoothing: the facets' unit normals at the corner's point,
 // weighted by their angles there; here two facets of right angles, so the sum of the two.
 P3 Unit(double x, double y, double z) {
