@@ -433,6 +433,20 @@ TEST_F(ObjTest, SmoothingGroupsDecideWhichFacesShareNormals) {
         EXPECT_TRUE(f.face.HasNormals);
         for (const T3Pnt& n : f.face.Normals) EXPECT_EQ(Point(n), (P3{0, 0, 2}));
     }
+    // A hundred groups, more than are summed as they arrive: the later ones wait and are summed
+    // at the end alike, their faces in the order of their groups, with their UV.
+    std::string many = fold;
+    for (int g = 1; g <= 100; ++g) many += "s " + std::to_string(g) + "\nf 1/1 2/1 3/1\n";
+    for (int g = 1; g <= 100; ++g) many += "s " + std::to_string(g) + "\nf 2/1 1/1 4/1\n";
+    const Seen hundred = read(many);
+    std::vector<P3> expected;
+    std::vector<std::uint32_t> groups;
+    for (std::uint32_t g = 1; g <= 100; ++g) {
+        expected.insert(expected.end(), {mean, mean, up, mean, mean, back});
+        groups.insert(groups.end(), {g, g});
+    }
+    EXPECT_TRUE(Near(hundred.normals, expected));
+    EXPECT_EQ(hundred.groups, groups);
 }
 
 // Through the whole run: the reader chosen by name, the objects written.
