@@ -107,7 +107,7 @@ bool Convex(std::span<const T3Pnt> corners, const Drop& drop) {
 // Ear clipping visits the corners left for every corner it tries, so that its cost grows with the
 // square of the corners and, where ears are rare (a spiral), with their cube: a face of a million
 // corners would take days. Past this many visits a corner, what is left becomes a fan.
-constexpr std::uint64_t kVisitsPerCorner = 512;
+constexpr std::uint64_t kVisitsPerCorner = 1024;
 
 // Ear clipping: a corner that turns left and whose triangle with its two neighbours holds no
 // other corner is cut off, until three are left. Where no corner qualifies (corners on one line,
