@@ -151,6 +151,7 @@ TEST(Polygon, NonConvexAndNonPlanarPolygonsAreCutInside) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CheckedCut(c.corners);
+        EXPECT_TRUE(GivesTriangles(c.corners));
     }
     // Plainly not the fan where the fan would leave the polygon.
     EXPECT_NE(CheckedCut(l), Fan(l.size()));
@@ -193,6 +194,7 @@ TEST(Polygon, WithoutAreaNoTriangle) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint32_t> t = {7, 8, 9};
+        EXPECT_FALSE(GivesTriangles(c.corners));
         EXPECT_FALSE(CutPolygon(c.corners, t));
         EXPECT_EQ(t, (std::vector<std::uint32_t>{7, 8, 9})) << "nothing is added";
     }

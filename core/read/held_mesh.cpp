@@ -40,7 +40,6 @@ std::optional<std::pair<std::uint64_t, std::uint32_t>> HeldMesh::FirstIndexOutOf
 bool HeldMesh::GivesTriangle() const {
     const unsigned stride = layout_.Stride();
     std::vector<T3Pnt> points;
-    std::vector<std::uint32_t> triangles;
     for (std::size_t at = 0; at < faces_.size();) {
         const std::uint32_t head = faces_[at++];
         const std::uint32_t n = head & kCount;
@@ -59,7 +58,7 @@ bool HeldMesh::GivesTriangle() const {
                 const std::size_t v = std::size_t{corner[k]} * stride;
                 points.push_back({vertices_[v], vertices_[v + 1], vertices_[v + 2]});
             }
-            if (CutPolygon(points, triangles)) return true;
+            if (GivesTriangles(points)) return true;
         }
     }
     return false;

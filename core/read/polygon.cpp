@@ -203,7 +203,28 @@ bool PlainConvexQuad(std::span<const T3Pnt> c) noexcept {
     return true;
 }
 
+// Newell's normal: zero when every corner lies on one line.
+T3Pnt NewellNormal(std::span<const T3Pnt> corners) noexcept {
+    T3Pnt normal;
+    for (std::size_t i = 0, before = corners.size() - 1; i < corners.size(); before = i++) {
+        const T3Pnt& a = corners[before];
+        const T3Pnt& b = corners[i];
+        normal.X += (a.Y - b.Y) * (a.Z + b.Z);
+        normal.Y += (a.Z - b.Z) * (a.X + b.X);
+        normal.Z += (a.X - b.X) * (a.Y + b.Y);
+    }
+    return normal;
+}
+
+bool IsZero(const T3Pnt& v) noexcept { return v.X == 0 && v.Y == 0 && v.Z == 0; }
+
 }  // namespace
+
+bool GivesTriangles(std::span<const T3Pnt> corners) {
+    if (corners.size() < 3) return false;
+    if (corners.size() == 3 || (corners.size() == 4 && PlainConvexQuad(corners))) return true;
+    return !IsZero(NewellNormal(corners));
+}
 
 bool CutPolygon(std::span<const T3Pnt> corners, std::vector<std::uint32_t>& triangles) {
     if (corners.size() < 3) return false;
@@ -216,16 +237,8 @@ bool CutPolygon(std::span<const T3Pnt> corners, std::vector<std::uint32_t>& tria
         triangles.insert(triangles.end(), {0, 1, 2, 0, 2, 3});
         return true;
     }
-    // Newell's normal: zero when every corner lies on one line.
-    T3Pnt normal;
-    for (std::size_t i = 0, before = corners.size() - 1; i < corners.size(); before = i++) {
-        const T3Pnt& a = corners[before];
-        const T3Pnt& b = corners[i];
-        normal.X += (a.Y - b.Y) * (a.Z + b.Z);
-        normal.Y += (a.Z - b.Z) * (a.X + b.X);
-        normal.Z += (a.X - b.X) * (a.Y + b.Y);
-    }
-    if (normal.X == 0 && normal.Y == 0 && normal.Z == 0) return false;
+    const T3Pnt normal = NewellNormal(corners);
+    if (IsZero(normal)) return false;
     const auto fan = [&] {
         for (std::uint32_t i = 1; i + 1 < corners.size(); ++i) triangles.insert(triangles.end(), {0, i, i + 1});
         return true;
