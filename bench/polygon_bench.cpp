@@ -53,7 +53,7 @@ void BM_Cut(benchmark::State& state, Shape shape) {
 }
 
 BENCHMARK_CAPTURE(BM_Cut, convex, Convex)->Arg(4)->Arg(8)->Arg(64);
-BENCHMARK_CAPTURE(BM_Cut, star, Star)->Arg(10)->Arg(64)->Arg(1024);
+BENCHMARK_CAPTURE(BM_Cut, star, Star)->Arg(10)->Arg(64)->Arg(1024)->Arg(1 << 14)->Arg(1 << 20);
 BENCHMARK_CAPTURE(BM_Cut, comb, Comb)->Arg(18)->Arg(258)->Arg(1026);
 BENCHMARK_CAPTURE(BM_Cut, wavy, Wavy)->Arg(8)->Arg(64);
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -93,6 +94,9 @@ public:
     std::optional<std::uint64_t> Size() const;
     // The same, as the file was when it was opened for reading, without a system call.
     std::optional<std::uint64_t> SizeAtOpen() const noexcept { return sizeAtOpen_; }
+    // A regular file opened for reading as its device and file number, by which one file under
+    // two names is known as one; nothing for a pipe or a terminal.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> IdentityAtOpen() const noexcept { return identityAtOpen_; }
     // Every byte read from the system from now on is added to counter (null: none), so that
     // another thread can show how far a run has come.
     void CountReadsInto(std::atomic<std::uint64_t>* counter) noexcept { readCounter_ = counter; }
@@ -148,6 +152,7 @@ private:
     std::atomic<std::uint64_t>* readCounter_ = nullptr;
     std::uint64_t linesRead_ = 0;
     std::optional<std::uint64_t> sizeAtOpen_;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> identityAtOpen_;
     char spillText_[ShortLine::Capacity + ViewSlack] = {};  // and its bytes, with the slack
     std::string textSpill_;  // ReadTextView: a line that crosses a fill, then the slack
 };

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::uint32_t> triangles = {1, 2, 3};
     const bool cut = CutPolygon(corners, triangles);
+    Require(GivesTriangles(corners) == cut);
     Require(triangles[0] == 1 && triangles[1] == 2 && triangles[2] == 3);
     if (!cut) {
         Require(triangles.size() == 3);

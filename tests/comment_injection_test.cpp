@@ -208,9 +208,9 @@ TEST_F(CommentInjection, NoNameRunsAsPovRayCode) {
         random_ = std::mt19937(round);
         TempDir dir;
         std::filesystem::create_directory(dir.Path() / "in");
-        auto inputFile = [&](int index) {
+        auto inputFile = [&](int index, const char* extension = ".stl") {
             const std::size_t len = 1 + random_() % 40;
-            return (dir.Path() / "in" / (std::to_string(index) + Name(len, FileNameByte, fileBreaks) + ".stl")).string();
+            return (dir.Path() / "in" / (std::to_string(index) + Name(len, FileNameByte, fileBreaks) + extension)).string();
         };
         struct Input {
             std::string file;
@@ -236,6 +236,25 @@ TEST_F(CommentInjection, NoNameRunsAsPovRayCode) {
             inputs.push_back({inputFile(b), ReaderNamed("stl")});
             WriteFile(inputs.back().file, BinaryStl());
         }
+
+        // OBJ: objects, groups and materials of such names (a line's bytes), in a file of such a
+        // name; PLY and OFF files of such names, whose one object is named after the file.
+        std::string obj = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n", mtl;
+        for (int s = 0; s < 4; ++s) {
+            const std::string material = Name(1 + random_() % 40, SolidNameByte, solidBreaks);
+            mtl += "newmtl " + material + "\nKd 0.5 0.25 1\n";
+            obj += (s % 2 ? "o " : "g ") + Name(1 + random_() % 40, SolidNameByte, solidBreaks) + "\nusemtl " + material +
+                   "\nf 1 2 4 3\n";
+        }
+        WriteFile((dir.Path() / "in" / "m.mtl").string(), mtl);
+        inputs.push_back({inputFile(4, ".obj"), ReaderNamed("obj")});
+        WriteFile(inputs.back().file, obj);
+        inputs.push_back({inputFile(5, ".ply"), ReaderNamed("ply")});
+        WriteFile(inputs.back().file, "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                      "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+                                      "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+        inputs.push_back({inputFile(6, ".off"), ReaderNamed("off")});
+        WriteFile(inputs.back().file, "COFF\n3 1 0\n0 0 0 255 0 0 255\n1 0 0 0 255 0 255\n0 1 0 0 0 255 255\n3 0 1 2 9 9 9\n");
 
         // The scene's head, which names a file of such a name in its first comment; its #include
         // is left out, the includes below take its place.

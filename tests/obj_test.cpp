@@ -358,6 +358,17 @@ TEST_F(ObjTest, MissingMaterialFilesAndBadStatementsAreWarnings) {
     EXPECT_EQ(record.facets[2].face.Texture, 0);
 }
 
+// One material file under many names (folders walked in and out, a link) is read once, so that a
+// short OBJ file cannot have a long one read again for each of its lines.
+TEST_F(ObjTest, OneMaterialFileUnderManyNamesIsReadOnce) {
+    std::filesystem::create_directories(dir_.File("sub"));
+    WriteFile(dir_.File("m.mtl"), "newmtl a\nKd 1 x 0\n");
+    std::filesystem::create_symlink(dir_.File("m.mtl"), dir_.File("link.mtl"));
+    Read(kTriangle + "mtllib m.mtl\nmtllib ./m.mtl\nmtllib sub/../m.mtl\nmtllib .//m.mtl link.mtl\nmtllib " +
+         dir_.File("m.mtl") + "\nusemtl a\nf 1 2 3\n");
+    EXPECT_EQ(warnings.english, (std::vector<std::string>{dir_.File("m.mtl") + ":2: 'x' is not a valid number; the statement is ignored"}));
+}
+
 // A corner normal computed by the smoothing: the facets' unit normals at the corner's point,
 // weighted by their angles there; here two facets of right angles, so the sum of the two.
 P3 Unit(double x, double y, double z) {
@@ -422,6 +433,20 @@ TEST_F(ObjTest, SmoothingGroupsDecideWhichFacesShareNormals) {
         EXPECT_TRUE(f.face.HasNormals);
         for (const T3Pnt& n : f.face.Normals) EXPECT_EQ(Point(n), (P3{0, 0, 2}));
     }
+    // A hundred groups, more than are summed as they arrive: the later ones wait and are summed
+    // at the end alike, their faces in the order of their groups, with their UV.
+    std::string many = fold;
+    for (int g = 1; g <= 100; ++g) many += "s " + std::to_string(g) + "\nf 1/1 2/1 3/1\n";
+    for (int g = 1; g <= 100; ++g) many += "s " + std::to_string(g) + "\nf 2/1 1/1 4/1\n";
+    const Seen hundred = read(many);
+    std::vector<P3> expected;
+    std::vector<std::uint32_t> groups;
+    for (std::uint32_t g = 1; g <= 100; ++g) {
+        expected.insert(expected.end(), {mean, mean, up, mean, mean, back});
+        groups.insert(groups.end(), {g, g});
+    }
+    EXPECT_TRUE(Near(hundred.normals, expected));
+    EXPECT_EQ(hundred.groups, groups);
 }
 
 // Through the whole run: the reader chosen by name, the objects written.

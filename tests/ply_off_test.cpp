@@ -270,7 +270,7 @@ TEST_F(IndexedTest, PlySyntaxThatKeepsTheMesh) {
         std::string text;
     };
     const std::string body = "end_header\n" + AsciiVertices() + kAsciiFaces;
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"comments and obj_info anywhere",
          "ply\ncomment made by hand\nformat ascii 1.0\nobj_info num_cols 3\nelement vertex 5\ncomment between\n" + kXyz +
              kFaceList + "comment last\n" + body},
@@ -296,6 +296,10 @@ TEST_F(IndexedTest, PlySyntaxThatKeepsTheMesh) {
              "element material 1\nproperty list uchar uchar name\nend_header\n1.5\n" + AsciiVertices() + "0 1\n1 2\n" +
              kAsciiFaces + "3 65 66 67\n"},
     };
+    std::string empty = BinaryMesh(false, "float", "uchar", "int");
+    // A binary element without properties holds no byte, whatever its count says.
+    empty.insert(empty.find("end_header"), "element marker 999999999999999999\n");
+    cases.push_back({"binary element without properties", empty});
     for (const Case& c : cases) {
         const Outcome out = Ply(c.text);
         ASSERT_FALSE(out.failed) << c.what << ": " << out.message;
@@ -544,6 +548,10 @@ TEST_F(IndexedTest, PlyFaultsNameTheirPlaceAndPassNothing) {
          {"vertex", "1", "5"}},
         {"data after the last element", AsciiMesh() + "3 0 1 2\n", "data after the last element", 17},
         {"no face", kAsciiHead + "element vertex 1\n" + kXyz + "end_header\n0 0 0\n", "the file holds no face", 0},
+        {"faces that give no triangle", kAsciiHead + "element vertex 3\n" + kXyz +
+                                            "element tristrips 1\nproperty list int int vertex_indices\nend_header\n"
+                                            "0 0 0\n1 0 0\n0 1 0\n7 0 1 1 2 -1 2 2\n",
+         "the file holds no face", 0},
         {"binary cut short", BinaryMesh(false, "float", "uchar", "int").substr(0, body + 60 + 10),
          "the file ends in element %s after %s of %s", 0, {"face", "0", "2"}},
         {"binary cut short, faces first", BinaryMesh(true, "float", "uchar", "int", true).substr(0, body + 30),
@@ -677,6 +685,8 @@ TEST_F(IndexedTest, OffFaultsNameTheirLineAndPassNothing) {
         {"negative index", "OFF\n5 2 0\n" + v + "3 0 -1 2\n", "vertex index %s out of range (%s vertices)", 8, {"-1", "5"}},
         {"data after the last face", "OFF\n5 2 0\n" + v + kAsciiFaces + "3 0 1 2\n", "data after the last face", 10},
         {"no face", "OFF\n5 0 0\n" + v, "the file holds no face", 0},
+        {"faces that give no triangle", "OFF\n5 2 0\n0 0 0\n1 1 1\n2 2 2\n3 3 3\n0 1 0\n4 0 1 2 3\n4 3 2 1 0\n",
+         "the file holds no face", 0},
     };
     for (const Case& c : cases) {
         const Outcome out = Off(c.text);

@@ -151,11 +151,34 @@ TEST(Polygon, NonConvexAndNonPlanarPolygonsAreCutInside) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CheckedCut(c.corners);
+        EXPECT_TRUE(GivesTriangles(c.corners));
     }
     // Plainly not the fan where the fan would leave the polygon.
     EXPECT_NE(CheckedCut(l), Fan(l.size()));
     EXPECT_NE(CheckedCut({{4, 0, 0}, {1, 1, 0}, {0, 4, 0}, {0, 0, 0}}), Fan(4));
     EXPECT_NE(CheckedCut(Star(5)), Fan(10));
+}
+
+// Ear clipping costs the square of the corners or more: a face of very many is clipped only as far
+// as a bound linear in its corners allows, and what is left becomes one fan. The triangles still
+// use every corner once as their tip, n - 2 of them, and their areas still add up to the polygon's.
+TEST(Polygon, VeryManyCornersEndInAFan) {
+    const Corners star = Star(1 << 13);
+    std::vector<std::uint32_t> t;
+    ASSERT_TRUE(CutPolygon(star, t));
+    ASSERT_EQ(t.size(), 3 * (star.size() - 2));
+    const T3Pnt n = Normal(star);
+    Extended area = 0;
+    for (std::size_t i = 0; i < t.size(); i += 3) {
+        ASSERT_TRUE(t[i] < star.size() && t[i + 1] < star.size() && t[i + 2] < star.size());
+        ASSERT_TRUE(t[i] != t[i + 1] && t[i + 1] != t[i + 2] && t[i] != t[i + 2]);
+        area += Dot(Cross(Minus(star[t[i + 1]], star[t[i]]), Minus(star[t[i + 2]], star[t[i]])), n);
+    }
+    EXPECT_NEAR(static_cast<double>(area / Dot(n, n)), 1.0, 1e-9);
+    // The fan at the end: triangles from one corner, each starting where the one before ended.
+    std::size_t fan = 1;
+    for (std::size_t i = t.size() - 3; i >= 3 && t[i - 3] == t[i] && t[i - 1] == t[i + 1]; i -= 3) ++fan;
+    EXPECT_GT(fan, star.size() * 3 / 4) << "the star was clipped to its end";
 }
 
 TEST(Polygon, WithoutAreaNoTriangle) {
@@ -171,6 +194,7 @@ TEST(Polygon, WithoutAreaNoTriangle) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint32_t> t = {7, 8, 9};
+        EXPECT_FALSE(GivesTriangles(c.corners));
         EXPECT_FALSE(CutPolygon(c.corners, t));
         EXPECT_EQ(t, (std::vector<std::uint32_t>{7, 8, 9})) << "nothing is added";
     }

@@ -1,6 +1,8 @@
 #include "core/filter/smooth_groups.h"
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace meshmill {
 
@@ -15,11 +17,20 @@ struct Extra {
 
 }  // namespace
 
-// One group's facets wait in their VertexNormals, which passes them through Restore to the next
-// sink with what it does not carry put back; only facets go that way.
+// At most this many groups of a solid sum their facets as they arrive, each in a VertexNormals of
+// its own (a dozen kilobytes and a megabyte of address space even for one facet); the facets of
+// any further group wait as their corners and texture, and are summed at the end of the solid, one
+// group after the other, so that a file of a group a face costs the bytes of its faces.
+constexpr std::size_t kLiveGroups = 64;
+
+// One group's facets wait in their VertexNormals (or, for a group beyond the live ones, as they
+// are until its turn), which passes them through Restore to the next sink with what it does not
+// carry put back; only facets go that way.
 struct SmoothGroups::Group final : MeshSink {
-    Group(MeshSink& next, std::uint32_t number, double crease, bool reference)
-        : next(next), number(number), normals(*this, crease, reference) {}
+    Group(MeshSink& next, TFace& out, std::uint32_t number, double crease, bool reference, bool live)
+        : next(next), out(out), number(number), crease(crease), reference(reference) {
+        if (live) Start();
+    }
 
     void BeginFile(std::string_view) override {}
     void BeginSolid(const SolidInfo&) override {}
@@ -39,13 +50,46 @@ struct SmoothGroups::Group final : MeshSink {
     void EndSolid(const SolidInfo&) override {}
     void EndFile() override {}
 
+    void Start() {
+        normals.emplace(*this, crease, reference);
+        normals->BeginSolid(SolidInfo{});
+    }
+    void Take(const TFace& face) {
+        if (normals) normals->Facet(face);
+        else waiting.push_back({{face.Vertices[0], face.Vertices[1], face.Vertices[2]}, face.Texture});
+    }
+    // The group's facets summed and passed on.
+    void End(const SolidInfo& solid) {
+        if (!normals) {
+            Start();
+            TFace face;
+            face.SmoothGroup = number;
+            for (const Waiting& w : waiting) {
+                for (int c = 0; c < 3; ++c) face.Vertices[c] = w.vertices[c];
+                face.Texture = w.texture;
+                normals->Facet(face);
+            }
+            std::vector<Waiting>().swap(waiting);
+        }
+        normals->EndSolid(solid);
+        normals.reset();
+    }
+
+    struct Waiting {
+        std::array<T3Pnt, 3> vertices;
+        std::uint16_t texture;
+    };
+
     MeshSink& next;
+    TFace& out;
     std::uint32_t number;
-    VertexNormals normals;
+    double crease;
+    bool reference;
+    std::optional<VertexNormals> normals;
+    std::vector<Waiting> waiting;  // a group beyond the live ones: its facets until the end
     bool extra = false;         // a facet of the group has UV or colours
     std::vector<Extra> extras;  // then per facet
     std::size_t facets = 0, passed = 0;
-    TFace out;
 };
 
 SmoothGroups::SmoothGroups(MeshSink& next, double creaseDegrees, bool reference)
@@ -85,9 +129,9 @@ void SmoothGroups::Facet(const TFace& face) {
     if (!group) {
         // A numbered group smooths across any angle; facets of no group keep the crease.
         const double crease = face.SmoothGroup == kCreaseDecides ? creaseDegrees_ : 180;
-        groups_.push_back(std::make_unique<Group>(next_, face.SmoothGroup, crease, reference_));
+        groups_.push_back(
+            std::make_unique<Group>(next_, out_, face.SmoothGroup, crease, reference_, groups_.size() < kLiveGroups));
         group = groups_.back().get();
-        group->normals.BeginSolid(SolidInfo{});
     }
     if ((face.HasUv || face.HasColors) && !group->extra) {
         group->extra = true;
@@ -99,11 +143,11 @@ void SmoothGroups::Facet(const TFace& face) {
         group->extras.push_back(extra);
     }
     ++group->facets;
-    group->normals.Facet(face);
+    group->Take(face);
 }
 
 void SmoothGroups::EndSolid(const SolidInfo& solid) {
-    for (const auto& group : groups_) group->normals.EndSolid(solid);
+    for (const auto& group : groups_) group->End(solid);
     groups_.clear();
     byNumber_.clear();
     next_.EndSolid(solid);

@@ -20,7 +20,8 @@ namespace meshmill {
 // within creaseDegrees, as STL's are. Facets that wait for their normals pass at the end of their
 // solid, group by group in the order the groups first appeared, each in file order, with their
 // texture, UV and colours. Memory: VertexNormals' per facet of the solid that waits, plus about
-// 200 bytes a facet that carries UV or colours.
+// 200 bytes a facet that carries UV or colours; a solid of more than 64 groups holds the facets
+// of the others at about 150 bytes each until its end.
 class SmoothGroups final : public MeshSink {
 public:
     SmoothGroups(MeshSink& next, double creaseDegrees, bool reference = false);
@@ -46,6 +47,7 @@ private:
     std::vector<std::unique_ptr<Group>> groups_;  // of this solid, in order of first appearance
     std::map<std::uint32_t, Group*> byNumber_;
     TFace flat_;
+    TFace out_;  // a group's facet on its way out
 };
 
 }  // namespace meshmill

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "core/mesh_sink.h"
@@ -63,27 +65,37 @@ public:
     void EndFile() override { next_.EndFile(); }
 
 private:
-    // Grows in blocks: no copy when it grows, and no more than one block unused.
+    // Grows in blocks: no copy when it grows, and no more than one block unused. A block is raw
+    // storage, its values made as they are stored: default-made, the first value of a block of
+    // points would write 800 KB, which a solid of one facet (a smoothing group) would pay.
     template <typename T>
     class Blocks {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
     public:
         void push_back(const T& value) {
-            if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+            if ((size_ & kMask) == 0) {
+                std::unique_ptr<T, Free> block(static_cast<T*>(::operator new(kBlock * sizeof(T))));
+                blocks_.push_back(std::move(block));
+            }
             // As bytes: extended values would otherwise go through the x87 registers.
-            std::memcpy(static_cast<void*>(&blocks_.back()[size_ & kMask]), &value, sizeof(T));
+            std::memcpy(static_cast<void*>(blocks_.back().get() + (size_ & kMask)), &value, sizeof(T));
             ++size_;
         }
-        T& operator[](std::size_t i) noexcept { return blocks_[i >> kShift][i & kMask]; }
-        const T& operator[](std::size_t i) const noexcept { return blocks_[i >> kShift][i & kMask]; }
+        T& operator[](std::size_t i) noexcept { return blocks_[i >> kShift].get()[i & kMask]; }
+        const T& operator[](std::size_t i) const noexcept { return blocks_[i >> kShift].get()[i & kMask]; }
         std::size_t size() const noexcept { return size_; }
         void clear() noexcept {
-            std::vector<std::unique_ptr<T[]>>().swap(blocks_);
+            std::vector<std::unique_ptr<T, Free>>().swap(blocks_);
             size_ = 0;
         }
 
     private:
         static constexpr std::size_t kShift = 14, kBlock = std::size_t{1} << kShift, kMask = kBlock - 1;
-        std::vector<std::unique_ptr<T[]>> blocks_;
+        struct Free {
+            void operator()(T* block) const noexcept { ::operator delete(static_cast<void*>(block)); }
+        };
+        std::vector<std::unique_ptr<T, Free>> blocks_;
         std::size_t size_ = 0;
     };
     // Something a few facets carry, with the facet's number; in file order.

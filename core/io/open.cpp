@@ -81,7 +81,10 @@ void LineFile::OpenForReading(std::string_view name) {
     }
     const struct stat st = StatusOf(fd);
     Start(fd, std::move(path), Mode::Reading);
-    if (S_ISREG(st.st_mode)) sizeAtOpen_ = static_cast<std::uint64_t>(st.st_size);
+    if (S_ISREG(st.st_mode)) {
+        sizeAtOpen_ = static_cast<std::uint64_t>(st.st_size);
+        identityAtOpen_ = std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino);
+    }
 }
 
 void LineFile::OpenWrite(std::string_view name) { OpenForWriting(name, nullptr); }
@@ -155,6 +158,7 @@ void LineFile::Start(int fd, std::string&& name, Mode mode) noexcept {
     stopped_ = false;
     linesRead_ = 0;
     sizeAtOpen_.reset();
+    identityAtOpen_.reset();
 }
 
 void LineFile::Release() noexcept {

@@ -37,6 +37,33 @@ std::optional<std::pair<std::uint64_t, std::uint32_t>> HeldMesh::FirstIndexOutOf
     return std::nullopt;
 }
 
+bool HeldMesh::GivesTriangle() const {
+    const unsigned stride = layout_.Stride();
+    std::vector<T3Pnt> points;
+    for (std::size_t at = 0; at < faces_.size();) {
+        const std::uint32_t head = faces_[at++];
+        const std::uint32_t n = head & kCount;
+        const std::uint32_t* corner = faces_.data() + at;
+        at += n;
+        if (head & kStrip) {
+            for (std::uint32_t k = 2; k < n; ++k) {
+                const std::uint32_t p = corner[k - 2], q = corner[k - 1], r = corner[k];
+                if (p != kRestart && q != kRestart && r != kRestart && p != q && q != r && p != r) return true;
+            }
+        } else if (n == 3) {
+            return true;
+        } else {
+            points.clear();
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const std::size_t v = std::size_t{corner[k]} * stride;
+                points.push_back({vertices_[v], vertices_[v + 1], vertices_[v + 2]});
+            }
+            if (GivesTriangles(points)) return true;
+        }
+    }
+    return false;
+}
+
 HeldMesh::Passed HeldMesh::Pass(MeshSink& sink, RunState& run, std::uint16_t imageTexture) const {
     return vertices_.Narrow() ? PassWith(vertices_.Doubles(), sink, run, imageTexture)
                               : PassWith(vertices_.Wide(), sink, run, imageTexture);
@@ -134,7 +161,7 @@ void PassObject(const ReadRun& run, const HeldMesh& mesh, const std::vector<Mate
     auto noFace = [] {
         return FileFault("Die Datei enth\xE4lt keine Fl\xE4" "che", N_("the file holds no face"), {});
     };
-    if (mesh.Faces() == 0) throw noFace();
+    if (!mesh.GivesTriangle()) throw noFace();
     const ConvertOptions& options = run.options;
     SolidInfo& solid = run.solid;
     solid.Name = ShortLine(BaseNameOf(run.inputName));
@@ -148,7 +175,6 @@ void PassObject(const ReadRun& run, const HeldMesh& mesh, const std::vector<Mate
     run.state.BeginSolid(solid.Name);
     sink.BeginSolid(solid);
     const HeldMesh::Passed passed = mesh.Pass(sink, run.state, imageTexture);
-    if (passed.triangles == 0) throw noFace();
     sink.EndSolid(solid);
     run.state.EndSolid();
     sink.EndFile();

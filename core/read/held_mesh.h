@@ -86,6 +86,10 @@ public:
     // and that corner's index.
     std::optional<std::pair<std::uint64_t, std::uint32_t>> FirstIndexOutOfRange() const;
 
+    // Whether any face gives a triangle, as Pass would cut it: looked for from the first face,
+    // so that a mesh is refused before anything of it is passed on.
+    bool GivesTriangle() const;
+
     struct Passed {
         std::uint64_t triangles = 0;
         std::uint64_t flat = 0;  // faces of more than three corners, all on a line: no triangle

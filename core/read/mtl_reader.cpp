@@ -182,6 +182,7 @@ bool ReadMtlFile(std::string_view path, std::string_view shownName, MtlLibrary& 
     }
     // Only a regular file: a device (/dev/zero) would be read without end.
     if (!input.SizeAtOpen()) return false;
+    if (!library.files.insert(*input.IdentityAtOpen()).second) return true;
     // A file that opens but cannot be read (a folder) is as good as missing.
     try {
         MtlReader reader(path, shownName, library, warnings, reference);

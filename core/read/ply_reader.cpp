@@ -387,6 +387,8 @@ private:
         firstLine_.push_back(line_ + 1);
         const bool vertices = element.kind == Kind::Vertex;
         if (element.kind == Kind::Face || element.kind == Kind::Strips) firstFace_.push_back({mesh_->Faces(), &element});
+        // A binary record without properties has no byte: the count, however large, reads nothing.
+        if (encoding_ != Encoding::Ascii && element.properties.empty()) return;
         Extended values[11];
         for (std::uint64_t i = 0; i < element.count; ++i) {
             current_ = &element;

@@ -104,12 +104,19 @@ bool Convex(std::span<const T3Pnt> corners, const Drop& drop) {
     return true;
 }
 
+// Ear clipping visits the corners left for every corner it tries, so that its cost grows with the
+// square of the corners and, where ears are rare (a spiral), with their cube: a face of a million
+// corners would take days. Past this many visits a corner, what is left becomes a fan.
+constexpr std::uint64_t kVisitsPerCorner = 1024;
+
 // Ear clipping: a corner that turns left and whose triangle with its two neighbours holds no
 // other corner is cut off, until three are left. Where no corner qualifies (corners on one line,
 // corners that meet, edges that cross), a corner going straight on is cut first, as a triangle
-// without area, else any that turns left, so that every polygon ends.
+// without area, else any that turns left, so that every polygon ends. Once the visits allowed
+// are spent, the corners left are cut as the fan from the corner the clipping has come to.
 void ClipEars(const std::vector<Flat>& flat, std::vector<std::uint32_t>& triangles) {
     const std::uint32_t n = static_cast<std::uint32_t>(flat.size());
+    std::uint64_t visits = kVisitsPerCorner * n;
     std::vector<std::uint32_t> prev(n), next(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         prev[i] = (i + n - 1) % n;
@@ -122,10 +129,16 @@ void ClipEars(const std::vector<Flat>& flat, std::vector<std::uint32_t>& triangl
     };
     const auto isEar = [&](std::uint32_t b) {
         const std::uint32_t a = prev[b], c = next[b];
+        if (visits > 0) --visits;
         if (Turn(flat[a], flat[b], flat[c]) <= 0) return false;
-        for (std::uint32_t p = next[c]; p != a; p = next[p]) {
-            if (Same(flat[p], flat[a]) || Same(flat[p], flat[b]) || Same(flat[p], flat[c])) continue;
-            if (Inside(flat[p], flat[a], flat[b], flat[c])) return false;
+        // Corners outside the triangle's box, most of them, are told by comparisons alone.
+        const Extended lowU = std::min({flat[a].U, flat[b].U, flat[c].U}), highU = std::max({flat[a].U, flat[b].U, flat[c].U});
+        const Extended lowV = std::min({flat[a].V, flat[b].V, flat[c].V}), highV = std::max({flat[a].V, flat[b].V, flat[c].V});
+        for (std::uint32_t p = next[c]; p != a && visits > 0; p = next[p], --visits) {
+            const Flat& q = flat[p];
+            if (q.U < lowU || q.U > highU || q.V < lowV || q.V > highV) continue;
+            if (Same(q, flat[a]) || Same(q, flat[b]) || Same(q, flat[c])) continue;
+            if (Inside(q, flat[a], flat[b], flat[c])) return false;
         }
         return true;
     };
@@ -133,11 +146,16 @@ void ClipEars(const std::vector<Flat>& flat, std::vector<std::uint32_t>& triangl
     for (std::uint32_t left = n; left > 3; --left) {
         std::uint32_t b = at;
         bool found = false;
-        for (std::uint32_t tried = 0; tried < left; ++tried, b = next[b])
+        for (std::uint32_t tried = 0; tried < left && visits > 0; ++tried, b = next[b])
             if (isEar(b)) {
-                found = true;
+                found = visits > 0;
                 break;
             }
+        if (visits == 0) {
+            for (std::uint32_t p = next[at], q = next[p]; q != at; p = q, q = next[q])
+                triangles.insert(triangles.end(), {at, p, q});
+            return;
+        }
         if (!found) {
             std::uint32_t straight = n, convex = n;
             b = at;
@@ -185,7 +203,28 @@ bool PlainConvexQuad(std::span<const T3Pnt> c) noexcept {
     return true;
 }
 
+// Newell's normal: zero when every corner lies on one line.
+T3Pnt NewellNormal(std::span<const T3Pnt> corners) noexcept {
+    T3Pnt normal;
+    for (std::size_t i = 0, before = corners.size() - 1; i < corners.size(); before = i++) {
+        const T3Pnt& a = corners[before];
+        const T3Pnt& b = corners[i];
+        normal.X += (a.Y - b.Y) * (a.Z + b.Z);
+        normal.Y += (a.Z - b.Z) * (a.X + b.X);
+        normal.Z += (a.X - b.X) * (a.Y + b.Y);
+    }
+    return normal;
+}
+
+bool IsZero(const T3Pnt& v) noexcept { return v.X == 0 && v.Y == 0 && v.Z == 0; }
+
 }  // namespace
+
+bool GivesTriangles(std::span<const T3Pnt> corners) {
+    if (corners.size() < 3) return false;
+    if (corners.size() == 3 || (corners.size() == 4 && PlainConvexQuad(corners))) return true;
+    return !IsZero(NewellNormal(corners));
+}
 
 bool CutPolygon(std::span<const T3Pnt> corners, std::vector<std::uint32_t>& triangles) {
     if (corners.size() < 3) return false;
@@ -198,16 +237,8 @@ bool CutPolygon(std::span<const T3Pnt> corners, std::vector<std::uint32_t>& tria
         triangles.insert(triangles.end(), {0, 1, 2, 0, 2, 3});
         return true;
     }
-    // Newell's normal: zero when every corner lies on one line.
-    T3Pnt normal;
-    for (std::size_t i = 0, before = corners.size() - 1; i < corners.size(); before = i++) {
-        const T3Pnt& a = corners[before];
-        const T3Pnt& b = corners[i];
-        normal.X += (a.Y - b.Y) * (a.Z + b.Z);
-        normal.Y += (a.Z - b.Z) * (a.X + b.X);
-        normal.Z += (a.X - b.X) * (a.Y + b.Y);
-    }
-    if (normal.X == 0 && normal.Y == 0 && normal.Z == 0) return false;
+    const T3Pnt normal = NewellNormal(corners);
+    if (IsZero(normal)) return false;
     const auto fan = [&] {
         for (std::uint32_t i = 1; i + 1 < corners.size(); ++i) triangles.insert(triangles.end(), {0, i, i + 1});
         return true;

@@ -16,4 +16,7 @@ namespace meshmill {
 // corners, or all of them on a line).
 bool CutPolygon(std::span<const T3Pnt> corners, std::vector<std::uint32_t>& triangles);
 
+// What CutPolygon would return for corners, without cutting: in time linear in the corners.
+bool GivesTriangles(std::span<const T3Pnt> corners);
+
 }  // namespace meshmill
