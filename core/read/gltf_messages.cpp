@@ -119,7 +119,7 @@ EConvertError GltfTransformInvalid(std::uint64_t node) {
 }
 
 EConvertError GltfNodeTwice(std::uint64_t node) {
-    return Worded("Knoten " + Decimal(node) + " kommt in der Hierarchie zweimal vor",
+    return Worded("Knoten " + Decimal(node) + " kommt im Knotenbaum zweimal vor",
                   N_("node %s occurs twice in the hierarchy"), {Decimal(node)});
 }
 
