@@ -237,6 +237,44 @@ TEST_F(IndexedTest, SameMeshFromEveryFormGivesTheSameTriangles) {
     }
 }
 
+// The bounds are those of the corners passed on, in their order: a vertex no face uses is left out,
+// and where a bound is zero the first corner at it gives its sign, whichever zero the vertex table
+// holds first.
+TEST_F(IndexedTest, BoundsAreThoseOfTheCornersInTheirOrder) {
+    struct Case {
+        const char* what;
+        const char* faces;
+        bool lowXNegative, highYNegative;
+    };
+    // X: +0, -0, 1, 5 (unused); Y: -1, -0, +0, -9 (unused).
+    const char* const vertices = "0 -1 0\n-0 -0 0\n1 0 1\n5 -9 0\n";
+    const Case cases[] = {
+        {"table order", "3 0 1 2\n", false, true},
+        {"-0 first", "3 1 2 0\n", true, true},
+        {"+0 first", "3 2 0 1\n", false, false},
+    };
+    for (const Case& c : cases)
+        for (const bool binary : {false, true}) {
+            std::string bytes;
+            if (!binary) {
+                bytes = kAsciiHead + "element vertex 4\n" + kXyz + "element face 1\nproperty list uchar int vertex_indices\n" +
+                        "end_header\n" + vertices + c.faces;
+            } else {
+                bytes = "ply\nformat binary_little_endian 1.0\nelement vertex 4\nproperty double x\nproperty double y\n"
+                        "property double z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+                for (double v : {0.0, -1.0, 0.0, -0.0, -0.0, 0.0, 1.0, 0.0, 1.0, 5.0, -9.0, 0.0}) Put(bytes, "double", v, false);
+                Put(bytes, "uchar", 3, false);
+                for (const char* i = c.faces + 2; *i; i += 2) Put(bytes, "int", *i - '0', false);
+            }
+            const Outcome out = Ply(bytes);
+            ASSERT_FALSE(out.failed) << c.what << ": " << out.message;
+            EXPECT_EQ(out.low, (Point{0, -1, 0})) << c.what << (binary ? ", binary" : "");
+            EXPECT_EQ(out.high, (Point{1, 0, 1})) << c.what << (binary ? ", binary" : "");
+            EXPECT_EQ(std::signbit(out.low[0]), c.lowXNegative) << c.what << (binary ? ", binary" : "");
+            EXPECT_EQ(std::signbit(out.high[1]), c.highYNegative) << c.what << (binary ? ", binary" : "");
+        }
+}
+
 TEST_F(IndexedTest, EveryIndexAndCountTypeInBothByteOrders) {
     const char* const integers[] = {"char", "uchar", "short", "ushort", "int", "uint",
                                     "int8", "uint8", "int16", "uint16", "int32", "uint32"};

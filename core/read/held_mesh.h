@@ -99,6 +99,8 @@ public:
 private:
     template <typename Real>
     Passed PassWith(const std::vector<Real>& vertices, MeshSink& sink, RunState& run, std::uint16_t imageTexture) const;
+    template <typename Real, typename Triangle>
+    std::uint64_t Walk(const std::vector<Real>& vertices, Triangle&& triangle) const;
 
     static constexpr std::uint32_t kOwnUv = 1u << 31, kStrip = 1u << 30, kCount = kStrip - 1;
 
