@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -311,6 +312,8 @@ TEST_F(IndexedTest, PlySyntaxThatKeepsTheMesh) {
         {"blanks around values, trailing blank lines", kAsciiHead + "element vertex 5\n" + kXyz + kFaceList +
                                                            "end_header\n 0\t0  0 \n2 0 0\n2 1 0\n0 1 0.5\n1 2 -0.25\n"
                                                            "4 0 1 2 3\n3  3 2 4\t\n\n  \n"},
+        {"signs and leading zeros in the faces", kAsciiHead + "element vertex 5\n" + kXyz + kFaceList +
+                                                     "end_header\n" + AsciiVertices() + "+4 0 +1 002 3\n3 00000000003 2 4\n"},
         {"vertex_index, uint8/int32 names",
          kAsciiHead + "element vertex 5\n" + kXyz + "element face 2\nproperty list uint8 int32 vertex_index\n" + body},
         {"properties in another order, others skipped (a list too)",
@@ -353,6 +356,22 @@ TEST_F(IndexedTest, AsciiNumbersAreExactExtendedValues) {
     ASSERT_FALSE(binary.failed) << binary.message;
     EXPECT_EQ(binary.sink.faces.at(0).Vertices[0].X, Extended(0.1));
     EXPECT_EQ(binary.sink.faces.at(0).Vertices[0].Y, Extended(1e-300));
+}
+
+// A text face of more corners than the common faces' loop takes is read all the same.
+TEST_F(IndexedTest, PlyPolygonOfManyCorners) {
+    constexpr int kCorners = 40;
+    std::string text = kAsciiHead + "element vertex " + std::to_string(kCorners) + "\n" + kXyz +
+                       "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    for (int k = 0; k < kCorners; ++k) {
+        const double angle = 2 * std::numbers::pi * k / kCorners;
+        text += std::to_string(std::lround(1000 * std::cos(angle))) + " " + std::to_string(std::lround(1000 * std::sin(angle))) + " 0\n";
+    }
+    text += std::to_string(kCorners);
+    for (int k = 0; k < kCorners; ++k) text += " " + std::to_string(k);
+    const Outcome out = Ply(text + "\n");
+    ASSERT_FALSE(out.failed) << out.message;
+    EXPECT_EQ(out.sink.faces.size(), std::size_t{kCorners - 2});
 }
 
 TEST_F(IndexedTest, PlyVertexNormalsColoursAndUv) {
