@@ -325,6 +325,8 @@ ConvertOptions OptionsOf(const ReaderFormat& reader, const Mode& mode) {
     options.format = &reader;
     options.output.smooth = mode.smooth;
     options.output.rotate = mode.rotate;
+    // As the batch tool converts mesh files by default: upright, unless rotated.
+    options.output.axes = mode.rotate ? Axes::Keep : Axes::Upright;
     if (mode.rotate) options.output.manipString = "texture { T_Stone1 }";
     if (mode.mesh2) {
         options.output.form = WriterNamed("mesh2");
