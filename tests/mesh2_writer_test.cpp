@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,64 @@ TEST(Axes, TurnFollowsTheFormatUnlessTold) {
     }
     // A y-up format, as the indexed formats declare: Z negated.
     EXPECT_EQ(TurnFor(Axes::Upright, std::nullopt, UpAxis::Y), AxisTurn::NegateZ);
+}
+
+// Each facet leaves the turn with its corners and normals turned, everything else as it came: its
+// flags, texture and group, and the UV and colours of a facet that has them, also after one that has
+// none and before one whose own are left behind.
+TEST(Axes, SinkTurnsCornersAndNormalsAndPassesTheRest) {
+    class Keep final : public MeshSink {
+    public:
+        void BeginFile(std::string_view) override {}
+        void BeginSolid(const SolidInfo&) override {}
+        void DefineTexture(std::uint16_t, const Material&) override {}
+        void Facet(const TFace& face) override { faces.push_back(face); }
+        void EndSolid(const SolidInfo&) override {}
+        void EndFile() override {}
+        std::vector<TFace> faces;
+    };
+    TFace plain;
+    plain.Texture = 3;
+    plain.SmoothGroup = 7;
+    TFace full = plain;
+    full.HasNormals = full.HasUv = full.HasColors = true;
+    for (int k = 0; k < 3; ++k) {
+        plain.Vertices[k] = {k + 0.5L, -0.0L, k == 1 ? 0.0L : -2.25L};
+        full.Vertices[k] = {1.0L, 2.0L + k, 3.0L};
+        full.Normals[k] = {0.0L, -0.0L, k - 1.0L};
+        full.Uv[k] = {0.25L * k, 1.0L};
+        full.Colors[k] = {0.1L, 0.2L * k, 0.3L};
+    }
+    const auto same = [](Extended a, Extended b) { return a == b && std::signbit(a) == std::signbit(b); };
+    for (const AxisTurn turn : {AxisTurn::NegateZ, AxisTurn::ExchangeYZ}) {
+        Keep kept;
+        AxesSink axes(kept, turn);
+        for (const TFace* face : {&plain, &full, &plain}) axes.Facet(*face);
+        ASSERT_EQ(kept.faces.size(), 3u);
+        for (int f = 0; f < 3; ++f) {
+            const TFace& in = f == 1 ? full : plain;
+            const TFace& out = kept.faces[f];
+            EXPECT_EQ(out.HasNormals, in.HasNormals);
+            EXPECT_EQ(out.HasUv, in.HasUv);
+            EXPECT_EQ(out.HasColors, in.HasColors);
+            EXPECT_EQ(out.Texture, 3);
+            EXPECT_EQ(out.SmoothGroup, 7u);
+            for (int k = 0; k < 3; ++k) {
+                for (const auto& [got, was] : {std::pair{&out.Vertices[k], &in.Vertices[k]}, std::pair{&out.Normals[k], &in.Normals[k]}}) {
+                    const T3Pnt want = Turned(*was, turn);
+                    EXPECT_TRUE(same(got->X, want.X) && same(got->Y, want.Y) && same(got->Z, want.Z))
+                        << static_cast<int>(turn) << " facet " << f << " corner " << k;
+                }
+                if (in.HasUv) {
+                    EXPECT_TRUE(out.Uv[k].U == in.Uv[k].U && out.Uv[k].V == in.Uv[k].V);
+                }
+                if (in.HasColors) {
+                    EXPECT_TRUE(out.Colors[k].R == in.Colors[k].R && out.Colors[k].G == in.Colors[k].G &&
+                                out.Colors[k].B == in.Colors[k].B);
+                }
+            }
+        }
+    }
 }
 
 // Vertices and normals found by their units must be those found by their texts: the same tables in

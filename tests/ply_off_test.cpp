@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -245,6 +246,44 @@ TEST_F(IndexedTest, SameMeshFromEveryFormGivesTheSameTriangles) {
     }
 }
 
+// The bounds are those of the corners passed on, in their order: a vertex no face uses is left out,
+// and where a bound is zero the first corner at it gives its sign, whichever zero the vertex table
+// holds first.
+TEST_F(IndexedTest, BoundsAreThoseOfTheCornersInTheirOrder) {
+    struct Case {
+        const char* what;
+        const char* faces;
+        bool lowXNegative, highYNegative;
+    };
+    // X: +0, -0, 1, 5 (unused); Y: -1, -0, +0, -9 (unused).
+    const char* const vertices = "0 -1 0\n-0 -0 0\n1 0 1\n5 -9 0\n";
+    const Case cases[] = {
+        {"table order", "3 0 1 2\n", false, true},
+        {"-0 first", "3 1 2 0\n", true, true},
+        {"+0 first", "3 2 0 1\n", false, false},
+    };
+    for (const Case& c : cases)
+        for (const bool binary : {false, true}) {
+            std::string bytes;
+            if (!binary) {
+                bytes = kAsciiHead + "element vertex 4\n" + kXyz + "element face 1\nproperty list uchar int vertex_indices\n" +
+                        "end_header\n" + vertices + c.faces;
+            } else {
+                bytes = "ply\nformat binary_little_endian 1.0\nelement vertex 4\nproperty double x\nproperty double y\n"
+                        "property double z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+                for (double v : {0.0, -1.0, 0.0, -0.0, -0.0, 0.0, 1.0, 0.0, 1.0, 5.0, -9.0, 0.0}) Put(bytes, "double", v, false);
+                Put(bytes, "uchar", 3, false);
+                for (const char* i = c.faces + 2; *i; i += 2) Put(bytes, "int", *i - '0', false);
+            }
+            const Outcome out = Ply(bytes);
+            ASSERT_FALSE(out.failed) << c.what << ": " << out.message;
+            EXPECT_EQ(out.low, (Point{0, -1, 0})) << c.what << (binary ? ", binary" : "");
+            EXPECT_EQ(out.high, (Point{1, 0, 1})) << c.what << (binary ? ", binary" : "");
+            EXPECT_EQ(std::signbit(out.low[0]), c.lowXNegative) << c.what << (binary ? ", binary" : "");
+            EXPECT_EQ(std::signbit(out.high[1]), c.highYNegative) << c.what << (binary ? ", binary" : "");
+        }
+}
+
 TEST_F(IndexedTest, EveryIndexAndCountTypeInBothByteOrders) {
     const char* const integers[] = {"char", "uchar", "short", "ushort", "int", "uint",
                                     "int8", "uint8", "int16", "uint16", "int32", "uint32"};
@@ -281,6 +320,8 @@ TEST_F(IndexedTest, PlySyntaxThatKeepsTheMesh) {
         {"blanks around values, trailing blank lines", kAsciiHead + "element vertex 5\n" + kXyz + kFaceList +
                                                            "end_header\n 0\t0  0 \n2 0 0\n2 1 0\n0 1 0.5\n1 2 -0.25\n"
                                                            "4 0 1 2 3\n3  3 2 4\t\n\n  \n"},
+        {"signs and leading zeros in the faces", kAsciiHead + "element vertex 5\n" + kXyz + kFaceList +
+                                                     "end_header\n" + AsciiVertices() + "+4 0 +1 002 3\n3 00000000003 2 4\n"},
         {"vertex_index, uint8/int32 names",
          kAsciiHead + "element vertex 5\n" + kXyz + "element face 2\nproperty list uint8 int32 vertex_index\n" + body},
         {"properties in another order, others skipped (a list too)",
@@ -327,6 +368,22 @@ TEST_F(IndexedTest, AsciiNumbersAreExactExtendedValues) {
     ASSERT_FALSE(binary.failed) << binary.message;
     EXPECT_EQ(binary.sink.faces.at(0).Vertices[0].X, Extended(0.1));
     EXPECT_EQ(binary.sink.faces.at(0).Vertices[0].Y, Extended(1e-300));
+}
+
+// A text face of more corners than the common faces' loop takes is read all the same.
+TEST_F(IndexedTest, PlyPolygonOfManyCorners) {
+    constexpr int kCorners = 40;
+    std::string text = kAsciiHead + "element vertex " + std::to_string(kCorners) + "\n" + kXyz +
+                       "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    for (int k = 0; k < kCorners; ++k) {
+        const double angle = 2 * std::numbers::pi * k / kCorners;
+        text += std::to_string(std::lround(1000 * std::cos(angle))) + " " + std::to_string(std::lround(1000 * std::sin(angle))) + " 0\n";
+    }
+    text += std::to_string(kCorners);
+    for (int k = 0; k < kCorners; ++k) text += " " + std::to_string(k);
+    const Outcome out = Ply(text + "\n");
+    ASSERT_FALSE(out.failed) << out.message;
+    EXPECT_EQ(out.sink.faces.size(), std::size_t{kCorners - 2});
 }
 
 TEST_F(IndexedTest, PlyVertexNormalsColoursAndUv) {

@@ -1,5 +1,8 @@
 #include "core/filter/axes.h"
 
+#include <cstring>
+#include <utility>
+
 namespace meshmill {
 
 AxisTurn TurnFor(Axes axes, std::optional<UpAxis> up, UpAxis formatUp) noexcept {
@@ -38,10 +41,25 @@ Matrix34 Turned(const Matrix34& matrix, AxisTurn turn) noexcept {
     return turned;
 }
 
+// Only what the facet carries is copied (UV and colours only where its flags say so, as every
+// sink reads them), and only the values that move are touched: the whole face of 540 bytes and
+// each value through the floating-point stack were a tenth of a y-up file's run.
 void AxesSink::Facet(const TFace& face) {
-    face_ = face;
-    for (T3Pnt& p : face_.Normals) p = Turned(p, turn_);
-    for (T3Pnt& p : face_.Vertices) p = Turned(p, turn_);
+    std::memcpy(static_cast<void*>(face_.Normals), face.Normals, sizeof face.Normals);
+    std::memcpy(static_cast<void*>(face_.Vertices), face.Vertices, sizeof face.Vertices);
+    face_.Texture = face.Texture;
+    face_.HasNormals = face.HasNormals;
+    face_.HasUv = face.HasUv;
+    face_.HasColors = face.HasColors;
+    face_.SmoothGroup = face.SmoothGroup;
+    if (face.HasUv) std::memcpy(static_cast<void*>(face_.Uv), face.Uv, sizeof face.Uv);
+    if (face.HasColors) std::memcpy(static_cast<void*>(face_.Colors), face.Colors, sizeof face.Colors);
+    for (T3Pnt* points : {face_.Normals, face_.Vertices})
+        for (int k = 0; k < 3; ++k) {
+            T3Pnt& p = points[k];
+            if (turn_ == AxisTurn::NegateZ) p.Z = -p.Z;
+            else if (turn_ == AxisTurn::ExchangeYZ) std::swap(p.Y, p.Z);
+        }
     next_.Facet(face_);
 }
 

@@ -1,5 +1,10 @@
 #include "core/read/held_mesh.h"
 
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "core/convert.h"
 #include "core/filter/vertex_normals.h"
 #include "core/read/mesh_faults.h"
@@ -69,51 +74,31 @@ HeldMesh::Passed HeldMesh::Pass(MeshSink& sink, RunState& run, std::uint16_t ima
                               : PassWith(vertices_.Wide(), sink, run, imageTexture);
 }
 
-// The table's values as they are stored, so that each corner costs no choice between the two.
-template <typename Real>
-HeldMesh::Passed HeldMesh::PassWith(const std::vector<Real>& table, MeshSink& sink, RunState& run,
-                                    std::uint16_t imageTexture) const {
+namespace {
+
+// A table value into an extended value: a text file's by its bytes (no load and store of the value
+// through the floating-point stack, which costs a tenth of a run), a binary file's converted.
+constexpr std::size_t kExtendedBytes = std::numeric_limits<Extended>::digits == 64 ? 10 : sizeof(Extended);
+inline void Put(Extended& to, const Extended& from) noexcept { std::memcpy(&to, &from, kExtendedBytes); }
+inline void Put(Extended& to, double from) noexcept { to = from; }
+
+}  // namespace
+
+// Every triangle of the faces in file order: a polygon cut by CutPolygon, a strip's every other
+// triangle turned, a strip's triangles with a repeated corner left out. triangle gets the face's
+// first corner's place in faces_, its head, its three corners' numbers within the face, where the
+// face's own UV start and the face's number. Returns the faces of more than three corners, all on a
+// line, that gave no triangle.
+template <typename Real, typename Triangle>
+std::uint64_t HeldMesh::Walk(const std::vector<Real>& table, Triangle&& triangle) const {
     const unsigned stride = layout_.Stride();
-    const unsigned normalAt = 3, uvAt = 3 + (layout_.normals ? 3 : 0), colorAt = uvAt + (layout_.uv ? 2 : 0);
-    Passed passed;
-    // The bounds of the corners passed on, widened once at the end: the same box, compared in
-    // the table's own type.
-    Real low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
-    TFace face;
     std::vector<T3Pnt> points;
     std::vector<std::uint32_t> triangles;
     std::size_t uvAtFace = 0;
-    std::uint64_t number = 0;
-    auto put = [&](std::size_t corners, std::uint32_t head, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        const std::uint32_t at[3] = {a, b, c};
-        const bool ownUv = (head & kOwnUv) != 0;
-        face.HasNormals = layout_.normals;
-        face.HasUv = ownUv || layout_.uv;
-        face.HasColors = layout_.colors;
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t index = faces_[corners + at[k]];
-            const std::size_t v = std::size_t{index} * stride;
-            face.Vertices[k] = {table[v], table[v + 1], table[v + 2]};
-            for (int axis = 0; axis < 3; ++axis) {
-                const Real value = table[v + axis];
-                if (passed.triangles == 0 && k == 0) low[axis] = high[axis] = value;
-                if (value < low[axis]) low[axis] = value;
-                if (value > high[axis]) high[axis] = value;
-            }
-            if (layout_.normals)
-                face.Normals[k] = {table[v + normalAt], table[v + normalAt + 1], table[v + normalAt + 2]};
-            if (ownUv) face.Uv[k] = {faceUv_[uvAtFace + 2 * at[k]], faceUv_[uvAtFace + 2 * at[k] + 1]};
-            else if (layout_.uv) face.Uv[k] = {table[v + uvAt], table[v + uvAt + 1]};
-            if (layout_.colors)
-                face.Colors[k] = {table[v + colorAt] / layout_.colorScale[0],
-                                  table[v + colorAt + 1] / layout_.colorScale[1],
-                                  table[v + colorAt + 2] / layout_.colorScale[2]};
-        }
-        face.Texture = imageTexture != 0 && face.HasUv ? imageTexture
-                       : number < textures_.size()      ? textures_[number]
-                                                        : std::uint16_t{0};
-        sink.Facet(face);
-        ++passed.triangles;
+    std::uint64_t number = 0, flat = 0;
+    auto put = [&](std::size_t at, std::uint32_t head, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        const std::uint32_t corners[3] = {a, b, c};
+        triangle(at, head, corners, uvAtFace, number);
     };
     for (std::size_t at = 0; at < faces_.size(); ++number) {
         const std::uint32_t head = faces_[at++];
@@ -142,17 +127,95 @@ HeldMesh::Passed HeldMesh::PassWith(const std::vector<Real>& table, MeshSink& si
                 points.push_back({table[v], table[v + 1], table[v + 2]});
             }
             triangles.clear();
-            if (!CutPolygon(points, triangles)) ++passed.flat;
+            if (!CutPolygon(points, triangles)) ++flat;
             for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
                 put(at, head, triangles[t], triangles[t + 1], triangles[t + 2]);
         }
         if (head & kOwnUv) uvAtFace += 2 * std::size_t{n};
         at += n;
     }
-    if (passed.triangles > 0) {
-        run.Widen(low[0], low[1], low[2]);
-        run.Widen(high[0], high[1], high[2]);
+    return flat;
+}
+
+// The table's values as they are stored, so that each corner costs no choice between the two.
+template <typename Real>
+HeldMesh::Passed HeldMesh::PassWith(const std::vector<Real>& table, MeshSink& sink, RunState& run,
+                                    std::uint16_t imageTexture) const {
+    const unsigned stride = layout_.Stride();
+    const unsigned normalAt = 3, uvAt = 3 + (layout_.normals ? 3 : 0), colorAt = uvAt + (layout_.uv ? 2 : 0);
+    Passed passed;
+    // The vertices passed on, for their bounds at the end.
+    std::vector<std::uint64_t> used((Vertices() + 63) / 64, 0);
+    TFace face;
+    face.HasNormals = layout_.normals;
+    face.HasColors = layout_.colors;
+    passed.flat = Walk(table, [&](std::size_t corners, std::uint32_t head, const std::uint32_t (&at)[3], std::size_t uvAtFace,
+                    std::uint64_t number) {
+        const bool ownUv = (head & kOwnUv) != 0;
+        face.HasUv = ownUv || layout_.uv;
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t index = faces_[corners + at[k]];
+            used[index >> 6] |= std::uint64_t{1} << (index & 63);
+            const std::size_t v = std::size_t{index} * stride;
+            Put(face.Vertices[k].X, table[v]);
+            Put(face.Vertices[k].Y, table[v + 1]);
+            Put(face.Vertices[k].Z, table[v + 2]);
+            if (layout_.normals) {
+                Put(face.Normals[k].X, table[v + normalAt]);
+                Put(face.Normals[k].Y, table[v + normalAt + 1]);
+                Put(face.Normals[k].Z, table[v + normalAt + 2]);
+            }
+            if (ownUv) face.Uv[k] = {faceUv_[uvAtFace + 2 * at[k]], faceUv_[uvAtFace + 2 * at[k] + 1]};
+            else if (layout_.uv) face.Uv[k] = {table[v + uvAt], table[v + uvAt + 1]};
+            if (layout_.colors)
+                face.Colors[k] = {table[v + colorAt] / layout_.colorScale[0],
+                                  table[v + colorAt + 1] / layout_.colorScale[1],
+                                  table[v + colorAt + 2] / layout_.colorScale[2]};
+        }
+        face.Texture = imageTexture != 0 && face.HasUv ? imageTexture
+                       : number < textures_.size()      ? textures_[number]
+                                                        : std::uint16_t{0};
+        sink.Facet(face);
+        ++passed.triangles;
+    });
+    if (passed.triangles == 0) return passed;
+    // The bounds of the corners passed on: the same box, compared in the table's own type, from each
+    // vertex once. In corner order a bound is the first corner at its value, so only where a bound
+    // is zero and both zeros are there does the order decide the sign: then the corners are walked.
+    Real low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    bool first = true, zeros[3][2] = {};
+    for (std::size_t word = 0; word < used.size(); ++word)
+        for (std::uint64_t bits = used[word]; bits; bits &= bits - 1) {
+            const std::size_t v = (word * 64 + static_cast<std::size_t>(std::countr_zero(bits))) * stride;
+            for (int axis = 0; axis < 3; ++axis) {
+                const Real value = table[v + axis];
+                if (first) low[axis] = high[axis] = value;
+                if (value < low[axis]) low[axis] = value;
+                if (value > high[axis]) high[axis] = value;
+                if (value == 0) zeros[axis][std::signbit(value)] = true;
+            }
+            first = false;
+        }
+    bool mixed = false;
+    for (int axis = 0; axis < 3; ++axis)
+        mixed = mixed || ((low[axis] == 0 || high[axis] == 0) && zeros[axis][0] && zeros[axis][1]);
+    if (mixed) {
+        first = true;
+        Walk(table, [&](std::size_t corners, std::uint32_t, const std::uint32_t (&at)[3], std::size_t, std::uint64_t) {
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t v = std::size_t{faces_[corners + at[k]]} * stride;
+                for (int axis = 0; axis < 3; ++axis) {
+                    const Real value = table[v + axis];
+                    if (first) low[axis] = high[axis] = value;
+                    if (value < low[axis]) low[axis] = value;
+                    if (value > high[axis]) high[axis] = value;
+                }
+                first = false;
+            }
+        });
     }
+    run.Widen(low[0], low[1], low[2]);
+    run.Widen(high[0], high[1], high[2]);
     return passed;
 }
 

@@ -6,7 +6,8 @@
 // Memory: per vertex its values (position, and the normal, UV and colour only when the file has
 // them) at 8 bytes each where the file's values fit a double exactly (binary files), else 16 (the
 // exact extended values of text); per face 4 bytes a corner and 4 more, 2 for its texture when
-// any face has one, and its own UV at 16 or 32 bytes a corner when it has them.
+// any face has one, and its own UV at 16 or 32 bytes a corner when it has them; while the faces
+// pass, a bit a vertex for the bounds.
 
 #include <cstdint>
 #include <optional>
@@ -103,6 +104,8 @@ public:
 private:
     template <typename Real>
     Passed PassWith(const std::vector<Real>& vertices, MeshSink& sink, RunState& run, std::uint16_t imageTexture) const;
+    template <typename Real, typename Triangle>
+    std::uint64_t Walk(const std::vector<Real>& vertices, Triangle&& triangle) const;
 
     static constexpr std::uint32_t kOwnUv = 1u << 31, kStrip = 1u << 30, kCount = kStrip - 1;
 

@@ -390,6 +390,9 @@ private:
         // A binary record without properties has no byte: the count, however large, reads nothing.
         if (encoding_ != Encoding::Ascii && element.properties.empty()) return;
         Extended values[11];
+        // Faces of corner indices alone, as most files have them, are taken by a loop of their own.
+        const bool plainFaces = encoding_ == Encoding::Ascii && element.kind == Kind::Face &&
+                                element.properties.size() == 1 && element.properties[0].role == Role::Indices;
         for (std::uint64_t i = 0; i < element.count; ++i) {
             current_ = &element;
             number_ = i;
@@ -397,6 +400,7 @@ private:
                 const auto line = input_.Line();
                 if (!line) CutShort(element, i);
                 ++line_;
+                if (plainFaces && PlainFace(*line)) continue;
                 words_.emplace(*line);
             }
             bool ownUv = false;
@@ -442,6 +446,35 @@ private:
             }
         }
     }
+
+    // A text face line of a count of three or more and as many indices, digits only, and nothing
+    // else, as the loop for any element takes it; false (nothing added) for every other line, which
+    // that loop then reads or refuses.
+    bool PlainFace(std::string_view line) {
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        auto next = [&](std::uint32_t& value) {
+            while (p < end && IsBlank(*p)) ++p;
+            const char* const start = p;
+            std::uint64_t n = 0;
+            while (p < end && static_cast<unsigned>(*p - '0') < 10 && p - start < 10) n = n * 10 + static_cast<unsigned>(*p++ - '0');
+            if (p == start || (p < end && !IsBlank(*p)) || n >= HeldMesh::kRestart) return false;
+            value = static_cast<std::uint32_t>(n);
+            return true;
+        };
+        std::uint32_t count = 0;
+        if (!next(count) || count < 3 || count > kPlainCorners) return false;
+        std::uint32_t corners[kPlainCorners];
+        for (std::uint32_t k = 0; k < count; ++k)
+            if (!next(corners[k])) return false;
+        while (p < end && IsBlank(*p)) ++p;
+        if (p != end) return false;
+        mesh_->BeginFace(0, false, false);
+        for (std::uint32_t k = 0; k < count; ++k) mesh_->AddCorner(corners[k]);
+        mesh_->EndFace();
+        return true;
+    }
+    static constexpr std::uint32_t kPlainCorners = 32;
 
     // The face just added gets its colour's texture and its own UV, which must have two values
     // a corner; those of a face's list are only taken whole.
