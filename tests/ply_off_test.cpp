@@ -21,20 +21,17 @@
 #include "core/run.h"
 #include "core/warnings.h"
 #include "support/gltf_builder.h"
+#include "support/null_status.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
 namespace {
 
+using test::NullStatus;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 using namespace std::string_literals;
-
-class NullStatus final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
 
 // Everything a reader passes on, as it came.
 class Recorder final : public MeshSink {

@@ -18,20 +18,17 @@
 #include "core/lines.h"
 #include "core/read/threemf_reader.h"
 #include "core/run.h"
+#include "support/null_status.h"
 #include "support/temp_dir.h"
 #include "support/zip_file.h"
 
 namespace meshmill {
 namespace {
 
+using test::NullStatus;
 using test::TempDir;
 using test::Write3mf;
 using test::WriteZip;
-
-class NullStatus final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
 
 class Recorder final : public MeshSink {
 public:
