@@ -150,13 +150,7 @@ TEST_P(LooksRenderTest, CornerColoursInterpolatedByMesh2AndAveragedByTheUnion) {
     EXPECT_EQ(heard_.texts.size(), mesh2 ? 0u : 1u);
     if (mesh2) {
         // Near each corner its own colour leads; the lower left triangle's middle is grey.
-        const Rgb nearRed = picture.At(1, 18), nearGreen = picture.At(17, 18), nearBlue = picture.At(1, 2);
-        EXPECT_GT(nearRed[0], 200);
-        EXPECT_LT(nearRed[1], 110);
-        EXPECT_GT(nearGreen[1], 200);
-        EXPECT_LT(nearGreen[0], 110);
-        EXPECT_GT(nearBlue[2], 200);
-        EXPECT_LT(nearBlue[0], 110);
+        test::ExpectCornerColoursLead(picture, {1, 18}, {17, 18}, {1, 2});
         ExpectNear(picture, 6, 13, {156, 156, 156}, 20);
     } else {
         // One colour per triangle: the mean of its corners (in linear light, written as sRGB).

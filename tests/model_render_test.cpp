@@ -214,13 +214,7 @@ TEST_P(ModelRenderTest, CornerColoursInterpolatedByMesh2AndAveragedByTheUnion) {
         const Picture picture = Render();
         if (Mesh2()) {
             // Near each corner its own colour leads.
-            const Rgb nearRed = picture.At(1, 18), nearGreen = picture.At(38, 18), nearBlue = picture.At(1, 1);
-            EXPECT_GT(nearRed[0], 200);
-            EXPECT_LT(nearRed[1], 110);
-            EXPECT_GT(nearGreen[1], 200);
-            EXPECT_LT(nearGreen[0], 110);
-            EXPECT_GT(nearBlue[2], 200);
-            EXPECT_LT(nearBlue[0], 110);
+            test::ExpectCornerColoursLead(picture, {1, 18}, {38, 18}, {1, 1});
         } else {
             // One colour per triangle: the mean of its corners (in linear light, written as sRGB).
             for (const auto& [x, y] : {std::pair{1, 18}, {36, 18}, {1, 2}}) ExpectNear(picture, x, y, {156, 156, 156});

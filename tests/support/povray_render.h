@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "support/png.h"
 #include "support/ppm.h"
@@ -42,6 +43,20 @@ inline void ExpectPixelNear(const Picture& picture, int width, int height, int x
     const Rgb got = picture.At(x, y);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(got[i], expected[i], tolerance) << "pixel " << x << "," << y << " channel " << i;
+}
+
+// Near the red, the green and the blue corner (the pixels given) each corner's own colour leads:
+// its channel above 200, another below 110. Corner colours interpolated over a triangle show so.
+inline void ExpectCornerColoursLead(const Picture& picture, std::pair<int, int> red, std::pair<int, int> green,
+                                    std::pair<int, int> blue) {
+    const Rgb nearRed = picture.At(red.first, red.second), nearGreen = picture.At(green.first, green.second),
+              nearBlue = picture.At(blue.first, blue.second);
+    EXPECT_GT(nearRed[0], 200);
+    EXPECT_LT(nearRed[1], 110);
+    EXPECT_GT(nearGreen[1], 200);
+    EXPECT_LT(nearGreen[0], 110);
+    EXPECT_GT(nearBlue[2], 200);
+    EXPECT_LT(nearBlue[0], 110);
 }
 
 }  // namespace meshmill::test
