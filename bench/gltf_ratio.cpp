@@ -7,42 +7,23 @@
 //   gltf_ratio [--triangles N] [--rounds N] [FILE.glb...]
 //   gltf_ratio [--triangles N] --write FILE.glb    (only writes the generated file)
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/convert.h"
+#include "bench/ratio_support.h"
 #include "core/lines.h"
 #include "core/read/gltf_library.h"
 
 namespace {
 
 using namespace meshmill;
-using Clock = std::chrono::steady_clock;
-
-[[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "gltf_ratio: %s\n", what.c_str());
-    std::exit(1);
-}
-
-class NullStatus final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
+using namespace meshmill::ratio;
 
 template <typename T>
 void Append(std::string& to, const T& value) {
@@ -102,63 +83,7 @@ std::string Model(long triangles) {
     return glb;
 }
 
-void Copy(const std::string& from, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY), out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) Fail("cannot open " + from + " or " + to);
-    std::unique_ptr<char[]> buffer(new char[LineFile::DefaultBufferSize]);
-    ssize_t n;
-    while ((n = ::read(in, buffer.get(), LineFile::DefaultBufferSize)) > 0)
-        if (::write(out, buffer.get(), static_cast<std::size_t>(n)) != n) Fail("write failed");
-    ::close(in);
-    ::close(out);
-}
 
-struct Outcome {
-    double seconds = 1e300;
-    double peakMb = 0;
-};
-
-// The best time of rounds children running work, and the largest peak memory among them.
-Outcome InChild(int rounds, const std::function<void()>& work) {
-    Outcome outcome;
-    for (int r = 0; r < rounds; ++r) {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) Fail("pipe failed");
-        const pid_t child = ::fork();
-        if (child < 0) Fail("fork failed");
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            const auto start = Clock::now();
-            work();
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            if (::write(pipeFds[1], &seconds, sizeof seconds) != sizeof seconds) std::_Exit(2);
-            std::_Exit(0);
-        }
-        ::close(pipeFds[1]);
-        double seconds = 0;
-        const bool got = ::read(pipeFds[0], &seconds, sizeof seconds) == sizeof seconds;
-        ::close(pipeFds[0]);
-        int status = 0;
-        struct rusage usage;
-        if (::wait4(child, &status, 0, &usage) != child || !got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            Fail("a case failed");
-        outcome.seconds = std::min(outcome.seconds, seconds);
-        outcome.peakMb = std::max(outcome.peakMb, static_cast<double>(usage.ru_maxrss) / 1024);
-    }
-    return outcome;
-}
-
-void ConvertGltf(const std::string& input, const std::string& output, bool mesh2) {
-    ConvertOptions options;
-    options.format = ReaderNamed("gltf");
-    if (mesh2) options.output.form = WriterNamed("mesh2");
-    NullStatus status;
-    try {
-        Convert(input, output, options, status);
-    } catch (const Exception& error) {
-        Fail(input + ": " + error.Message());
-    }
-}
 
 // tinygltf alone: the file's bytes read whole (as a loader from a file does), then parsed.
 void LoadWithTinygltf(const std::string& input) {
@@ -184,29 +109,22 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
     };
     show("copy", copy);
     show("tinygltf load alone", tiny);
-    show("meshmill flat", InChild(rounds, [&] { ConvertGltf(input, output, false); }));
-    show("meshmill mesh2", InChild(rounds, [&] { ConvertGltf(input, output, true); }));
+    show("meshmill flat", InChild(rounds, [&] { ConvertWith("gltf", input, output); }));
+    show("meshmill mesh2", InChild(rounds, [&] { ConvertWith("gltf", input, output, "mesh2"); }));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    long triangles = 1000000;
-    int rounds = 3;
-    std::string write;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--triangles" && i + 1 < argc) triangles = std::atol(argv[++i]);
-        else if (word == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (word == "--write" && i + 1 < argc) write = argv[++i];
-        else files.push_back(word);
-    }
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("gltf_ratio-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(scratch);
+    Arguments arguments = ParseArguments(argc, argv, "--triangles", 1000000, true,
+                                         "usage: gltf_ratio [--triangles N] [--rounds N] [FILE.glb...]\n"
+                                         "       gltf_ratio [--triangles N] --write FILE.glb\n");
+    const std::string& write = arguments.write;
+    std::vector<std::string>& files = arguments.files;
+    const std::filesystem::path scratch = ScratchDirectory("gltf_ratio");
     if (files.empty() || !write.empty()) {
         const std::string name = write.empty() ? (scratch / "field.glb").string() : write;
-        const std::string glb = Model(triangles);
+        const std::string glb = Model(arguments.size);
         std::FILE* file = std::fopen(name.c_str(), "wb");
         if (!file || std::fwrite(glb.data(), 1, glb.size(), file) != glb.size() || std::fclose(file) != 0)
             Fail("cannot write " + name);
@@ -216,7 +134,7 @@ int main(int argc, char** argv) {
         }
         files.push_back(name);
     }
-    for (const std::string& file : files) Measure(file, scratch.string(), rounds);
+    for (const std::string& file : files) Measure(file, scratch.string(), arguments.rounds);
     std::filesystem::remove_all(scratch);
     return 0;
 }

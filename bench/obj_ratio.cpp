@@ -7,64 +7,25 @@
 //
 //   obj_ratio [--vertices N] [--rounds N] [FILE...]
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include "core/convert.h"
-#include "core/lines.h"
-#include "core/write/registry.h"
+#include "bench/ratio_support.h"
 
 namespace {
 
 using namespace meshmill;
-using Clock = std::chrono::steady_clock;
-
-class NullSink final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
-
-[[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "obj_ratio: %s\n", what.c_str());
-    std::exit(1);
-}
-
-void WriteAll(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w <= 0) Fail("write failed");
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
-
-// The yardstick: read and write through one buffer of the size the conversion's files use.
-void Copy(const std::string& from, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY);
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) Fail("cannot open " + from + " or " + to);
-    std::unique_ptr<char[]> buffer(new char[LineFile::DefaultBufferSize]);
-    ssize_t n;
-    while ((n = ::read(in, buffer.get(), LineFile::DefaultBufferSize)) > 0) WriteAll(out, buffer.get(), static_cast<std::size_t>(n));
-    if (n < 0) Fail("read failed");
-    ::close(in);
-    ::close(out);
-}
+using namespace meshmill::ratio;
 
 // A torus of rows x columns vertices, each quad two triangles; with attributes each vertex has its
 // texture coordinates and normal, and faces are v/vt/vn.
@@ -99,17 +60,6 @@ void Generate(const std::string& name, long vertices, bool attributes) {
     if (std::fclose(out) != 0) Fail("cannot write " + name);
 }
 
-template <typename F>
-double BestSeconds(int rounds, F&& run) {
-    double best = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
 void Measure(const std::string& input, const std::string& scratch, int rounds) {
     const double mb = static_cast<double>(std::filesystem::file_size(input)) / 1e6;
     const std::string output = scratch + "/out.pov";
@@ -140,20 +90,9 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
     std::printf("  %-28s %7.3f s %8.1f MB/s  %5.2f x copy  (%zu triangles)\n", "assimp, load only", assimp, mb / assimp,
                 assimp / copy, loaded);
 
-    NullSink sink;
     for (const char* form : {"union", "mesh2"}) {
-        ConvertOptions options;
-        options.format = ReaderNamed("obj");
-        options.output.form = WriterNamed(form);
-        options.count = true;
         std::uint64_t facets = 0;
-        const double seconds = BestSeconds(rounds, [&] {
-            try {
-                facets = Convert(input, output, options, sink).facets;
-            } catch (const Exception& e) {
-                Fail(input + ": " + e.Message());
-            }
-        });
+        const double seconds = BestSeconds(rounds, [&] { facets = ConvertWith("obj", input, output, form, true).facets; });
         const std::string name = std::string("Meshmill, ") + (std::string(form) == "union" ? "flat" : "mesh2");
         std::printf("  %-28s %7.3f s %8.1f MB/s  %5.2f x copy  %5.2f x tinyobjloader  %5.2f x assimp  (%llu triangles, "
                     "%.0f MB written)\n",
@@ -166,26 +105,12 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long vertices = 2000000;
-    int rounds = 3;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--vertices" && i + 1 < argc) {
-            vertices = std::max(9L, std::atol(argv[++i]));
-        } else if (a == "--rounds" && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "usage: obj_ratio [--vertices N] [--rounds N] [FILE...]\n");
-            return 2;
-        } else {
-            files.push_back(a);
-        }
-    }
+    const Arguments arguments =
+        ParseArguments(argc, argv, "--vertices", 2000000, false, "usage: obj_ratio [--vertices N] [--rounds N] [FILE...]\n");
+    const long vertices = std::max(9L, arguments.size);
+    const int rounds = arguments.rounds;
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "meshmill-obj-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) Fail("cannot create a temporary directory");
-    const std::string scratch = pattern;
+    const std::string scratch = ScratchDirectory("meshmill-obj");
     struct Cleanup {
         std::string dir;
         ~Cleanup() { std::filesystem::remove_all(dir); }
@@ -198,6 +123,6 @@ int main(int argc, char** argv) {
         Measure(name, scratch, rounds);
         std::filesystem::remove(name);
     }
-    for (const std::string& file : files) Measure(file, scratch, rounds);
+    for (const std::string& file : arguments.files) Measure(file, scratch, rounds);
     return 0;
 }

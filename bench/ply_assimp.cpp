@@ -7,41 +7,28 @@
 //
 //   ply_assimp [--vertices N] [--rounds N] [FILE.ply]
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/convert.h"
-#include "core/lines.h"
+#include "bench/ratio_support.h"
 #include "core/mesh_sink.h"
 #include "core/run.h"
 
 namespace {
 
 using namespace meshmill;
-using Clock = std::chrono::steady_clock;
-
-class NullStatus final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
+using namespace meshmill::ratio;
 
 // Takes every facet and keeps nothing: the reader's own part of a conversion.
 class CountingSink final : public MeshSink {
@@ -55,23 +42,6 @@ public:
     std::uint64_t facets = 0;
 };
 
-[[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "ply_assimp: %s\n", what.c_str());
-    std::exit(1);
-}
-
-void Copy(const std::string& from, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY);
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) Fail("cannot open " + from + " or " + to);
-    std::unique_ptr<char[]> buffer(new char[LineFile::DefaultBufferSize]);
-    ssize_t n;
-    while ((n = ::read(in, buffer.get(), LineFile::DefaultBufferSize)) > 0)
-        if (::write(out, buffer.get(), static_cast<std::size_t>(n)) != n) Fail("write failed");
-    if (n < 0) Fail("read failed");
-    ::close(in);
-    ::close(out);
-}
 
 // A wavy grid of about `vertices` vertices, two triangles a cell.
 void Generate(const std::string& name, long vertices) {
@@ -105,41 +75,14 @@ void Generate(const std::string& name, long vertices) {
     if (std::fclose(out) != 0) Fail("cannot write " + name);
 }
 
-struct Figure {
-    double seconds = 1e300;
-    long peakKiB = 0;
-};
-
-// The best of rounds runs, each in a child; the peak memory is the largest a child reached.
-Figure Run(int rounds, const std::function<void()>& work) {
-    Figure figure;
-    for (int r = 0; r < rounds; ++r) {
-        std::fflush(stdout);
-        const auto start = Clock::now();
-        const pid_t child = ::fork();
-        if (child < 0) Fail("fork failed");
-        if (child == 0) {
-            work();
-            std::fflush(stdout);
-            ::_exit(0);
-        }
-        int status = 0;
-        struct rusage usage{};
-        if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            Fail("a measured run failed");
-        figure.seconds = std::min(figure.seconds, std::chrono::duration<double>(Clock::now() - start).count());
-        figure.peakKiB = std::max(figure.peakKiB, usage.ru_maxrss);
-    }
-    return figure;
-}
 
 void Measure(const std::string& input, const std::string& scratch, int rounds) {
     const double mb = static_cast<double>(std::filesystem::file_size(input)) / 1e6;
     const std::string output = scratch + "/out.pov";
     std::printf("%s: %.1f MB, best of %d rounds\n", std::filesystem::path(input).filename().c_str(), mb, rounds);
-    const Figure copy = Run(rounds, [&] { Copy(input, output); });
+    const Outcome copy = InChild(rounds, [&] { Copy(input, output); });
     std::size_t vertices = 0, faces = 0;
-    const Figure assimp = Run(rounds, [&] {
+    const Outcome assimp = InChild(rounds, [&] {
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(input, 0);
         if (!scene || scene->mNumMeshes == 0) Fail(std::string("assimp: ") + importer.GetErrorString());
@@ -149,14 +92,14 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
         }
         std::printf("  assimp loaded %zu vertices, %zu faces\n", vertices, faces);
     });
-    auto line = [&](const char* name, const Figure& f) {
+    auto line = [&](const char* name, const Outcome& f) {
         std::printf("  %-28s %7.3f s %8.1f MB/s  peak %7.1f MiB  %5.2f x copy  %5.2f x assimp's load\n", name,
-                    f.seconds, mb / f.seconds, static_cast<double>(f.peakKiB) / 1024, f.seconds / copy.seconds,
+                    f.seconds, mb / f.seconds, f.peakMb, f.seconds / copy.seconds,
                     f.seconds / assimp.seconds);
     };
     line("copy", copy);
     line("assimp ReadFile (load only)", assimp);
-    line("meshmill read only", Run(rounds, [&] {
+    line("meshmill read only", InChild(rounds, [&] {
         NullStatus status;
         ShownState shown;
         RunState state(shown, status);
@@ -169,14 +112,9 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
         if (sink.facets == 0) Fail("no facet read");
     }));
     for (const char* form : {"union", "mesh2"}) {
-        ConvertOptions options;
-        options.format = ReaderNamed("ply");
-        if (std::strcmp(form, "mesh2") == 0) options.output.form = WriterNamed("mesh2");
-        const Figure f = Run(rounds, [&] {
-            NullStatus status;
-            Convert(input, output, options, status);
-        });
-        line(std::strcmp(form, "mesh2") == 0 ? "meshmill to mesh2" : "meshmill flat", f);
+        const bool mesh2 = std::strcmp(form, "mesh2") == 0;
+        const Outcome f = InChild(rounds, [&] { ConvertWith("ply", input, output, mesh2 ? "mesh2" : nullptr); });
+        line(mesh2 ? "meshmill to mesh2" : "meshmill flat", f);
     }
     std::filesystem::remove(output);
 }
@@ -184,28 +122,15 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long vertices = 2000000;
-    int rounds = 3;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if ((arg == "--vertices" || arg == "--rounds") && i + 1 < argc) {
-            if (arg == "--vertices") vertices = std::atol(argv[++i]);
-            else rounds = std::atoi(argv[++i]);
-        } else if (!arg.empty() && arg[0] != '-') {
-            files.push_back(arg);
-        } else {
-            std::fprintf(stderr, "usage: ply_assimp [--vertices N] [--rounds N] [FILE.ply]\n");
-            return 2;
-        }
-    }
-    std::string scratch = (std::filesystem::temp_directory_path() / "meshmill-ply-XXXXXX").string();
-    if (!::mkdtemp(scratch.data())) Fail("cannot make a temporary directory");
+    Arguments arguments = ParseArguments(argc, argv, "--vertices", 2000000, false,
+                                         "usage: ply_assimp [--vertices N] [--rounds N] [FILE.ply]\n");
+    std::vector<std::string>& files = arguments.files;
+    const std::string scratch = ScratchDirectory("meshmill-ply");
     if (files.empty()) {
         files.push_back(scratch + "/grid.ply");
-        Generate(files.back(), vertices);
+        Generate(files.back(), arguments.size);
     }
-    for (const std::string& file : files) Measure(file, scratch, std::max(1, rounds));
+    for (const std::string& file : files) Measure(file, scratch, arguments.rounds);
     std::filesystem::remove_all(scratch);
     return 0;
 }

@@ -7,26 +7,18 @@
 //   threemf_ratio [--triangles N] [--rounds N] [FILE.3mf...]
 //   threemf_ratio [--triangles N] --write FILE.3mf    (only writes the generated package)
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/convert.h"
-#include "core/lines.h"
+#include "bench/ratio_support.h"
 
 #ifdef MESHMILL_HAVE_LIB3MF
 #include <Model/COM/NMR_DLLInterfaces.h>
@@ -39,17 +31,7 @@
 namespace {
 
 using namespace meshmill;
-using Clock = std::chrono::steady_clock;
-
-[[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "threemf_ratio: %s\n", what.c_str());
-    std::exit(1);
-}
-
-class NullStatus final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
+using namespace meshmill::ratio;
 
 // A height field of columns x rows quads, two triangles each: as nearly square as the count allows.
 std::string Model(long triangles) {
@@ -113,63 +95,7 @@ std::uint64_t ModelSize(const std::string& name) {
     return st.size;
 }
 
-void Copy(const std::string& from, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY), out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) Fail("cannot open " + from + " or " + to);
-    std::unique_ptr<char[]> buffer(new char[LineFile::DefaultBufferSize]);
-    ssize_t n;
-    while ((n = ::read(in, buffer.get(), LineFile::DefaultBufferSize)) > 0)
-        if (::write(out, buffer.get(), static_cast<std::size_t>(n)) != n) Fail("write failed");
-    ::close(in);
-    ::close(out);
-}
 
-struct Outcome {
-    double seconds = 1e300;
-    double peakMb = 0;
-};
-
-// The best time of rounds children running work, and the largest peak memory among them.
-Outcome InChild(int rounds, const std::function<void()>& work) {
-    Outcome outcome;
-    for (int r = 0; r < rounds; ++r) {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) Fail("pipe failed");
-        const pid_t child = ::fork();
-        if (child < 0) Fail("fork failed");
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            const auto start = Clock::now();
-            work();
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            if (::write(pipeFds[1], &seconds, sizeof seconds) != sizeof seconds) std::_Exit(2);
-            std::_Exit(0);
-        }
-        ::close(pipeFds[1]);
-        double seconds = 0;
-        const bool got = ::read(pipeFds[0], &seconds, sizeof seconds) == sizeof seconds;
-        ::close(pipeFds[0]);
-        int status = 0;
-        struct rusage usage;
-        if (::wait4(child, &status, 0, &usage) != child || !got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            Fail("a case failed");
-        outcome.seconds = std::min(outcome.seconds, seconds);
-        outcome.peakMb = std::max(outcome.peakMb, static_cast<double>(usage.ru_maxrss) / 1024);
-    }
-    return outcome;
-}
-
-void Convert3mf(const std::string& input, const std::string& output, bool mesh2) {
-    ConvertOptions options;
-    options.format = ReaderNamed("3mf");
-    if (mesh2) options.output.form = WriterNamed("mesh2");
-    NullStatus status;
-    try {
-        Convert(input, output, options, status);
-    } catch (const Exception& error) {
-        Fail(input + ": " + error.Message());
-    }
-}
 
 void Measure(const std::string& input, const std::string& scratch, int rounds) {
     const double packageMb = static_cast<double>(std::filesystem::file_size(input)) / 1e6;
@@ -195,8 +121,8 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
         std::printf("  %-24s %9.3f %9.2f %10.1f\n", name, o.seconds, o.seconds / copy.seconds, o.peakMb);
     };
     show("copy (model's size)", copy);
-    show("meshmill flat", InChild(rounds, [&] { Convert3mf(input, output, false); }));
-    show("meshmill mesh2", InChild(rounds, [&] { Convert3mf(input, output, true); }));
+    show("meshmill flat", InChild(rounds, [&] { ConvertWith("3mf", input, output); }));
+    show("meshmill mesh2", InChild(rounds, [&] { ConvertWith("3mf", input, output, "mesh2"); }));
 #ifdef MESHMILL_HAVE_LIB3MF
     show("lib3mf load", InChild(rounds, [&] {
              NMR::PLib3MFModel* model = nullptr;
@@ -220,27 +146,19 @@ void Measure(const std::string& input, const std::string& scratch, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long triangles = 1000000;
-    int rounds = 3;
-    std::vector<std::string> files;
-    std::string write;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--triangles" && i + 1 < argc) triangles = std::atol(argv[++i]);
-        else if (arg == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--write" && i + 1 < argc) write = argv[++i];
-        else files.push_back(arg);
-    }
-    if (!write.empty()) {
-        WritePackage(write, Model(triangles));
+    const Arguments arguments = ParseArguments(argc, argv, "--triangles", 1000000, true,
+                                               "usage: threemf_ratio [--triangles N] [--rounds N] [FILE.3mf...]\n"
+                                               "       threemf_ratio [--triangles N] --write FILE.3mf\n");
+    const int rounds = arguments.rounds;
+    if (!arguments.write.empty()) {
+        WritePackage(arguments.write, Model(arguments.size));
         return 0;
     }
-    std::string scratch = (std::filesystem::temp_directory_path() / "meshmill-3mf-XXXXXX").string();
-    if (!::mkdtemp(scratch.data())) Fail("cannot make a temporary folder");
+    const std::string scratch = ScratchDirectory("meshmill-3mf");
     const std::string generated = scratch + "/field.3mf";
-    WritePackage(generated, Model(triangles));
+    WritePackage(generated, Model(arguments.size));
     Measure(generated, scratch, rounds);
-    for (const std::string& file : files) Measure(file, scratch, rounds);
+    for (const std::string& file : arguments.files) Measure(file, scratch, rounds);
     std::filesystem::remove_all(scratch);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "core/read/gltf_reader.h"
 #include "core/run.h"
 #include "support/gltf_builder.h"
+#include "support/null_status.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
@@ -20,6 +21,7 @@ namespace {
 
 using test::GltfBuilder;
 using test::kFloat;
+using test::NullStatus;
 using test::TempDir;
 using test::WriteFile;
 using json = GltfBuilder::json;
@@ -78,11 +80,6 @@ private:
     Recorded& out_;
 };
 
-class NoStatus final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
-
 class GltfTest : public ::testing::Test {
 protected:
     // The reader's run over a file, recorded; a fault leaves what was recorded before it in last_.
@@ -95,7 +92,7 @@ protected:
         input.OpenRead(name);
         SolidInfo solid;
         ShownState shown;
-        NoStatus status;
+        NullStatus status;
         RunState state(shown, status);
         state.Start();
         ReadGltfRun(ReadRun{input, sink, solid, state, name, options});

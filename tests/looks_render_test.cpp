@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +20,7 @@
 #include "core/warnings.h"
 #include "core/write/registry.h"
 #include "support/png.h"
+#include "support/povray_render.h"
 #include "support/ppm.h"
 #include "support/temp_dir.h"
 
@@ -29,7 +29,6 @@ namespace {
 
 using test::Picture;
 using test::Png;
-using test::ReadPpm;
 using test::Rgb;
 
 struct Corner {
@@ -89,19 +88,8 @@ protected:
         }
         EXPECT_EQ(sides.Commit(), "");
         written_ = sides.Written();
-        test::WriteFile(dir_.File("scene.pov"),
-                        "#version 3.7;\n"
-                        "global_settings { assumed_gamma 1.0 }\n"
-                        "camera { orthographic location <0.5, 0.5, -2> look_at <0.5, 0.5, 0> right x up y }\n"
-                        "default { finish { ambient 1 diffuse 0 } }\n"
-                        "#declare Model_Path = \"out/\";\n"
-                        "#include \"out/model.pov\"\n");
-        const std::string command = "cd '" + dir_.Path().string() + "' && HOME=. '" + MESHMILL_POVRAY_EXE +
-                                    "' +Iscene.pov +Oscene.ppm +FP +W20 +H20 -A -D -P >povray.log 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << test::ReadFile(dir_.File("povray.log"));
-        const std::string log = test::ReadFile(dir_.File("povray.log"));
-        EXPECT_EQ(log.find("Parse Warning"), std::string::npos) << log;
-        return ReadPpm(dir_.File("scene.ppm"));
+        return test::RenderModel(dir_, "camera { orthographic location <0.5, 0.5, -2> look_at <0.5, 0.5, 0> right x up y }",
+                                 20, 20);
     }
 
     test::TempDir dir_;
@@ -113,10 +101,7 @@ protected:
 };
 
 void ExpectNear(const Picture& picture, int x, int y, Rgb expected, int tolerance = 10) {
-    ASSERT_EQ(picture.width, 20);
-    const Rgb got = picture.At(x, y);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(got[i], expected[i], tolerance) << "pixel " << x << "," << y << " channel " << i;
+    test::ExpectPixelNear(picture, 20, 20, x, y, expected, tolerance);
 }
 
 constexpr TColor kRed{1, 0, 0}, kGreen{0, 1, 0}, kBlue{0, 0, 1}, kWhite{1, 1, 1};
@@ -165,13 +150,7 @@ TEST_P(LooksRenderTest, CornerColoursInterpolatedByMesh2AndAveragedByTheUnion) {
     EXPECT_EQ(heard_.texts.size(), mesh2 ? 0u : 1u);
     if (mesh2) {
         // Near each corner its own colour leads; the lower left triangle's middle is grey.
-        const Rgb nearRed = picture.At(1, 18), nearGreen = picture.At(17, 18), nearBlue = picture.At(1, 2);
-        EXPECT_GT(nearRed[0], 200);
-        EXPECT_LT(nearRed[1], 110);
-        EXPECT_GT(nearGreen[1], 200);
-        EXPECT_LT(nearGreen[0], 110);
-        EXPECT_GT(nearBlue[2], 200);
-        EXPECT_LT(nearBlue[0], 110);
+        test::ExpectCornerColoursLead(picture, {1, 18}, {17, 18}, {1, 2});
         ExpectNear(picture, 6, 13, {156, 156, 156}, 20);
     } else {
         // One colour per triangle: the mean of its corners (in linear light, written as sRGB).

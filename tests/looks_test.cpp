@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,9 +15,12 @@
 #include "core/write/materials.h"
 #include "core/write/registry.h"
 #include "support/temp_dir.h"
+#include "support/text_lines.h"
 
 namespace meshmill {
 namespace {
+
+using test::Lines;
 
 class Heard final : public WarningSink {
 public:
@@ -65,16 +67,6 @@ Material Named(const char* name, const char* color, std::string image = {}) {
     m.Name = name;
     m.Image = std::move(image);
     return m;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 int Count(const std::string& text, const std::string& piece) {

@@ -19,23 +19,22 @@
 #include "core/write/mesh2_writer.h"
 #include "core/write/union_writer.h"
 #include "support/mesh2_text.h"
+#include "support/null_status.h"
 #include "support/render_text.h"
 #include "support/temp_dir.h"
+#include "support/text_lines.h"
 
 namespace meshmill {
 namespace {
 
 using test::FacetData;
+using test::Lines;
+using test::NullStatus;
 using test::ReadFile;
 using test::RenderSolid;
 using test::TempDir;
 using test::Vec;
 using test::WriteFile;
-
-class NullStatus final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
 
 class Mesh2Test : public ::testing::Test {
 protected:
@@ -50,16 +49,6 @@ protected:
     TempDir dir_;
     ConvertResult result_;
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // The entries of the block "keyword {", their count checked against the one written first.
 std::vector<std::string> Entries(const std::vector<std::string>& lines, const std::string& keyword) {

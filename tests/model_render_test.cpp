@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/png.h"
+#include "support/povray_render.h"
 #include "support/ppm.h"
 #include "support/temp_dir.h"
 
@@ -120,31 +121,15 @@ protected:
     // out/model.pov rendered from a scene that finds its images by Model_Path; one pixel per
     // twentieth of a unit, the picture's top row at y 1.
     Picture Render() const {
-        Write("scene.pov",
-              "#version 3.7;\n"
-              "global_settings { assumed_gamma 1.0 }\n"
-              "camera { orthographic location <1, 0.5, -2> look_at <1, 0.5, 0> right 2 * x up y }\n"
-              "default { finish { ambient 1 diffuse 0 } }\n"
-              "#declare Model_Path = \"out/\";\n"
-              "#include \"out/model.pov\"\n");
-        const std::string command = "cd '" + dir_.Path().string() + "' && HOME=. '" + MESHMILL_POVRAY_EXE +
-                                    "' +Iscene.pov +Oscene.ppm +FP +W40 +H20 -A -D -P >povray.log 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << test::ReadFile(dir_.File("povray.log"));
-        const std::string log = test::ReadFile(dir_.File("povray.log"));
-        // A warning would mean the output is not what POV-Ray expects.
-        EXPECT_EQ(log.find("Warning:"), std::string::npos) << log;
-        return test::ReadPpm(dir_.File("scene.ppm"));
+        return test::RenderModel(dir_, "camera { orthographic location <1, 0.5, -2> look_at <1, 0.5, 0> right 2 * x up y }",
+                                 40, 20);
     }
 
     test::TempDir dir_;
 };
 
 void ExpectNear(const Picture& picture, int x, int y, Rgb expected, int tolerance = 10) {
-    ASSERT_EQ(picture.width, 40);
-    ASSERT_EQ(picture.height, 20);
-    const Rgb got = picture.At(x, y);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(got[i], expected[i], tolerance) << "pixel " << x << "," << y << " channel " << i;
+    test::ExpectPixelNear(picture, 40, 20, x, y, expected, tolerance);
 }
 
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
@@ -229,13 +214,7 @@ TEST_P(ModelRenderTest, CornerColoursInterpolatedByMesh2AndAveragedByTheUnion) {
         const Picture picture = Render();
         if (Mesh2()) {
             // Near each corner its own colour leads.
-            const Rgb nearRed = picture.At(1, 18), nearGreen = picture.At(38, 18), nearBlue = picture.At(1, 1);
-            EXPECT_GT(nearRed[0], 200);
-            EXPECT_LT(nearRed[1], 110);
-            EXPECT_GT(nearGreen[1], 200);
-            EXPECT_LT(nearGreen[0], 110);
-            EXPECT_GT(nearBlue[2], 200);
-            EXPECT_LT(nearBlue[0], 110);
+            test::ExpectCornerColoursLead(picture, {1, 18}, {38, 18}, {1, 1});
         } else {
             // One colour per triangle: the mean of its corners (in linear light, written as sRGB).
             for (const auto& [x, y] : {std::pair{1, 18}, {36, 18}, {1, 2}}) ExpectNear(picture, x, y, {156, 156, 156});

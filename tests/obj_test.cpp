@@ -15,19 +15,16 @@
 #include "core/run.h"
 #include "core/testing.h"
 #include "core/warnings.h"
+#include "support/null_status.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
 namespace {
 
+using test::NullStatus;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
-
-class NullStatus final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
 
 class Warnings final : public WarningSink {
 public:

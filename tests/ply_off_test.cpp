@@ -22,20 +22,17 @@
 #include "core/run.h"
 #include "core/warnings.h"
 #include "support/gltf_builder.h"
+#include "support/null_status.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
 namespace {
 
+using test::NullStatus;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 using namespace std::string_literals;
-
-class NullStatus final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
 
 // Everything a reader passes on, as it came.
 class Recorder final : public MeshSink {
@@ -108,6 +105,16 @@ std::vector<Triangle> Triangles(const Recorder& sink) {
     return found;
 }
 
+// A fault: the input, its message's English format, the line it names (0 for none) and the values
+// put into the format (not checked where none are given).
+struct FaultCase {
+    const char* what;
+    std::string input;
+    std::string english;
+    std::uint64_t line;
+    std::vector<std::string> values = {};
+};
+
 class IndexedTest : public ::testing::Test {
 protected:
     // Reads bytes stored as leaf with the reader named format.
@@ -139,6 +146,21 @@ protected:
     }
     Outcome Ply(std::string_view bytes, ConvertOptions options = {}) { return Read("ply", bytes, "model.ply", options); }
     Outcome Off(std::string_view bytes, ConvertOptions options = {}) { return Read("off", bytes, "model.off", options); }
+
+    // Each case fails in the reader named with its message and place, having passed nothing on.
+    void ExpectFaults(std::string_view format, const std::vector<FaultCase>& cases) {
+        for (const FaultCase& c : cases) {
+            const Outcome out = format == "ply" ? Ply(c.input) : Off(c.input);
+            ASSERT_TRUE(out.failed) << c.what;
+            EXPECT_EQ(out.english, c.english) << c.what << ": " << out.message;
+            EXPECT_EQ(out.line, c.line) << c.what << ": " << out.message;
+            if (!c.values.empty()) {
+                EXPECT_EQ(out.values, c.values) << c.what;
+            }
+            EXPECT_EQ(out.sink.calls, 0) << c.what;
+            EXPECT_FALSE(out.message.empty()) << c.what;
+        }
+    }
 
     TempDir dir_;
 };
@@ -548,13 +570,6 @@ TEST_F(IndexedTest, FacesWithEveryCornerOnALineAreCountedInAWarning) {
 
 // Each fault names its line (text) or its element (binary), and nothing of the object is passed on.
 TEST_F(IndexedTest, PlyFaultsNameTheirPlaceAndPassNothing) {
-    struct Case {
-        const char* what;
-        std::string bytes;
-        std::string english;
-        std::uint64_t line;
-        std::vector<std::string> values = {};
-    };
     const std::string head = kAsciiHead + "element vertex 5\n" + kXyz + kFaceList + "end_header\n";
     std::string nan = BinaryMesh(false, "float", "uchar", "int");
     const std::size_t body = nan.find("end_header\n") + 11;
@@ -562,7 +577,7 @@ TEST_F(IndexedTest, PlyFaultsNameTheirPlaceAndPassNothing) {
     std::memcpy(nan.data() + body + 12 + 4, &notANumber, 4);  // vertex 2's y
     std::string bigIndex = BinaryMesh(true, "float", "uchar", "int");
     bigIndex[bigIndex.size() - 1] = 9;  // the last corner of the last face
-    const std::vector<Case> cases = {
+    const std::vector<FaultCase> cases = {
         {"not ply", "plx\nformat ascii 1.0\n", "not a PLY file: the first line is not ply", 0},
         {"no format", "ply\nelement vertex 0\nend_header\n", "the PLY header has no format line", 0},
         {"format of another version", "ply\nformat ascii 2.0\nend_header\n",
@@ -622,17 +637,7 @@ TEST_F(IndexedTest, PlyFaultsNameTheirPlaceAndPassNothing) {
                                             "element face 1\nproperty list char int vertex_indices\nend_header\n\xFF",
          "%s %s: a list of length %s", 0, {"face", "1", "-1"}},
     };
-    for (const Case& c : cases) {
-        const Outcome out = Ply(c.bytes);
-        ASSERT_TRUE(out.failed) << c.what;
-        EXPECT_EQ(out.english, c.english) << c.what << ": " << out.message;
-        EXPECT_EQ(out.line, c.line) << c.what << ": " << out.message;
-        if (!c.values.empty()) {
-            EXPECT_EQ(out.values, c.values) << c.what;
-        }
-        EXPECT_EQ(out.sink.calls, 0) << c.what;
-        EXPECT_FALSE(out.message.empty()) << c.what;
-    }
+    ExpectFaults("ply", cases);
     EXPECT_EQ(Ply(head + "0 0 0\n2 0 x\n").kind, Fault::BadNumber);
 }
 
@@ -711,15 +716,8 @@ TEST_F(IndexedTest, OffVertexNormalsColoursUvAndFaceColours) {
 }
 
 TEST_F(IndexedTest, OffFaultsNameTheirLineAndPassNothing) {
-    struct Case {
-        const char* what;
-        std::string text;
-        std::string english;
-        std::uint64_t line;
-        std::vector<std::string> values = {};
-    };
     const std::string v = AsciiVertices();
-    const std::vector<Case> cases = {
+    const std::vector<FaultCase> cases = {
         {"not OFF", "OBJ\n5 2 0\n", "not an OFF file: the first word is not OFF, COFF, NOFF, STOFF or a combination of them", 0},
         {"4OFF", "4OFF\n5 2 0\n", "not an OFF file: the first word is not OFF, COFF, NOFF, STOFF or a combination of them", 0},
         {"empty", "# nothing\n", "not an OFF file: the first word is not OFF, COFF, NOFF, STOFF or a combination of them", 0},
@@ -745,16 +743,7 @@ TEST_F(IndexedTest, OffFaultsNameTheirLineAndPassNothing) {
         {"faces that give no triangle", "OFF\n5 2 0\n0 0 0\n1 1 1\n2 2 2\n3 3 3\n0 1 0\n4 0 1 2 3\n4 3 2 1 0\n",
          "the file holds no face", 0},
     };
-    for (const Case& c : cases) {
-        const Outcome out = Off(c.text);
-        ASSERT_TRUE(out.failed) << c.what;
-        EXPECT_EQ(out.english, c.english) << c.what << ": " << out.message;
-        EXPECT_EQ(out.line, c.line) << c.what << ": " << out.message;
-        if (!c.values.empty()) {
-            EXPECT_EQ(out.values, c.values) << c.what;
-        }
-        EXPECT_EQ(out.sink.calls, 0) << c.what;
-    }
+    ExpectFaults("off", cases);
 }
 
 // Through the whole run: recognised by name and by content, one object named after the file.

@@ -21,20 +21,17 @@
 #include "core/testing.h"
 #include "core/warnings.h"
 #include "support/mesh2_text.h"
+#include "support/null_status.h"
 #include "support/temp_dir.h"
 
 namespace meshmill {
 namespace {
 
+using test::NullStatus;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 using namespace std::string_literals;
-
-class NullStatus final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
 
 // The lines of text that hold needle, in order.
 std::vector<std::string> LinesWith(const std::string& text, std::string_view needle) {

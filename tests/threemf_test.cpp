@@ -18,20 +18,17 @@
 #include "core/lines.h"
 #include "core/read/threemf_reader.h"
 #include "core/run.h"
+#include "support/null_status.h"
 #include "support/temp_dir.h"
 #include "support/zip_file.h"
 
 namespace meshmill {
 namespace {
 
+using test::NullStatus;
 using test::TempDir;
 using test::Write3mf;
 using test::WriteZip;
-
-class NullStatus final : public StatusSink {
-public:
-    void ShowStatus() override {}
-};
 
 // Keeps the solids as they come; a placement of a declared mesh becomes a solid of the mesh's
 // facets under its matrix, as POV-Ray draws it.
