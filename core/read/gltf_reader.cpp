@@ -54,6 +54,7 @@ struct Files {
     std::string folder;          // the model's folder with its slash; empty: the current one
     std::string refused;         // the first URI that would leave the folder
     std::exception_ptr failure;  // the first read that failed
+    std::vector<std::shared_ptr<const std::string>> dataImages;  // by image: a data URI's bytes
 };
 
 // The URI of a path tinygltf asks for, when it is in the model's folder.
@@ -96,10 +97,13 @@ bool WriteFile(std::string*, const std::string&, const std::vector<unsigned char
 // Images are not decoded: the writers check and place them by their own bytes or paths. Only a
 // data URI's bytes are kept, since tinygltf hands them over here alone; a buffer view's are read
 // from its buffer once checked, and a file's by its path.
-bool KeepImage(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
-               int size, void*) {
-    if (image->bufferView < 0 && image->uri.empty() && bytes && size > 0)
-        image->image.assign(bytes, bytes + size);
+bool KeepImage(tinygltf::Image* image, const int index, std::string*, std::string*, int, int,
+               const unsigned char* bytes, int size, void* user) {
+    if (image->bufferView >= 0 || !image->uri.empty() || index < 0 || !bytes || size <= 0) return true;
+    auto& images = static_cast<Files*>(user)->dataImages;
+    if (images.size() <= static_cast<std::size_t>(index)) images.resize(static_cast<std::size_t>(index) + 1);
+    images[static_cast<std::size_t>(index)] =
+        std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
     return true;
 }
 
@@ -132,7 +136,7 @@ void Load(const ReadRun& run, const Files& files, tinygltf::Model& model) {
     ReadAll(run.input, bytes);
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({&Exists, &Expand, &ReadFile, &WriteFile, const_cast<Files*>(&files)});
-    loader.SetImageLoader(&KeepImage, nullptr);
+    loader.SetImageLoader(&KeepImage, const_cast<Files*>(&files));
     if (bytes.size() > UINT_MAX) throw GltfNotValid("larger than 4 GiB");
     std::string err, warn;
     const auto size = static_cast<unsigned>(bytes.size());
@@ -414,9 +418,10 @@ struct Placement {
 
 class Reader {
 public:
-    Reader(const ReadRun& run, const tinygltf::Model& model, std::string folder)
-        : run_(run), model_(model), accessors_(model), folder_(std::move(folder)),
-          checked_(model.meshes.size()), textureOf_(model.materials.size()) {
+    Reader(const ReadRun& run, const tinygltf::Model& model, std::string folder,
+           std::vector<std::shared_ptr<const std::string>> dataImages)
+        : run_(run), model_(model), accessors_(model), folder_(std::move(folder)), checked_(model.meshes.size()),
+          imageBytes_(std::move(dataImages)), textureOf_(model.materials.size()) {
         if (run.options.output.smooth)
             normals_.emplace(run.sink, run.options.stl.creaseDegrees, run.state.Reference());
     }
@@ -679,8 +684,9 @@ private:
         m.ImageBytes = bytes;
     }
 
+    // A buffer view's bytes (a data URI's are kept as tinygltf decodes it; one of none is empty).
     std::string EmbeddedBytes(const tinygltf::Image& image, std::size_t index) {
-        if (image.bufferView < 0) return std::string(image.image.begin(), image.image.end());
+        if (image.bufferView < 0) return {};
         const auto viewIndex = static_cast<std::size_t>(image.bufferView);
         if (viewIndex >= model_.bufferViews.size()) throw GltfImagePastBuffer(index);
         const tinygltf::BufferView& view = model_.bufferViews[viewIndex];
@@ -769,7 +775,7 @@ void ReadGltfRun(const ReadRun& run) {
     files.folder = FolderOf(run.inputName);
     tinygltf::Model model;
     Load(run, files, model);
-    Reader(run, model, files.folder).Read();
+    Reader(run, model, files.folder, std::move(files.dataImages)).Read();
 }
 
 ContentFit GltfContentFit(std::string_view head, std::optional<std::uint64_t>) {
