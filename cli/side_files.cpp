@@ -83,6 +83,22 @@ bool SameBytes(const std::string& path, int source, off_t size) {
     return true;
 }
 
+// Whether the file at path holds exactly these bytes.
+bool HoldsBytes(const std::string& path, std::string_view bytes) {
+    Descriptor other(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat st;
+    if (other.get() < 0 || ::fstat(other.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != bytes.size())
+        return false;
+    char a[1 << 14];
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::pread(other.get(), a, std::min(sizeof a, bytes.size() - at), static_cast<off_t>(at));
+        if (n <= 0 || std::memcmp(a, bytes.data() + at, static_cast<std::size_t>(n)) != 0) return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 std::pair<std::uint64_t, std::uint64_t> IdentityOf(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -196,6 +212,60 @@ PlacedImage SideFiles::Place(std::string_view sourcePath) {
     placed.name = name;
     placed.kind = kind;
     bySource_.emplace(identity, placed);
+    copies_.push_back(Copy{path, std::move(file)});
+    numbers_.push_back(number);
+    return placed;
+}
+
+PlacedImage SideFiles::PlaceBytes(const std::shared_ptr<const std::string>& bytes) {
+    if (toStandardOutput_) throw ImagesNeedAFile{};
+    PlacedImage placed;
+    if (!bytes) return placed;
+    if (auto at = byBytes_.find(bytes.get()); at != byBytes_.end()) return at->second.second;
+    const std::string_view kind = ImageKind(std::string_view(*bytes).substr(0, kImageHeadBytes));
+    if (kind.empty()) {
+        placed.problem = Problem(Tr("not an image POV-Ray reads: PNG, JPEG, TGA, PPM, TIFF, GIF, BMP, OpenEXR or HDR"));
+        return placed;
+    }
+    // Named as a file's copy is: a file already there is never replaced, one with these bytes is
+    // taken as the copy.
+    const auto slash = output_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : output_.substr(0, slash + 1);
+    const std::string base = SideBaseName(output_);
+    std::string name, path;
+    unsigned number = 0;
+    bool there = false;
+    for (;;) {
+        do ++number;
+        while (std::find(numbers_.begin(), numbers_.end(), number) != numbers_.end());
+        name = base + "_" + std::to_string(number) + std::string(ImageExtension(kind));
+        path = folder + name;
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) {
+            if (S_ISREG(st.st_mode) && HoldsBytes(path, *bytes)) {
+                there = true;
+                break;
+            }
+            continue;
+        }
+        if (Claim(path)) break;
+    }
+    std::unique_ptr<Replacement> file;
+    if (!there) {
+        file = std::make_unique<Replacement>(path);
+        if (std::string problem = file->Prepare(); !problem.empty()) {
+            placed.problem = Problem(problem);
+            return placed;
+        }
+        Descriptor out(::open(file->WriteName().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (out.get() < 0 || !WriteAll(out.get(), bytes->data(), bytes->size()) || !out.Close()) {
+            placed.problem = Problem(Fill(Tr("cannot write %s: %s"), {path, SystemCause(errno)}));
+            return placed;
+        }
+    }
+    placed.name = name;
+    placed.kind = kind;
+    byBytes_.emplace(bytes.get(), std::make_pair(bytes, placed));
     copies_.push_back(Copy{path, std::move(file)});
     numbers_.push_back(number);
     return placed;

@@ -34,6 +34,8 @@ public:
     // the name the output gives it; the same file again gets the same name. A file already beside
     // the output is never replaced: one with the same bytes is used as the copy.
     PlacedImage Place(std::string_view sourcePath) override;
+    // The same for an image's bytes held in memory, under the same names and rules.
+    PlacedImage PlaceBytes(const std::shared_ptr<const std::string>& bytes) override;
 
     // Puts every copy in place; returns an empty text or why one could not be.
     std::string Commit();
@@ -50,6 +52,8 @@ private:
     std::string output_;
     bool toStandardOutput_;
     std::map<Identity, PlacedImage> bySource_;  // every source placed, by the file it is
+    // Every image in memory placed, by its bytes; held, so that no other takes their address.
+    std::map<const std::string*, std::pair<std::shared_ptr<const std::string>, PlacedImage>> byBytes_;
     std::vector<Copy> copies_;
     std::vector<unsigned> numbers_;  // in the copies' names
     std::vector<std::string> written_;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ struct Material {
     // An image for the pigment, mapped by the facets' UV: the file's path as the reader resolved
     // it (never written into the output as it is), with the texture's offset and scale in UV.
     std::string Image;
+    // An image held inside the model file: its bytes, shared so that the material stays cheap to
+    // copy; Image then only names it in messages.
+    std::shared_ptr<const std::string> ImageBytes;
     T2Pnt ImageOffset{0, 0};
     T2Pnt ImageScale{1, 1};
 };

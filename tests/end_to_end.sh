@@ -290,11 +290,12 @@ differing=$(compare -metric AE -fuzz 5% "$work/axes_z_up.png" "$work/axes_y_up.o
 axes_case y_up.obj blue --keep-axes
 # Upright in mesh2 too, whose corners are listed apart from the faces.
 axes_case z_up.stl upright --mesh2 --smooth
-# glTF: a root node turned 90 degrees about z holds a red strip (normalized UV, an embedded
-# texture) above its centre and a blue fan below it, which the turn puts left and right; a green
-# quad between them has only a sparse accessor's positions. Both forms must show red on the left,
-# blue on the right, green in the middle, and give the same picture.
-python3 - "$work/nodes.gltf" <<'PY'
+# glTF: a root node turned 90 degrees about z holds a strip (normalized UV, a red image in a
+# buffer view on a white material) above its centre and a blue fan below it (UV too, its embedded
+# "image" no image, so its colour stays), which the turn puts left and right; a green quad between
+# them has only a sparse accessor's positions. Both forms must show red on the left, blue on the
+# right, green in the middle, and give the same picture; the red image is copied beside the output.
+python3 - "$work/nodes.gltf" "$work/nodes_texture.png" <<'PY'
 import base64, json, struct, sys, zlib
 blob, views, accessors = b"", [], []
 def add(data, component, kind, count, normalized=False):
@@ -313,6 +314,7 @@ strip = add(floats(-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0), 5126, "VEC3", 4)
 uv = add(bytes([0, 255, 255, 255, 0, 0, 255, 0]), 5121, "VEC2", 4, True)
 fan = add(floats(0, 0, 0, *[c for k in range(7) for c in (struct.unpack("<2f", struct.pack("<2f",
     __import__("math").cos(k * 1.0471976), __import__("math").sin(k * 1.0471976))) + (0,))]), 5126, "VEC3", 8)
+fan_uv = add(floats(*[0.5] * 16), 5126, "VEC2", 8)
 index = add(bytes([0, 1, 2, 2, 1, 3]), 5121, "SCALAR", 6)
 sparse_index = add(bytes([0, 1, 2, 3]), 5121, "SCALAR", 4)
 sparse_values = add(floats(-0.5, -0.5, 0, 0.5, -0.5, 0, -0.5, 0.5, 0, 0.5, 0.5, 0), 5126, "VEC3", 4)
@@ -321,10 +323,15 @@ accessors.append({"componentType": 5126, "type": "VEC3", "count": 4, "sparse": {
                   "indices": {"bufferView": accessors[sparse_index]["bufferView"], "componentType": 5121},
                   "values": {"bufferView": accessors[sparse_values]["bufferView"]}}})
 def png():
-    rows = b"".join(b"\0" + bytes([255, 255, 255] * 2) for _ in range(2))
+    rows = b"".join(b"\0" + bytes([230, 13, 13] * 2) for _ in range(2))
     chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+image = png()
+open(sys.argv[2], "wb").write(image)
+blob += b"\0" * (-len(blob) % 4)
+views.append({"buffer": 0, "byteOffset": len(blob), "byteLength": len(image)})
+blob += image
 h = 0.70710678
 doc = {"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
        "nodes": [{"name": "Group", "rotation": [0, 0, h, h], "scale": [10, 10, 10], "children": [1, 2, 3]},
@@ -332,14 +339,15 @@ doc = {"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
                  {"name": "Fan", "mesh": 1, "matrix": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2.5, 0, 1]},
                  {"name": "Sparse", "mesh": 2}],
        "meshes": [{"primitives": [{"attributes": {"POSITION": strip, "TEXCOORD_0": uv}, "mode": 5, "material": 0}]},
-                  {"primitives": [{"attributes": {"POSITION": fan}, "mode": 6, "material": 1}]},
+                  {"primitives": [{"attributes": {"POSITION": fan, "TEXCOORD_0": fan_uv}, "mode": 6, "material": 1}]},
                   {"primitives": [{"attributes": {"POSITION": quad}, "indices": index, "material": 2}]}],
-       "materials": [{"name": "Red", "pbrMetallicRoughness": {"baseColorFactor": [0.9, 0.05, 0.05, 1],
-                                                              "baseColorTexture": {"index": 0}}},
-                     {"name": "Blue", "pbrMetallicRoughness": {"baseColorFactor": [0.05, 0.05, 0.9, 1]}},
+       "materials": [{"name": "Red", "pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}},
+                     {"name": "Blue", "pbrMetallicRoughness": {"baseColorFactor": [0.05, 0.05, 0.9, 1],
+                                                               "baseColorTexture": {"index": 1}}},
                      {"name": "Green", "pbrMetallicRoughness": {"baseColorFactor": [0.05, 0.9, 0.05, 1]}}],
-       "textures": [{"source": 0}],
-       "images": [{"uri": "data:image/png;base64," + base64.b64encode(png()).decode()}],
+       "textures": [{"source": 0}, {"source": 1}],
+       "images": [{"bufferView": len(views) - 1, "mimeType": "image/png"},
+                  {"uri": "data:image/png;base64," + base64.b64encode(b"not an image").decode()}],
        "accessors": accessors, "bufferViews": views,
        "buffers": [{"byteLength": len(blob), "uri": "data:application/octet-stream;base64," + base64.b64encode(blob).decode()}]}
 open(sys.argv[1], "w").write(json.dumps(doc, indent=1))
@@ -349,7 +357,13 @@ count_where() {  # picture, fx condition: how many pixels meet it
 }
 for form in union mesh2; do
   flag=$([ $form = mesh2 ] && echo --mesh2 || true)
-  "$convert" $flag --scene "$work/nodes_scene.pov" "$work/nodes.gltf" "$work/nodes.pov"
+  "$convert" $flag --json --scene "$work/nodes_scene.pov" "$work/nodes.gltf" "$work/nodes.pov" \
+    > "$work/nodes.json" 2> "$work/nodes.err"
+  cmp -s "$work/nodes_1.png" "$work/nodes_texture.png" || { echo "glTF $form: the embedded image is not beside the output" >&2; exit 1; }
+  python3 -c 'import json, sys; assert json.load(open(sys.argv[1]))["side_files"] == [sys.argv[2]]' \
+    "$work/nodes.json" "$work/nodes_1.png" || { echo "glTF $form: --json does not list the image" >&2; exit 1; }
+  grep -qx "meshmill-convert: $work/nodes.gltf: warning: image #1 not used (not an image POV-Ray reads: PNG, JPEG, TGA, PPM, TIFF, GIF, BMP, OpenEXR or HDR); its material's colour is used" "$work/nodes.err" ||
+    { echo "glTF $form: no warning for the image that is none:" >&2; cat "$work/nodes.err" >&2; exit 1; }
   render_scene nodes_scene.pov "nodes_$form.png"
   pictures=$((pictures + 1))
   red=$(count_where "$work/nodes_$form.png" "r>0.3&&r>2*g&&r>2*b&&i<w*0.4")

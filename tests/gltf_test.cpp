@@ -359,8 +359,52 @@ TEST_F(GltfTest, MaterialsBecomeTexturesWithTheirFinish) {
     EXPECT_EQ(glass.Image, dir_.File("tex a.png"));
     const Material& masked = r.materials[2];
     EXPECT_EQ(double(masked.Transmit), 1);
-    EXPECT_EQ(masked.Image, "");
-    EXPECT_EQ(r.warnings, (std::vector<std::string>{"material 1: its embedded image is not written, its colour stays"}));
+    ASSERT_TRUE(masked.ImageBytes);
+    EXPECT_EQ(*masked.ImageBytes, "\x89PNG\r\n\x1A\n");  // the data URI's bytes
+    EXPECT_EQ(masked.Image, "#1");
+    EXPECT_FALSE(glass.ImageBytes);
+    EXPECT_TRUE(r.warnings.empty());
+}
+
+// Images held in the file, as a data URI or in a buffer view, in a .gltf and a .glb: their bytes
+// as they are, shared by every material that shows them; a view past its buffer is a fault.
+TEST_F(GltfTest, EmbeddedImagesCarryTheirBytes) {
+    const std::string png = "\x89PNG\r\n\x1A\n" + std::string("\0\1\2\3 pixels", 11);
+    const auto model = [&](auto&& change) {
+        GltfBuilder b;
+        const int view = b.View("head" + png + "tail");
+        b.doc["bufferViews"][view]["byteOffset"] = b.doc["bufferViews"][view]["byteOffset"].get<std::size_t>() + 4;
+        b.doc["bufferViews"][view]["byteLength"] = png.size();
+        b.doc["images"] = {{{"bufferView", view}, {"mimeType", "image/png"}},
+                           {{"uri", "data:image/png;base64," + test::Base64(png + "!")}}};
+        b.doc["textures"] = {{{"source", 0}}, {{"source", 1}}};
+        b.doc["materials"] = {{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}},
+                              {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 1}}}}}},
+                              {{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}};
+        const int position = b.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+        b.doc["meshes"].push_back({{"primitives",
+                                    {{{"attributes", {{"POSITION", position}}}, {"material", 0}},
+                                     {{"attributes", {{"POSITION", position}}}, {"material", 1}},
+                                     {{"attributes", {{"POSITION", position}}}, {"material", 2}}}}});
+        b.Node({{"mesh", 0}});
+        change(b);
+        return b;
+    };
+    const GltfBuilder b = model([](GltfBuilder&) {});
+    for (const Recorded& r : {ReadText(b.Gltf()), ReadText(b.Glb(), {}, "m.glb")}) {
+        ASSERT_EQ(r.materials.size(), 3u);
+        ASSERT_TRUE(r.materials[0].ImageBytes && r.materials[1].ImageBytes);
+        EXPECT_EQ(*r.materials[0].ImageBytes, png);
+        EXPECT_EQ(r.materials[0].Image, "#0");
+        EXPECT_EQ(*r.materials[1].ImageBytes, png + "!");
+        EXPECT_EQ(r.materials[1].Image, "#1");
+        EXPECT_EQ(r.materials[2].ImageBytes, r.materials[0].ImageBytes);  // read once
+        EXPECT_TRUE(r.warnings.empty());
+    }
+    const GltfBuilder past = model([](GltfBuilder& b) { b.doc["bufferViews"][0]["byteLength"] = b.bin.size(); });
+    EXPECT_EQ(Fault(past.Gltf()), "image 0 runs past the end of its buffer");
+    EXPECT_EQ(Fault(past.Glb(), {}, "m.glb"), "image 0 runs past the end of its buffer");
+    EXPECT_TRUE(last_.materials.empty());
 }
 
 // The same model as .gltf with a data URI, with a .bin beside it, and as .glb: the same faces.

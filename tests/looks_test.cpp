@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ public:
         if (source.starts_with("quote")) return {"a\"b.png", "png", {}};
         return {"out_" + std::to_string(asked.size()) + ".png", "png", {}};
     }
+    PlacedImage PlaceBytes(const std::shared_ptr<const std::string>& bytes) override { return Place(*bytes); }
     std::vector<std::string> asked;
 };
 
@@ -242,12 +244,14 @@ TEST(UnionLooksTest, AnImageThatCannotBePlacedIsToldOnceAndTheColourUsed) {
         bool withPlacer;
         const char* image;
         const char* told;
+        const char* bytes = nullptr;  // an image held in memory, which the placer is given
     } cases[] = {
         {false, "bad.png", "image bad.png not used: this run writes no files beside its output; its material's colour is used"},
         {true, "bad.png", "image bad.png not used (not an image); its material's colour is used"},
         // A placer's name that a string would have to escape is never written.
         {true, "quote.png", "image quote.png not used (its copy's name or kind cannot be written); its material's colour "
                             "is used"},
+        {true, "#0", "image #0 not used (not an image); its material's colour is used", "bad bytes"},
     };
     for (const auto& c : cases) {
         FakePlacer placer;
@@ -255,13 +259,15 @@ TEST(UnionLooksTest, AnImageThatCannotBePlacedIsToldOnceAndTheColourUsed) {
         const std::string out = Written(
             "union",
             [&](MeshSink& sink) {
-                sink.DefineTexture(1, Named("wood", "0.5000,0.3000,0", c.image));
+                Material wood = Named("wood", "0.5000,0.3000,0", c.image);
+                if (c.bytes) wood.ImageBytes = std::make_shared<const std::string>(c.bytes);
+                sink.DefineTexture(1, wood);
                 Solid(sink, {Face(1, 0, true), Face(1, 1, true)});
             },
             c.withPlacer ? &placer : nullptr, &heard);
         ASSERT_EQ(heard.texts.size(), 1u);
         EXPECT_EQ(heard.texts[0], c.told);
-        EXPECT_EQ(placer.asked.size(), c.withPlacer ? 1u : 0u);
+        EXPECT_EQ(placer.asked, c.withPlacer ? std::vector<std::string>{c.bytes ? c.bytes : c.image} : std::vector<std::string>{});
         EXPECT_EQ(Count(out, "Model_Path"), 0);
         EXPECT_EQ(Count(out, "uv_vectors"), 0);
         EXPECT_EQ(Count(out, "texture { Wood } }"), 2);

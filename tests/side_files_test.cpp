@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,49 @@ TEST(SideFilesTest, EachImageCopiedOnceUnderItsGeneratedNameAndInPlaceOnlyOnComm
     EXPECT_EQ(ReadFile(dir.File("out/model_1.png")), kPng + "own");
     EXPECT_EQ(ReadFile(dir.File("out/model_2.png")), kPng);
     EXPECT_EQ(ReadFile(dir.File("out/model_3.jpg")), kJpeg);
+}
+
+// An image held in memory (embedded in the model) follows a file's rules: its bytes checked, the
+// names shared with the files' copies, an identical file already there taken, any other kept.
+TEST(SideFilesTest, ImagesInMemoryAreCopiedUnderTheSameRules) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "out");
+    WriteFile(dir.File("out/model_1.png"), kPng + "own");
+    WriteFile(dir.File("out/model_1.jpg"), kJpeg);  // a copy of an earlier run
+    WriteFile(dir.File("wood.png"), kPng + "wood");
+    const auto png = std::make_shared<const std::string>(kPng);
+    const auto jpeg = std::make_shared<const std::string>(kJpeg);
+    {
+        SideFiles sides(dir.File("out/model.pov"), false);
+        const PlacedImage first = sides.PlaceBytes(png);
+        EXPECT_EQ(first.name, "model_2.png");
+        EXPECT_EQ(first.kind, "png");
+        EXPECT_EQ(sides.PlaceBytes(png).name, "model_2.png");  // the same bytes again
+        EXPECT_EQ(sides.PlaceBytes(jpeg).name, "model_1.jpg");  // one number per image, whatever its kind
+        EXPECT_EQ(sides.Place(dir.File("wood.png")).name, "model_3.png");
+        for (const std::string& text : {std::string("newmtl red\n"), std::string()}) {
+            const PlacedImage refused = sides.PlaceBytes(std::make_shared<const std::string>(text));
+            EXPECT_EQ(refused.name, "");
+            EXPECT_EQ(refused.problem, "not an image POV-Ray reads: PNG, JPEG, TGA, PPM, TIFF, GIF, BMP, OpenEXR or HDR");
+        }
+        EXPECT_FALSE(fs::exists(dir.File("out/model_2.png")));  // only with the output
+        EXPECT_EQ(sides.Commit(), "");
+        EXPECT_EQ(sides.Written(), (std::vector<std::string>{dir.File("out/model_2.png"), dir.File("out/model_1.jpg"),
+                                                            dir.File("out/model_3.png")}));
+    }
+    EXPECT_EQ(Files(dir.Path() / "out"),
+              (std::vector<std::string>{"model_1.jpg", "model_1.png", "model_2.png", "model_3.png"}));
+    EXPECT_EQ(ReadFile(dir.File("out/model_1.png")), kPng + "own");
+    EXPECT_EQ(ReadFile(dir.File("out/model_2.png")), kPng);
+    EXPECT_EQ(ReadFile(dir.File("out/model_1.jpg")), kJpeg);
+    {
+        // Uncommitted: nothing stays.
+        SideFiles sides(dir.File("out/other.pov"), false);
+        EXPECT_EQ(sides.PlaceBytes(png).name, "other_1.png");
+    }
+    EXPECT_FALSE(fs::exists(dir.File("out/other_1.png")));
+    SideFiles toStandardOutput("-", true);
+    EXPECT_THROW(toStandardOutput.PlaceBytes(png), ImagesNeedAFile);
 }
 
 TEST(SideFilesTest, WhatIsNoImageIsRefusedAndUncommittedCopiesLeaveNothing) {

@@ -98,6 +98,11 @@ EConvertError GltfNotFinite(std::uint64_t accessor) {
                   N_("accessor %s: a value is not a finite number"), {Decimal(accessor)});
 }
 
+EConvertError GltfImagePastBuffer(std::uint64_t image) {
+    return Worded("Bild " + Decimal(image) + " reicht \xFC" "ber das Ende seines Puffers hinaus",
+                  N_("image %s runs past the end of its buffer"), {Decimal(image)});
+}
+
 EConvertError GltfNoSuch(GltfPart part, std::int64_t index) {
     struct Words {
         const char* german;
@@ -137,12 +142,6 @@ void WarnGltfNoPositions(WarningSink& sink, std::uint64_t mesh, std::uint64_t pr
     const std::string m = Decimal(mesh), p = Decimal(primitive);
     sink.Tell("Mesh " + m + ", Primitiv " + p + ": ohne POSITION \xFC" "bersprungen",
               N_("mesh %s, primitive %s: no POSITION, skipped"), {m, p});
-}
-
-void WarnGltfEmbeddedImage(WarningSink& sink, std::uint64_t material) {
-    const std::string m = Decimal(material);
-    sink.Tell("Material " + m + ": das eingebettete Bild wird nicht geschrieben, die Farbe bleibt",
-              N_("material %s: its embedded image is not written, its colour stays"), {m});
 }
 
 }  // namespace meshmill

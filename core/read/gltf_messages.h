@@ -31,6 +31,8 @@ EConvertError GltfSparseNotRising(std::uint64_t accessor);
 EConvertError GltfAccessorCount(std::uint64_t accessor, std::uint64_t count, std::uint64_t vertices);
 EConvertError GltfIndexOutOfRange(std::uint64_t accessor, std::uint64_t index, std::uint64_t vertices);
 EConvertError GltfNotFinite(std::uint64_t accessor);
+// An image held in a buffer view that the file does not have or that runs past its buffer.
+EConvertError GltfImagePastBuffer(std::uint64_t image);
 // A reference by index to a part the file does not have.
 enum class GltfPart { Scene, Node, Mesh, Material, Texture, Image, Accessor };
 EConvertError GltfNoSuch(GltfPart part, std::int64_t index);
@@ -45,7 +47,5 @@ EConvertError GltfTooManyMaterials();
 void WarnGltfPrimitiveSkipped(WarningSink& sink, std::uint64_t mesh, std::uint64_t primitive, int mode);
 // A primitive without POSITION: nothing to draw.
 void WarnGltfNoPositions(WarningSink& sink, std::uint64_t mesh, std::uint64_t primitive);
-// A base colour image inside the file (data URI or buffer view): the material keeps its colour.
-void WarnGltfEmbeddedImage(WarningSink& sink, std::uint64_t material);
 
 }  // namespace meshmill

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ struct Files {
     std::string folder;          // the model's folder with its slash; empty: the current one
     std::string refused;         // the first URI that would leave the folder
     std::exception_ptr failure;  // the first read that failed
+    std::vector<std::shared_ptr<const std::string>> dataImages;  // by image: a data URI's bytes
 };
 
 // The URI of a path tinygltf asks for, when it is in the model's folder.
@@ -92,8 +94,16 @@ bool ReadFile(std::vector<unsigned char>* out, std::string* err, const std::stri
 
 bool WriteFile(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
 
-// Images are not decoded: the writers check and place them by their own bytes or paths.
-bool KeepImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
+// Images are not decoded: the writers check and place them by their own bytes or paths. Only a
+// data URI's bytes are kept, since tinygltf hands them over here alone; a buffer view's are read
+// from its buffer once checked, and a file's by its path.
+bool KeepImage(tinygltf::Image* image, const int index, std::string*, std::string*, int, int,
+               const unsigned char* bytes, int size, void* user) {
+    if (image->bufferView >= 0 || !image->uri.empty() || index < 0 || !bytes || size <= 0) return true;
+    auto& images = static_cast<Files*>(user)->dataImages;
+    if (images.size() <= static_cast<std::size_t>(index)) images.resize(static_cast<std::size_t>(index) + 1);
+    images[static_cast<std::size_t>(index)] =
+        std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
     return true;
 }
 
@@ -126,7 +136,7 @@ void Load(const ReadRun& run, const Files& files, tinygltf::Model& model) {
     ReadAll(run.input, bytes);
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({&Exists, &Expand, &ReadFile, &WriteFile, const_cast<Files*>(&files)});
-    loader.SetImageLoader(&KeepImage, nullptr);
+    loader.SetImageLoader(&KeepImage, const_cast<Files*>(&files));
     if (bytes.size() > UINT_MAX) throw GltfNotValid("larger than 4 GiB");
     std::string err, warn;
     const auto size = static_cast<unsigned>(bytes.size());
@@ -408,9 +418,10 @@ struct Placement {
 
 class Reader {
 public:
-    Reader(const ReadRun& run, const tinygltf::Model& model, std::string folder)
-        : run_(run), model_(model), accessors_(model), folder_(std::move(folder)),
-          checked_(model.meshes.size()), textureOf_(model.materials.size()) {
+    Reader(const ReadRun& run, const tinygltf::Model& model, std::string folder,
+           std::vector<std::shared_ptr<const std::string>> dataImages)
+        : run_(run), model_(model), accessors_(model), folder_(std::move(folder)), checked_(model.meshes.size()),
+          imageBytes_(std::move(dataImages)), textureOf_(model.materials.size()) {
         if (run.options.output.smooth)
             normals_.emplace(run.sink, run.options.stl.creaseDegrees, run.state.Reference());
     }
@@ -646,26 +657,46 @@ private:
         Extended emission = 0;
         for (double e : source.emissiveFactor) emission = std::max<Extended>(emission, unit(e));
         m.Emission = emission;
-        m.Image = ImageOf(pbr.baseColorTexture.index, index);
+        SetImage(m, pbr.baseColorTexture.index);
         return m;
     }
 
-    // The path of a base colour image in a file beside the model; empty for none, and for one
-    // held inside the file, which the image placement does not take yet.
-    std::string ImageOf(int texture, std::size_t material) {
-        if (texture < 0) return {};
+    // The base colour image: a file beside the model by its path, or the bytes held in the file
+    // (a data URI or a buffer view), named "#N" after the image's index in messages.
+    void SetImage(Material& m, int texture) {
+        if (texture < 0) return;
         if (static_cast<std::size_t>(texture) >= model_.textures.size()) throw GltfNoSuch(GltfPart::Texture, texture);
         const int source = model_.textures[static_cast<std::size_t>(texture)].source;
-        if (source < 0) return {};
-        if (static_cast<std::size_t>(source) >= model_.images.size()) throw GltfNoSuch(GltfPart::Image, source);
-        const tinygltf::Image& image = model_.images[static_cast<std::size_t>(source)];
-        if (image.uri.empty()) {
-            if (run_.options.warnings) WarnGltfEmbeddedImage(*run_.options.warnings, material);
-            return {};
+        if (source < 0) return;
+        const auto index = static_cast<std::size_t>(source);
+        if (index >= model_.images.size()) throw GltfNoSuch(GltfPart::Image, source);
+        const tinygltf::Image& image = model_.images[index];
+        if (!image.uri.empty()) {
+            const std::string uri = DecodedUri(image.uri);
+            if (!GltfUriInside(uri)) throw GltfUriOutside(image.uri);
+            m.Image = folder_ + uri;
+            return;
         }
-        const std::string uri = DecodedUri(image.uri);
-        if (!GltfUriInside(uri)) throw GltfUriOutside(image.uri);
-        return folder_ + uri;
+        if (imageBytes_.size() <= index) imageBytes_.resize(index + 1);
+        std::shared_ptr<const std::string>& bytes = imageBytes_[index];
+        if (!bytes) bytes = std::make_shared<const std::string>(EmbeddedBytes(image, index));
+        m.Image = "#" + std::to_string(index);
+        m.ImageBytes = bytes;
+    }
+
+    // A buffer view's bytes (a data URI's are kept as tinygltf decodes it; one of none is empty).
+    std::string EmbeddedBytes(const tinygltf::Image& image, std::size_t index) {
+        if (image.bufferView < 0) return {};
+        const auto viewIndex = static_cast<std::size_t>(image.bufferView);
+        if (viewIndex >= model_.bufferViews.size()) throw GltfImagePastBuffer(index);
+        const tinygltf::BufferView& view = model_.bufferViews[viewIndex];
+        if (view.buffer < 0 || static_cast<std::size_t>(view.buffer) >= model_.buffers.size())
+            throw GltfImagePastBuffer(index);
+        const std::vector<unsigned char>& data = model_.buffers[static_cast<std::size_t>(view.buffer)].data;
+        if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset)
+            throw GltfImagePastBuffer(index);
+        const auto* first = reinterpret_cast<const char*>(data.data()) + view.byteOffset;
+        return std::string(first, view.byteLength);
     }
 
     void Emit(MeshSink& sink, const Primitive& p, const Placement& place) {
@@ -716,6 +747,7 @@ private:
     std::string folder_;
     std::optional<VertexNormals> normals_;
     std::vector<std::optional<std::vector<Primitive>>> checked_;  // by mesh
+    std::vector<std::shared_ptr<const std::string>> imageBytes_;  // by image, once read
     std::vector<std::uint16_t> textureOf_;                         // by material; 0: not yet defined
     std::uint16_t textures_ = 0;
     std::size_t node_ = 0;  // the node whose object is being written
@@ -743,7 +775,7 @@ void ReadGltfRun(const ReadRun& run) {
     files.folder = FolderOf(run.inputName);
     tinygltf::Model model;
     Load(run, files, model);
-    Reader(run, model, files.folder).Read();
+    Reader(run, model, files.folder, std::move(files.dataImages)).Read();
 }
 
 ContentFit GltfContentFit(std::string_view head, std::optional<std::uint64_t>) {

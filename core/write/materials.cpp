@@ -134,7 +134,7 @@ void WriteLongLine(LineFile& output, std::string_view text) {
 
 bool ImageTextures::Define(std::uint16_t id, const Material& material) {
     if (id > slot_.size()) slot_.resize(id);
-    if (material.Image.empty()) {
+    if (material.Image.empty() && !material.ImageBytes) {
         slot_[id - 1u] = 0;
         return false;
     }
@@ -163,7 +163,7 @@ const std::string* ImageTextures::Texture(std::uint16_t id) {
                             {path});
         return nullptr;
     }
-    PlacedImage placed = placer_->Place(path);
+    PlacedImage placed = entry.material.ImageBytes ? placer_->PlaceBytes(entry.material.ImageBytes) : placer_->Place(path);
     if (!placed.name.empty() && (!PlainName(placed.name) || ImageExtension(placed.kind).empty())) {
         placed.name.clear();
         placed.problem = "its copy's name or kind cannot be written";

@@ -4,6 +4,7 @@
 // find as files of plain ASCII names.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ struct PlacedImage {
 class ImagePlacer {
 public:
     virtual PlacedImage Place(std::string_view sourcePath) = 0;
+    // The same for an image held in memory (embedded in the model); the same bytes again (by
+    // their pointer) get the same name.
+    virtual PlacedImage PlaceBytes(const std::shared_ptr<const std::string>& bytes) = 0;
 
 protected:
     ~ImagePlacer() = default;
