@@ -28,9 +28,10 @@ double Length(Vec a) noexcept { return std::sqrt(Dot(a, a)); }
 double Angle(Vec a, Vec b) noexcept { return std::atan2(Length(Cross(a, b)), Dot(a, b)); }
 
 // Equal points hash equally. Where Extended is the x87 format its significand and exponent are
-// taken as integers, the sign left out, so that zero and negative zero (equal values) hash
-// alike; any other two equal values have the same bits. Elsewhere a hash of the nearest doubles,
-// negative zero made positive.
+// taken as integers, the sign left out only for a zero, so that zero and negative zero (equal
+// values) hash alike while a point and its mirror image (common in models) do not; any other two
+// equal values have the same bits. Elsewhere a hash of the nearest doubles, negative zero made
+// positive.
 constexpr bool kX87 = std::numeric_limits<Extended>::digits == 64 && sizeof(Extended) >= 10;
 
 struct ValueBits {
@@ -50,7 +51,8 @@ std::uint64_t PointHash(const T3Pnt& p) noexcept {
     for (const Extended& v : {p.X, p.Y, p.Z}) {
         if constexpr (kX87) {
             const ValueBits bits = BitsOf(v);
-            h ^= bits.significand + (std::uint64_t{bits.exponent & 0x7FFFu} << 49);
+            const std::uint64_t sign = bits.significand != 0 ? 0x8000u : 0;
+            h ^= bits.significand + (std::uint64_t{bits.exponent & (0x7FFFu | sign)} << 48);
         } else {
             h ^= std::bit_cast<std::uint64_t>(static_cast<double>(v) + 0.0);
         }
