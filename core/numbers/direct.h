@@ -337,4 +337,46 @@ inline char* PutCoordinate(const Extended& value, char* out, const char mark) no
     return PutShortFixed(out, static_cast<std::uint32_t>(integer), static_cast<std::uint32_t>(x.n - integer * 10000), mark);
 }
 
+// The same text of the common values as two words in registers, its first byte lowest and
+// zeros after its last, with its length: for a writer that keeps the text as well, so that it
+// need not load back what it just stored in pieces (which waits for those stores). False for
+// the values that PutCoordinate hands to the long way, but for those written as zero.
+struct ShortText {
+    std::uint64_t low, high;
+    int length;  // at most 10: "-9999.9999"
+};
+inline bool CoordinateText(const Extended& value, ShortText& text, const char mark) noexcept {
+    const auto [significand, signExponent] = Load(value);
+    int lead = (signExponent & 0x7FFF) - 16383;
+    // Zeros and values below 2^-20 (of an exponent field of zero, or normal), which repeat in
+    // models: "0.0000", without a sign.
+    if (lead < kCoordinateLowBit && ((significand >> 63) != 0 || (signExponent & 0x7FFF) == 0)) {
+        text.low = 0x303030300030u | static_cast<std::uint64_t>(static_cast<unsigned char>(mark)) << 8;
+        text.high = 0;
+        text.length = 6;
+        return true;
+    }
+    if (lead < kCoordinateLowBit || lead >= kCoordinateLimitBit || (significand >> 63) == 0) [[unlikely]]
+        return false;
+    Scaled x = TimesTenThousand(significand, lead);
+    if (kHalf - x.f - 1 < kLargestHalfUnit - 1) [[unlikely]] return false;
+    x.n += x.f >> 63;
+    std::uint64_t integer = x.n / 10000;
+    if (integer >= 10000) [[unlikely]] return false;
+    const std::uint64_t digits = FourDigitPairs(static_cast<std::uint32_t>(integer), static_cast<std::uint32_t>(x.n - integer * 10000));
+    int zeros = std::countr_zero(digits) >> 3;
+    zeros = zeros < 3 ? zeros : 3;
+    const std::uint64_t bytes = digits + 0x3030303030303030u;
+    const int sign = (signExponent >> 15) & (x.n != 0);
+    const int whole = 4 - zeros;
+    // The sign, the integer's digits, the mark and the four decimals, from the lowest byte on.
+    U128 t = static_cast<U128>(static_cast<std::uint32_t>(bytes) >> (8 * zeros)) << (8 * sign);
+    t |= static_cast<U128>(static_cast<unsigned char>(mark) | (bytes >> 32) << 8) << (8 * (sign + whole));
+    t |= static_cast<U128>(sign ? '-' : 0);
+    text.low = static_cast<std::uint64_t>(t);
+    text.high = static_cast<std::uint64_t>(t >> 64);
+    text.length = sign + whole + 5;
+    return true;
+}
+
 }  // namespace meshmill::direct

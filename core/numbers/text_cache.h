@@ -26,15 +26,17 @@ public:
             std::memcpy(out, entry.text, sizeof entry.text);
             return out + entry.length;
         }
-        char* end = direct::PutCoordinate(value, out, '.');
-        const auto length = static_cast<std::size_t>(end - out);
-        if (length <= sizeof entry.text) {
-            entry.significand = significand;
-            entry.signExponent = signExponent;
-            entry.length = static_cast<std::uint8_t>(length);
-            std::memcpy(entry.text, out, sizeof entry.text);
-        }
-        return end;
+        // Not found: the text made in registers goes to both, so nothing is loaded back from out.
+        direct::ShortText text;
+        if (!direct::CoordinateText(value, text, '.')) return meshmill::PutCoordinate(value, out);
+        entry.significand = significand;
+        entry.signExponent = signExponent;
+        entry.length = static_cast<std::uint8_t>(text.length);
+        std::memcpy(entry.text, &text.low, 8);
+        std::memcpy(entry.text + 8, &text.high, 8);
+        std::memcpy(out, &text.low, 8);
+        std::memcpy(out + 8, &text.high, 8);
+        return out + text.length;
     }
 
 private:
