@@ -297,29 +297,37 @@ void VertexNormals::BeginSolid(const SolidInfo& solid) {
 }
 
 // A slot holds a point's number and, above it, the high half of its hash, so that most probes
-// that meet another point are settled without looking at it.
+// that meet another point are settled without looking at it. A point's first slot is given by
+// the top bits of that half, so that the table grows from the slots alone: in the order of the
+// old slots, their points' first slots in the new one come in order too, and the new table is
+// written from front to back, not at random.
 constexpr std::uint64_t kEmpty = UINT64_MAX;
+constexpr std::uint64_t kTag = 0xFFFFFFFF00000000u;
+
+int HomeShift(std::size_t slots) noexcept { return 64 - std::countr_zero(slots); }
 
 void VertexNormals::Grow() {
     const std::size_t size = std::max<std::size_t>(1024, 2 * slots_.size());
-    slots_.assign(size, kEmpty);
+    std::vector<std::uint64_t> old(size, kEmpty);
+    old.swap(slots_);
     const std::size_t mask = size - 1;
-    for (std::uint32_t p = 0; p < points_.size(); ++p) {
-        const std::uint64_t h = PointHash(points_[p]);
-        std::size_t at = h & mask;
+    const int shift = HomeShift(size);
+    for (const std::uint64_t slot : old) {
+        if (slot == kEmpty) continue;
+        std::size_t at = (slot & kTag) >> shift;
         while (slots_[at] != kEmpty) at = (at + 1) & mask;
-        slots_[at] = (h & 0xFFFFFFFF00000000u) | p;
+        slots_[at] = slot;
     }
 }
 
 std::uint32_t VertexNormals::PointOf(const T3Pnt& point, std::uint64_t h) {
     const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t tag = h & 0xFFFFFFFF00000000u;
-    std::size_t at = h & mask;
+    const std::uint64_t tag = h & kTag;
+    std::size_t at = tag >> HomeShift(slots_.size());
     while (slots_[at] != kEmpty) {
         const std::uint64_t slot = slots_[at];
         const auto p = static_cast<std::uint32_t>(slot);
-        if ((slot & 0xFFFFFFFF00000000u) == tag) {
+        if ((slot & kTag) == tag) {
             const Match match = Compare(points_[p], point);
             if (match == Match::SignsDiffer) ownPoints_.push_back({static_cast<std::uint32_t>(corners_.size()), point});
             if (match != Match::Unequal) return p;
@@ -337,8 +345,8 @@ std::uint32_t VertexNormals::PointOf(const T3Pnt& point, std::uint64_t h) {
 // are the ones looked at.
 void VertexNormals::TakePending() {
     if (2 * (points_.size() + pendingCount_) > slots_.size()) Grow();
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = 0; i < pendingCount_; ++i) __builtin_prefetch(&slots_[pending_[i].hash & mask]);
+    const int shift = HomeShift(slots_.size());
+    for (std::size_t i = 0; i < pendingCount_; ++i) __builtin_prefetch(&slots_[(pending_[i].hash & kTag) >> shift]);
     for (std::size_t i = 0; i < pendingCount_; ++i) corners_.push_back(PointOf(pending_[i].point, pending_[i].hash));
     pendingCount_ = 0;
 }
