@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -266,6 +267,36 @@ TEST_F(NumbersTest, TextInRegistersIsTheWrittenText) {
         if (!kept.empty()) {
             ASSERT_EQ(kept, FormatNumberReference(v, "0.0000").Str()) << Bits(v);
         }
+    }
+}
+
+// A double's extended value by integer steps is the x87 conversion's, bit for bit: zeros,
+// subnormals, the range's edges, infinities, NaNs (a signalling one made quiet) and random bits;
+// stored whole, its six unused bytes are zero.
+TEST_F(NumbersTest, DoublesByIntegerStepsAreTheirExtendedValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::uint64_t> patterns = {
+        std::bit_cast<std::uint64_t>(0.0), std::bit_cast<std::uint64_t>(-0.0), std::bit_cast<std::uint64_t>(1.0),
+        std::bit_cast<std::uint64_t>(-0.1), std::bit_cast<std::uint64_t>(inf), std::bit_cast<std::uint64_t>(-inf),
+        std::bit_cast<std::uint64_t>(std::numeric_limits<double>::max()),
+        std::bit_cast<std::uint64_t>(std::numeric_limits<double>::min()),
+        std::bit_cast<std::uint64_t>(std::numeric_limits<double>::denorm_min()),
+        std::bit_cast<std::uint64_t>(-std::numeric_limits<double>::denorm_min()),
+        0x000FFFFFFFFFFFFFu, 0x0008000000000000u, 0x7FF8000000000000u, 0xFFF0000000000001u, 0x7FF4000000000000u};
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t r = rng();
+        patterns.push_back(i % 4 == 0 ? r & 0x800FFFFFFFFFFFFFu : r);  // a quarter of them subnormal
+    }
+    for (const std::uint64_t pattern : patterns) {
+        const double d = std::bit_cast<double>(pattern);
+        const Extended expected = static_cast<Extended>(d);
+        Extended got;
+        std::memset(&got, 0x5A, sizeof got);
+        direct::StoreWhole(got, direct::BitsOfDouble(d));
+        ASSERT_EQ(std::memcmp(&got, &expected, 10), 0) << std::hex << pattern << ": " << Bits(got) << " against " << Bits(expected);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&got);
+        ASSERT_TRUE(std::all_of(bytes + 10, bytes + 16, [](unsigned char b) { return b == 0; })) << std::hex << pattern;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <numbers>
 
+#include "core/numbers/direct.h"
+
 namespace meshmill {
 
 namespace {
@@ -508,7 +510,10 @@ void VertexNormals::Pass() {
                 const double length = Length(n);
                 if (length > 0) n = {n.x / length, n.y / length, n.z / length};
             }
-            face.Normals[c].X = n.x, face.Normals[c].Y = n.y, face.Normals[c].Z = n.z;
+            // By integer steps: the writer looks at the parts of each value next.
+            direct::StoreWhole(face.Normals[c].X, direct::BitsOfDouble(n.x));
+            direct::StoreWhole(face.Normals[c].Y, direct::BitsOfDouble(n.y));
+            direct::StoreWhole(face.Normals[c].Z, direct::BitsOfDouble(n.z));
         }
         face.Texture = textures_[f];
         face.HasNormals = ownNormal < ownNormals_.size() && ownNormals_[ownNormal].facet == f;

@@ -267,6 +267,33 @@ inline const char* ReadToken(const char* begin, const char* end, Extended& value
     return ParseTokenLong(begin, end, value);
 }
 
+// The extended value of a double, as the x87 load of it gives (a signalling NaN made quiet), by
+// integer steps: a value that is stored this way and then looked at in parts, as the writers and
+// the point table do, does not wait for an x87 store.
+inline Bits BitsOfDouble(double d) noexcept {
+    const auto u = std::bit_cast<std::uint64_t>(d);
+    const auto sign = static_cast<std::uint16_t>((u >> 48) & 0x8000);
+    const auto field = static_cast<int>((u >> 52) & 0x7FF);
+    const std::uint64_t fraction = u & ((std::uint64_t{1} << 52) - 1);
+    if (field == 0) {
+        if (fraction == 0) return {0, sign};
+        const int zeros = std::countl_zero(fraction);  // a subnormal: normal in 64 bits
+        return {fraction << zeros, static_cast<std::uint16_t>(sign | (16383 - 1011 - zeros))};
+    }
+    const std::uint64_t significand = std::uint64_t{1} << 63 | fraction << 11;
+    if (field == 0x7FF) return {significand | (fraction != 0 ? std::uint64_t{1} << 62 : 0), static_cast<std::uint16_t>(sign | 0x7FFF)};
+    return {significand, static_cast<std::uint16_t>(sign | (field - 1023 + 16383))};
+}
+
+// Stores the value as one 16-byte word, its unused bytes zero: later loads of any part of it,
+// or of the whole, take it from that one store without waiting.
+inline void StoreWhole(Extended& out, Bits bits) noexcept {
+    static_assert(sizeof(Extended) == 16, "an extended value fills 16 bytes");
+    using Word = long long __attribute__((vector_size(16)));
+    const Word word = {static_cast<long long>(bits.significand), static_cast<long long>(bits.signExponent)};
+    std::memcpy(&out, &word, 16);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The "0.0000" text of the common values, for the writers that call it for every coordinate.
 
