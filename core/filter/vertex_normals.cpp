@@ -124,6 +124,15 @@ Shape ShapeOf(const T3Pnt& a, const T3Pnt& b, const T3Pnt& c) noexcept {
     return s;
 }
 
+// std::nextafter towards -infinity and +infinity of a finite float, by a step of its bits (the
+// library call costs more than the rest of a facet's box).
+float FloatBelow(float x) noexcept {
+    if (x == 0) return -std::numeric_limits<float>::denorm_min();
+    const auto bits = std::bit_cast<std::uint32_t>(x);
+    return std::bit_cast<float>(x > 0 ? bits - 1 : bits + 1);
+}
+float FloatAbove(float x) noexcept { return -FloatBelow(-x); }
+
 // One corner at a mixed point: its facet, and that facet's normal and angle at the point.
 struct Corner {
     std::uint32_t facet;
@@ -409,8 +418,17 @@ void VertexNormals::SumPoints() {
     const std::size_t points = points_.size();
     sums_.assign(points, Sum{{0, 0, 0}});
     boxes_.assign(points, Box{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}});
+    // The corners in order: those that keep a zero's sign are met in the order of ownPoints_.
+    std::size_t ownPoint = 0;
+    auto corner = [&](std::uint32_t at) -> const T3Pnt& {
+        if (ownPoint < ownPoints_.size() && ownPoints_[ownPoint].facet == at) return ownPoints_[ownPoint++].value;
+        return points_[corners_[at]];
+    };
     for (std::uint32_t f = 0; f < facets_; ++f) {
-        const Shape s = ShapeOf(CornerPoint(3 * f), CornerPoint(3 * f + 1), CornerPoint(3 * f + 2));
+        const T3Pnt& first = corner(3 * f);
+        const T3Pnt& second = corner(3 * f + 1);
+        const T3Pnt& third = corner(3 * f + 2);
+        const Shape s = ShapeOf(first, second, third);
         for (int c = 0; c < 3; ++c) {
             const std::uint32_t p = corners_[3 * f + c];
             double* sum = sums_[p].v;
@@ -421,8 +439,8 @@ void VertexNormals::SumPoints() {
             for (int k = 0; k < 3; ++k) {
                 const double v = (&s.normal.x)[k];
                 float lo = static_cast<float>(v), hi = lo;
-                if (lo > v) lo = std::nextafter(lo, -INFINITY);
-                if (hi < v) hi = std::nextafter(hi, INFINITY);
+                if (lo > v) lo = FloatBelow(lo);
+                if (hi < v) hi = FloatAbove(hi);
                 box.lo[k] = std::min(box.lo[k], lo);
                 box.hi[k] = std::max(box.hi[k], hi);
             }
