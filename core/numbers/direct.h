@@ -395,14 +395,13 @@ inline bool CoordinateText(const Extended& value, ShortText& text, const char ma
     zeros = zeros < 3 ? zeros : 3;
     const std::uint64_t bytes = digits + 0x3030303030303030u;
     const int sign = (signExponent >> 15) & (x.n != 0);
-    const int whole = 4 - zeros;
-    // The sign, the integer's digits, the mark and the four decimals, from the lowest byte on.
-    U128 t = static_cast<U128>(static_cast<std::uint32_t>(bytes) >> (8 * zeros)) << (8 * sign);
-    t |= static_cast<U128>(static_cast<unsigned char>(mark) | (bytes >> 32) << 8) << (8 * (sign + whole));
-    t |= static_cast<U128>(sign ? '-' : 0);
+    // "iiii.ffff" from the lowest byte on, then the integer's leading zeros shifted out and room
+    // made for the sign.
+    U128 t = (bytes & 0xFFFFFFFFu) | std::uint64_t{static_cast<unsigned char>(mark)} << 32 | (U128{bytes >> 32} << 40);
+    t = t >> (8 * zeros) << (8 * sign) | static_cast<unsigned>(sign ? '-' : 0);
     text.low = static_cast<std::uint64_t>(t);
     text.high = static_cast<std::uint64_t>(t >> 64);
-    text.length = sign + whole + 5;
+    text.length = sign + 9 - zeros;
     return true;
 }
 
