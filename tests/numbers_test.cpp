@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -55,6 +56,17 @@ void ExpectParses(std::string_view text, Extended expected) {
 std::string DirectText(Extended v) {
     char buf[MaxCoordinateText];
     return std::string(buf, direct::PutCoordinate(v, buf, DecimalMark));
+}
+
+// The text kept in registers, for the writers that also remember it; "" where it is left to the
+// long way.
+std::string RegisterText(Extended v) {
+    direct::ShortText text;
+    if (!direct::CoordinateText(v, text, DecimalMark)) return {};
+    char buf[16];
+    std::memcpy(buf, &text.low, 8);
+    std::memcpy(buf + 8, &text.high, 8);
+    return std::string(buf, static_cast<std::size_t>(text.length));
 }
 
 // The bits of an accepted text, or the message of its refusal.
@@ -316,6 +328,10 @@ TEST_F(NumbersTest, FastPathsMatchReferencesAtTheirLimits) {
             std::string text = FormatNumber(v, "0.0000").Str();
             EXPECT_EQ(text, FormatNumberReference(v, "0.0000").Str()) << Bits(v);
             EXPECT_EQ(DirectText(v), text) << Bits(v);
+            const std::string kept = RegisterText(v);
+            if (!kept.empty()) {
+                EXPECT_EQ(kept, text) << Bits(v);
+            }
             if (row.text && v == fast) {
                 EXPECT_EQ(text, row.text) << Bits(v);
             }
@@ -323,6 +339,57 @@ TEST_F(NumbersTest, FastPathsMatchReferencesAtTheirLimits) {
     }
     for (std::string text : {"1e5000"s, "1.2.3"s, "1e6000"s, "12345678901234567890x"s, "-"s, "1e+-5"s})
         ExpectRejected(text);
+}
+
+// The text kept in registers is the written text for every value below 10^4 that the direct
+// path writes (its lengths 6 to 10, signs, the zero that drops its sign, ties) and for zeros and
+// the values too small for a digit, and is left to the long way for the others.
+TEST_F(NumbersTest, TextInRegistersIsTheWrittenText) {
+    const Extended tiny = std::numeric_limits<Extended>::denorm_min();
+    for (Extended v : {0.0L, -0.0L, 1.5L, -1.5L, 0.03125L, -0.03125L, -0.00004L, 0.00005L, 9999.99994L, -9999.99994L,
+                       12.25L, -123.0625L, 1000.5L, 9.5367431640625e-7L, std::ldexp(1.0L, 42) / 1e9L, tiny, -tiny,
+                       1e-30L, -1e-30L, std::nextafter(9.5367431640625e-7L, 0.0L), -std::ldexp(1.0L, -21)})
+        EXPECT_EQ(RegisterText(v), FormatNumberReference(v, "0.0000").Str()) << Bits(v);
+    for (Extended v : {9999.99995L, 10000.0L, -12345.5L, 1e12L, std::ldexp(1.0L, 43)})
+        EXPECT_EQ(RegisterText(v), "") << Bits(v);
+    std::mt19937_64 rng(21);
+    for (int i = 0; i < 200000; ++i) {
+        const Extended v = std::ldexp(static_cast<Extended>(static_cast<std::int64_t>(rng())), -static_cast<int>(rng() % 60) - 14);
+        const std::string kept = RegisterText(v);
+        if (!kept.empty()) {
+            ASSERT_EQ(kept, FormatNumberReference(v, "0.0000").Str()) << Bits(v);
+        }
+    }
+}
+
+// A double's extended value by integer steps is the x87 conversion's, bit for bit: zeros,
+// subnormals, the range's edges, infinities, NaNs (a signalling one made quiet) and random bits;
+// stored whole, its six unused bytes are zero.
+TEST_F(NumbersTest, DoublesByIntegerStepsAreTheirExtendedValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::uint64_t> patterns = {
+        std::bit_cast<std::uint64_t>(0.0), std::bit_cast<std::uint64_t>(-0.0), std::bit_cast<std::uint64_t>(1.0),
+        std::bit_cast<std::uint64_t>(-0.1), std::bit_cast<std::uint64_t>(inf), std::bit_cast<std::uint64_t>(-inf),
+        std::bit_cast<std::uint64_t>(std::numeric_limits<double>::max()),
+        std::bit_cast<std::uint64_t>(std::numeric_limits<double>::min()),
+        std::bit_cast<std::uint64_t>(std::numeric_limits<double>::denorm_min()),
+        std::bit_cast<std::uint64_t>(-std::numeric_limits<double>::denorm_min()),
+        0x000FFFFFFFFFFFFFu, 0x0008000000000000u, 0x7FF8000000000000u, 0xFFF0000000000001u, 0x7FF4000000000000u};
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t r = rng();
+        patterns.push_back(i % 4 == 0 ? r & 0x800FFFFFFFFFFFFFu : r);  // a quarter of them subnormal
+    }
+    for (const std::uint64_t pattern : patterns) {
+        const double d = std::bit_cast<double>(pattern);
+        const Extended expected = static_cast<Extended>(d);
+        Extended got;
+        std::memset(&got, 0x5A, sizeof got);
+        direct::StoreWhole(got, direct::BitsOfDouble(d));
+        ASSERT_EQ(std::memcmp(&got, &expected, 10), 0) << std::hex << pattern << ": " << Bits(got) << " against " << Bits(expected);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&got);
+        ASSERT_TRUE(std::all_of(bytes + 10, bytes + 16, [](unsigned char b) { return b == 0; })) << std::hex << pattern;
+    }
 }
 
 // The direct reading works on integers of up to 19 digits times 10^-27 to 10^27: walks of

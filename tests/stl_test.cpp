@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -17,7 +18,11 @@
 #include <vector>
 
 #include "core/convert.h"
+#include "core/lines.h"
+#include "core/numbers.h"
+#include "core/read/registry.h"
 #include "core/read/stl_reader.h"
+#include "core/run.h"
 #include "core/testing.h"
 #include "core/warnings.h"
 #include "support/mesh2_text.h"
@@ -173,6 +178,78 @@ TEST_F(StlTest, AsciiQuirksGiveEveryFacet) {
     }
 }
 
+// Every corner value the ASCII reader passes on.
+class CornerRecorder final : public MeshSink {
+public:
+    void BeginFile(std::string_view) override {}
+    void BeginSolid(const SolidInfo&) override {}
+    void DefineTexture(std::uint16_t, const Material&) override {}
+    void Facet(const TFace& face) override {
+        for (const T3Pnt& v : face.Vertices)
+            for (const Extended* x : {&v.X, &v.Y, &v.Z}) values.push_back(*x);
+    }
+    void EndSolid(const SolidInfo&) override {}
+    void EndFile() override {}
+    std::vector<Extended> values;
+};
+
+bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// The numbers of the shape most exporters write are read by a shorter way; it and everything
+// next to its limits must give the exact value, bit for bit, also where a line crosses a fill of
+// the read buffer and what lies behind it is left from an earlier line.
+TEST_F(StlTest, AsciiNumbersOfEveryShapeAreTheExactValue) {
+    const std::vector<std::string> tokens = {
+        "2.699870", "-0.026505", "0.000000", "-0.000000", "1.5", "-1.5", "0.5", "9.9999999", "1.12345678", "1.123456789", "0.0000000001",
+        "12345678.1234567", "123456789.5", "99999999.9999999", ".5", "5.", "+1.5", "-.5", "7", "-0", "12",
+        "1.000000e+01", "1.000000E-01", "-2.5e+027", "1.5e-026", "1.5e-027", "3.25e1", "3.25e-1", "6.5e0",
+        "1.5e+1234", "2.5e", "2.5e+", "1e5", "4.9406564584124654e-324", "0.1000000", "0.0000001",
+        "1.7976931348623157e308"};
+    const char* blanks[] = {" ", "\t", "  ", "\v", "\f", " \t "};
+    const std::string head = "solid part\nfacet normal 0 0 1\nouter loop\n";
+    std::string text = head;
+    std::vector<Extended> expected;
+    std::vector<std::string> read;  // each value's token
+    std::size_t corners = 0, blank = 0;
+    // More than three fills of the 64 KiB buffer, the tokens' lengths and places ever shifting.
+    for (int round = 0; text.size() < 4 * LineFile::DefaultBufferSize; ++round) {
+        for (std::size_t i = 0; i < tokens.size(); i += 3) {
+            text += round % 2 ? "  vertex" : "vertex";
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::string& token = tokens[(i + k + static_cast<std::size_t>(round)) % tokens.size()];
+                text += blanks[blank++ % std::size(blanks)] + token;
+                expected.push_back(ParseNumberReference(token));
+                read.push_back(token);
+            }
+            text += round % 3 == 0 ? " \n" : "\n";
+            if (++corners % 3 == 0) text += "endloop\nendfacet\nfacet normal 0 0 1\nouter loop\n";
+        }
+    }
+    while (corners % 3 != 0) {
+        text += "vertex 0 0 0\n";
+        for (int k = 0; k < 3; ++k) expected.push_back(0), read.push_back("0");
+        ++corners;
+    }
+    text += "endloop\nendfacet\nendsolid part\n";
+    WriteFile(dir_.File("mesh.stl"), text);
+    for (bool reference : {false, true}) {
+        SCOPED_TRACE(reference ? "the exact path" : "the direct path");
+        CornerRecorder sink;
+        ShownState shown;
+        RunState run(shown, status_, reference);
+        run.Start();
+        LineFile input;
+        input.OpenRead(dir_.File("mesh.stl"));
+        SolidInfo solid;
+        ConvertOptions options;
+        options.format = ReaderNamed("stl");
+        options.format->read(ReadRun{input, sink, solid, run, dir_.File("mesh.stl"), options});
+        ASSERT_EQ(sink.values.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_TRUE(SameBits(sink.values[i], expected[i])) << "value " << i << ": " << read[i];
+    }
+}
+
 // The render format's 255-character cut once made this corner's z 2.0000.
 TEST_F(StlTest, LongLinesAreReadWhole) {
     const std::string text = "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex" +
@@ -224,6 +301,8 @@ TEST_F(StlTest, AsciiErrorsNameTheLineAndKeepWhatWasWritten) {
     const std::vector<Case> cases = {
         {"decimal comma", "solid a\n" + good + "facet normal 0 0 1\nouter loop\nvertex 1,5 0 0\n",
          "Zeile 11: '1,5' ist kein g\xFCltiger Gleitkommawert", 1},
+        {"a letter after an exponent", "solid a\nfacet\nouter loop\nvertex 0 0 1.5e+01x\n",
+         "Zeile 4: '1.5e+01x' ist kein g\xFCltiger Gleitkommawert", 0},
         {"word for a number", "solid a\nfacet\nouter loop\nvertex 0 0 zero\n",
          "Zeile 4: 'zero' ist kein g\xFCltiger Gleitkommawert", 0},
         {"longer than is examined", "solid a\nfacet\nouter loop\nvertex 0 0 " + std::string(64, '1') + "\n",

@@ -1,9 +1,13 @@
 #include "core/filter/axes.h"
 
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace meshmill {
+
+static_assert(std::numeric_limits<Extended>::digits == 64 && sizeof(Extended) == 16,
+              "the sign of an x87 extended value is the top bit of its tenth byte");
 
 AxisTurn TurnFor(Axes axes, std::optional<UpAxis> up, UpAxis formatUp) noexcept {
     switch (axes) {
@@ -41,6 +45,26 @@ Matrix34 Turned(const Matrix34& matrix, AxisTurn turn) noexcept {
     return turned;
 }
 
+namespace {
+
+// Turned in place as bytes, the same bits: values moved through the x87 registers would wait
+// for the stores that just made them, and negation only flips the sign bit.
+void Turn(T3Pnt& p, AxisTurn turn) noexcept {
+    switch (turn) {
+        case AxisTurn::ExchangeYZ: {
+            unsigned char y[sizeof p.Y];
+            std::memcpy(y, &p.Y, sizeof y);
+            std::memcpy(static_cast<void*>(&p.Y), &p.Z, sizeof y);
+            std::memcpy(static_cast<void*>(&p.Z), y, sizeof y);
+            break;
+        }
+        case AxisTurn::NegateZ: reinterpret_cast<unsigned char*>(&p.Z)[9] ^= 0x80; break;
+        case AxisTurn::None: break;
+    }
+}
+
+}  // namespace
+
 // Only what the facet carries is copied (UV and colours only where its flags say so, as every
 // sink reads them), and only the values that move are touched: the whole face of 540 bytes and
 // each value through the floating-point stack were a tenth of a y-up file's run.
@@ -54,12 +78,8 @@ void AxesSink::Facet(const TFace& face) {
     face_.SmoothGroup = face.SmoothGroup;
     if (face.HasUv) std::memcpy(static_cast<void*>(face_.Uv), face.Uv, sizeof face.Uv);
     if (face.HasColors) std::memcpy(static_cast<void*>(face_.Colors), face.Colors, sizeof face.Colors);
-    for (T3Pnt* points : {face_.Normals, face_.Vertices})
-        for (int k = 0; k < 3; ++k) {
-            T3Pnt& p = points[k];
-            if (turn_ == AxisTurn::NegateZ) p.Z = -p.Z;
-            else if (turn_ == AxisTurn::ExchangeYZ) std::swap(p.Y, p.Z);
-        }
+    for (T3Pnt& p : face_.Normals) Turn(p, turn_);
+    for (T3Pnt& p : face_.Vertices) Turn(p, turn_);
     next_.Facet(face_);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/numbers.h"
+#include "core/numbers/direct.h"
 
 namespace meshmill {
 
@@ -15,10 +16,14 @@ constexpr Extended kSurelyFinite = 1e308L;
 // DBL_MAX is (2^53 - 1) * 2^971; the midpoint to 2^1024 rounds to 2^1024, which is infinite.
 const Extended kInfiniteFrom = std::ldexp(Extended((1ull << 54) - 1), 970);
 
+// Below 2^1023, and so below kSurelyFinite, by the exponent field alone (as integers: the
+// value was just stored, and an x87 load would wait for that); infinities and NaN have the
+// largest field.
+bool Small(const Extended& value) noexcept { return (direct::Load(value).signExponent & 0x7FFF) < 16383 + 1023; }
+
 bool Beyond(const T3Pnt& p) noexcept {
     // One comparison per coordinate in the common case; NaN goes the slow way too.
-    if (std::fabs(p.X) < kSurelyFinite && std::fabs(p.Y) < kSurelyFinite && std::fabs(p.Z) < kSurelyFinite)
-        return false;
+    if (Small(p.X) && Small(p.Y) && Small(p.Z)) return false;
     return BeyondPovRayRange(p.X) || BeyondPovRayRange(p.Y) || BeyondPovRayRange(p.Z);
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <numbers>
 
+#include "core/numbers/direct.h"
+
 namespace meshmill {
 
 namespace {
@@ -28,9 +30,10 @@ double Length(Vec a) noexcept { return std::sqrt(Dot(a, a)); }
 double Angle(Vec a, Vec b) noexcept { return std::atan2(Length(Cross(a, b)), Dot(a, b)); }
 
 // Equal points hash equally. Where Extended is the x87 format its significand and exponent are
-// taken as integers, the sign left out, so that zero and negative zero (equal values) hash
-// alike; any other two equal values have the same bits. Elsewhere a hash of the nearest doubles,
-// negative zero made positive.
+// taken as integers, the sign left out only for a zero, so that zero and negative zero (equal
+// values) hash alike while a point and its mirror image (common in models) do not; any other two
+// equal values have the same bits. Elsewhere a hash of the nearest doubles, negative zero made
+// positive.
 constexpr bool kX87 = std::numeric_limits<Extended>::digits == 64 && sizeof(Extended) >= 10;
 
 struct ValueBits {
@@ -50,7 +53,8 @@ std::uint64_t PointHash(const T3Pnt& p) noexcept {
     for (const Extended& v : {p.X, p.Y, p.Z}) {
         if constexpr (kX87) {
             const ValueBits bits = BitsOf(v);
-            h ^= bits.significand + (std::uint64_t{bits.exponent & 0x7FFFu} << 49);
+            const std::uint64_t sign = bits.significand != 0 ? 0x8000u : 0;
+            h ^= bits.significand + (std::uint64_t{bits.exponent & (0x7FFFu | sign)} << 48);
         } else {
             h ^= std::bit_cast<std::uint64_t>(static_cast<double>(v) + 0.0);
         }
@@ -119,6 +123,15 @@ Shape ShapeOf(const T3Pnt& a, const T3Pnt& b, const T3Pnt& c) noexcept {
     for (int k = 0; k < 3; ++k) s.angle[k] = s.flat ? 0 : Angle(Minus(p[(k + 1) % 3], p[k]), Minus(p[(k + 2) % 3], p[k]));
     return s;
 }
+
+// std::nextafter towards -infinity and +infinity of a finite float, by a step of its bits (the
+// library call costs more than the rest of a facet's box).
+float FloatBelow(float x) noexcept {
+    if (x == 0) return -std::numeric_limits<float>::denorm_min();
+    const auto bits = std::bit_cast<std::uint32_t>(x);
+    return std::bit_cast<float>(x > 0 ? bits - 1 : bits + 1);
+}
+float FloatAbove(float x) noexcept { return -FloatBelow(-x); }
 
 // One corner at a mixed point: its facet, and that facet's normal and angle at the point.
 struct Corner {
@@ -295,29 +308,37 @@ void VertexNormals::BeginSolid(const SolidInfo& solid) {
 }
 
 // A slot holds a point's number and, above it, the high half of its hash, so that most probes
-// that meet another point are settled without looking at it.
+// that meet another point are settled without looking at it. A point's first slot is given by
+// the top bits of that half, so that the table grows from the slots alone: in the order of the
+// old slots, their points' first slots in the new one come in order too, and the new table is
+// written from front to back, not at random.
 constexpr std::uint64_t kEmpty = UINT64_MAX;
+constexpr std::uint64_t kTag = 0xFFFFFFFF00000000u;
+
+int HomeShift(std::size_t slots) noexcept { return 64 - std::countr_zero(slots); }
 
 void VertexNormals::Grow() {
     const std::size_t size = std::max<std::size_t>(1024, 2 * slots_.size());
-    slots_.assign(size, kEmpty);
+    std::vector<std::uint64_t> old(size, kEmpty);
+    old.swap(slots_);
     const std::size_t mask = size - 1;
-    for (std::uint32_t p = 0; p < points_.size(); ++p) {
-        const std::uint64_t h = PointHash(points_[p]);
-        std::size_t at = h & mask;
+    const int shift = HomeShift(size);
+    for (const std::uint64_t slot : old) {
+        if (slot == kEmpty) continue;
+        std::size_t at = (slot & kTag) >> shift;
         while (slots_[at] != kEmpty) at = (at + 1) & mask;
-        slots_[at] = (h & 0xFFFFFFFF00000000u) | p;
+        slots_[at] = slot;
     }
 }
 
 std::uint32_t VertexNormals::PointOf(const T3Pnt& point, std::uint64_t h) {
     const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t tag = h & 0xFFFFFFFF00000000u;
-    std::size_t at = h & mask;
+    const std::uint64_t tag = h & kTag;
+    std::size_t at = tag >> HomeShift(slots_.size());
     while (slots_[at] != kEmpty) {
         const std::uint64_t slot = slots_[at];
         const auto p = static_cast<std::uint32_t>(slot);
-        if ((slot & 0xFFFFFFFF00000000u) == tag) {
+        if ((slot & kTag) == tag) {
             const Match match = Compare(points_[p], point);
             if (match == Match::SignsDiffer) ownPoints_.push_back({static_cast<std::uint32_t>(corners_.size()), point});
             if (match != Match::Unequal) return p;
@@ -335,8 +356,8 @@ std::uint32_t VertexNormals::PointOf(const T3Pnt& point, std::uint64_t h) {
 // are the ones looked at.
 void VertexNormals::TakePending() {
     if (2 * (points_.size() + pendingCount_) > slots_.size()) Grow();
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = 0; i < pendingCount_; ++i) __builtin_prefetch(&slots_[pending_[i].hash & mask]);
+    const int shift = HomeShift(slots_.size());
+    for (std::size_t i = 0; i < pendingCount_; ++i) __builtin_prefetch(&slots_[(pending_[i].hash & kTag) >> shift]);
     for (std::size_t i = 0; i < pendingCount_; ++i) corners_.push_back(PointOf(pending_[i].point, pending_[i].hash));
     pendingCount_ = 0;
 }
@@ -397,8 +418,17 @@ void VertexNormals::SumPoints() {
     const std::size_t points = points_.size();
     sums_.assign(points, Sum{{0, 0, 0}});
     boxes_.assign(points, Box{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}});
+    // The corners in order: those that keep a zero's sign are met in the order of ownPoints_.
+    std::size_t ownPoint = 0;
+    auto corner = [&](std::uint32_t at) -> const T3Pnt& {
+        if (ownPoint < ownPoints_.size() && ownPoints_[ownPoint].facet == at) return ownPoints_[ownPoint++].value;
+        return points_[corners_[at]];
+    };
     for (std::uint32_t f = 0; f < facets_; ++f) {
-        const Shape s = ShapeOf(CornerPoint(3 * f), CornerPoint(3 * f + 1), CornerPoint(3 * f + 2));
+        const T3Pnt& first = corner(3 * f);
+        const T3Pnt& second = corner(3 * f + 1);
+        const T3Pnt& third = corner(3 * f + 2);
+        const Shape s = ShapeOf(first, second, third);
         for (int c = 0; c < 3; ++c) {
             const std::uint32_t p = corners_[3 * f + c];
             double* sum = sums_[p].v;
@@ -409,8 +439,8 @@ void VertexNormals::SumPoints() {
             for (int k = 0; k < 3; ++k) {
                 const double v = (&s.normal.x)[k];
                 float lo = static_cast<float>(v), hi = lo;
-                if (lo > v) lo = std::nextafter(lo, -INFINITY);
-                if (hi < v) hi = std::nextafter(hi, INFINITY);
+                if (lo > v) lo = FloatBelow(lo);
+                if (hi < v) hi = FloatAbove(hi);
                 box.lo[k] = std::min(box.lo[k], lo);
                 box.hi[k] = std::max(box.hi[k], hi);
             }
@@ -498,7 +528,10 @@ void VertexNormals::Pass() {
                 const double length = Length(n);
                 if (length > 0) n = {n.x / length, n.y / length, n.z / length};
             }
-            face.Normals[c].X = n.x, face.Normals[c].Y = n.y, face.Normals[c].Z = n.z;
+            // By integer steps: the writer looks at the parts of each value next.
+            direct::StoreWhole(face.Normals[c].X, direct::BitsOfDouble(n.x));
+            direct::StoreWhole(face.Normals[c].Y, direct::BitsOfDouble(n.y));
+            direct::StoreWhole(face.Normals[c].Z, direct::BitsOfDouble(n.z));
         }
         face.Texture = textures_[f];
         face.HasNormals = ownNormal < ownNormals_.size() && ownNormals_[ownNormal].facet == f;

@@ -267,6 +267,33 @@ inline const char* ReadToken(const char* begin, const char* end, Extended& value
     return ParseTokenLong(begin, end, value);
 }
 
+// The extended value of a double, as the x87 load of it gives (a signalling NaN made quiet), by
+// integer steps: a value that is stored this way and then looked at in parts, as the writers and
+// the point table do, does not wait for an x87 store.
+inline Bits BitsOfDouble(double d) noexcept {
+    const auto u = std::bit_cast<std::uint64_t>(d);
+    const auto sign = static_cast<std::uint16_t>((u >> 48) & 0x8000);
+    const auto field = static_cast<int>((u >> 52) & 0x7FF);
+    const std::uint64_t fraction = u & ((std::uint64_t{1} << 52) - 1);
+    if (field == 0) {
+        if (fraction == 0) return {0, sign};
+        const int zeros = std::countl_zero(fraction);  // a subnormal: normal in 64 bits
+        return {fraction << zeros, static_cast<std::uint16_t>(sign | (16383 - 1011 - zeros))};
+    }
+    const std::uint64_t significand = std::uint64_t{1} << 63 | fraction << 11;
+    if (field == 0x7FF) return {significand | (fraction != 0 ? std::uint64_t{1} << 62 : 0), static_cast<std::uint16_t>(sign | 0x7FFF)};
+    return {significand, static_cast<std::uint16_t>(sign | (field - 1023 + 16383))};
+}
+
+// Stores the value as one 16-byte word, its unused bytes zero: later loads of any part of it,
+// or of the whole, take it from that one store without waiting.
+inline void StoreWhole(Extended& out, Bits bits) noexcept {
+    static_assert(sizeof(Extended) == 16, "an extended value fills 16 bytes");
+    using Word = long long __attribute__((vector_size(16)));
+    const Word word = {static_cast<long long>(bits.significand), static_cast<long long>(bits.signExponent)};
+    std::memcpy(&out, &word, 16);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The "0.0000" text of the common values, for the writers that call it for every coordinate.
 
@@ -383,6 +410,47 @@ inline char* PutCompactUnits(std::int64_t units, char* out, const char mark) noe
         out += 4 - (std::countl_zero(static_cast<std::uint32_t>(word)) >> 3);
     }
     return out;
+}
+
+// The same text of the common values as two words in registers, its first byte lowest and
+// zeros after its last, with its length: for a writer that keeps the text as well, so that it
+// need not load back what it just stored in pieces (which waits for those stores). False for
+// the values that PutCoordinate hands to the long way, but for those written as zero.
+struct ShortText {
+    std::uint64_t low, high;
+    int length;  // at most 10: "-9999.9999"
+};
+inline bool CoordinateText(const Extended& value, ShortText& text, const char mark) noexcept {
+    const auto [significand, signExponent] = Load(value);
+    int lead = (signExponent & 0x7FFF) - 16383;
+    // Zeros and values below 2^-20 (of an exponent field of zero, or normal), which repeat in
+    // models: "0.0000", without a sign.
+    if (lead < kCoordinateLowBit && ((significand >> 63) != 0 || (signExponent & 0x7FFF) == 0)) {
+        text.low = 0x303030300030u | static_cast<std::uint64_t>(static_cast<unsigned char>(mark)) << 8;
+        text.high = 0;
+        text.length = 6;
+        return true;
+    }
+    if (lead < kCoordinateLowBit || lead >= kCoordinateLimitBit || (significand >> 63) == 0) [[unlikely]]
+        return false;
+    Scaled x = TimesTenThousand(significand, lead);
+    if (kHalf - x.f - 1 < kLargestHalfUnit - 1) [[unlikely]] return false;
+    x.n += x.f >> 63;
+    std::uint64_t integer = x.n / 10000;
+    if (integer >= 10000) [[unlikely]] return false;
+    const std::uint64_t digits = FourDigitPairs(static_cast<std::uint32_t>(integer), static_cast<std::uint32_t>(x.n - integer * 10000));
+    int zeros = std::countr_zero(digits) >> 3;
+    zeros = zeros < 3 ? zeros : 3;
+    const std::uint64_t bytes = digits + 0x3030303030303030u;
+    const int sign = (signExponent >> 15) & (x.n != 0);
+    // "iiii.ffff" from the lowest byte on, then the integer's leading zeros shifted out and room
+    // made for the sign.
+    U128 t = (bytes & 0xFFFFFFFFu) | std::uint64_t{static_cast<unsigned char>(mark)} << 32 | (U128{bytes >> 32} << 40);
+    t = t >> (8 * zeros) << (8 * sign) | static_cast<unsigned>(sign ? '-' : 0);
+    text.low = static_cast<std::uint64_t>(t);
+    text.high = static_cast<std::uint64_t>(t >> 64);
+    text.length = sign + 9 - zeros;
+    return true;
 }
 
 }  // namespace meshmill::direct

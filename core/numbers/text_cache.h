@@ -26,18 +26,36 @@ public:
             std::memcpy(out, entry.text, sizeof entry.text);
             return out + entry.length;
         }
-        char* end = direct::PutCoordinate(value, out, '.');
+        // Not found: the text made in registers goes to both, so nothing is loaded back from out.
+        direct::ShortText text;
+        if (!direct::CoordinateText(value, text, '.')) [[unlikely]] return PutLong(value, out, entry);
+        entry.significand = significand;
+        entry.signExponent = signExponent;
+        entry.length = static_cast<std::uint8_t>(text.length);
+        std::memcpy(entry.text, &text.low, 8);
+        std::memcpy(entry.text + 8, &text.high, 8);
+        std::memcpy(out, &text.low, 8);
+        std::memcpy(out + 8, &text.high, 8);
+        return out + text.length;
+    }
+
+private:
+    // A text of the long way, seldom made: copied from out into the entry when it fits. Out of
+    // line, so that Put stays small enough to be inlined where it is called.
+    struct Entry;
+    [[gnu::noinline]] static char* PutLong(const Extended& value, char* out, Entry& entry) noexcept {
+        char* end = meshmill::PutCoordinate(value, out);
         const auto length = static_cast<std::size_t>(end - out);
         if (length <= sizeof entry.text) {
-            entry.significand = significand;
-            entry.signExponent = signExponent;
+            const direct::Bits bits = direct::Load(value);
+            entry.significand = bits.significand;
+            entry.signExponent = bits.signExponent;
             entry.length = static_cast<std::uint8_t>(length);
             std::memcpy(entry.text, out, sizeof entry.text);
         }
         return end;
     }
 
-private:
     static constexpr int kIndexBits = 9;
     static_assert(MaxCoordinateText >= 16, "a text is copied sixteen bytes at once");
     // Length 0 (no text is empty) marks an empty entry.

@@ -7,6 +7,7 @@
 
 #include "core/lines.h"
 #include "core/numbers.h"
+#include "core/numbers/direct.h"
 #include "core/numbers/in_place.h"
 #include "core/numbers/token_cache.h"
 #include "core/read/stl_messages.h"
@@ -21,10 +22,6 @@ constexpr bool IsBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '
 class Words {
 public:
     explicit Words(std::string_view line) : line_(line) {}
-    // The rest of the line from the last word taken on, for reading it where it lies.
-    const char* At() const noexcept { return line_.data() + pos_; }
-    const char* End() const noexcept { return line_.data() + line_.size(); }
-    void MoveTo(const char* at) noexcept { pos_ = static_cast<std::size_t>(at - line_.data()); }
 
     std::string_view Next() noexcept {
         while (pos_ < line_.size() && IsBlank(line_[pos_])) ++pos_;
@@ -66,6 +63,7 @@ public:
         // Some editors start a text file with the UTF-8 byte order mark.
         if (++lineNumber_ == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
         WidenLate();
+        if (!reference_ && FastLine(text)) return;
         Words words(text);
         std::string_view word = words.Next();
         if (word.empty()) return;
@@ -121,6 +119,7 @@ private:
         corners_ = 0;
     }
 
+    // A vertex line by the reference, word by word.
     void Vertex(Words& words) {
         // Every facet belongs to a solid, which its end line closes; no name is made up for it.
         if (!inSolid_) throw StlCornerOutsideSolid(lineNumber_);
@@ -130,13 +129,9 @@ private:
             PointScope scope;
             Extended* components[3] = {&corner.X, &corner.Y, &corner.Z};
             for (Extended* component : components) {
-                if (reference_) {
-                    std::string_view token = words.Next();
-                    if (token.empty()) throw StlNotThreeNumbers(lineNumber_);
-                    *component = Number(token);
-                } else {
-                    FastNumber(words, *component);
-                }
+                std::string_view token = words.Next();
+                if (token.empty()) throw StlNotThreeNumbers(lineNumber_);
+                *component = Number(token);
             }
             if (!words.Next().empty()) throw StlNotThreeNumbers(lineNumber_);
         }
@@ -164,12 +159,132 @@ private:
         late_ = nullptr;
     }
 
-    // The next token by the render reader's direct path, where it lies: the same value as
-    // ParseNumber of the token, and the same refusals as Number.
-    void FastNumber(Words& words, Extended& value) {
-        const char* p = words.At();
-        const char* const end = words.End();
+    // The lines of every facet where they lie, eight bytes at a time: the first word found past
+    // its blanks and told by one masked comparison, the vertex line read on from there. What
+    // this does not settle (a solid's first and last lines, "end solid", words of other writers)
+    // is left to the words: false.
+    bool FastLine(std::string_view text) {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        p = SkipBlanks(p, end);
+        const std::ptrdiff_t left = end - p;
+        if (left == 0) return true;
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);  // within the slack behind the line
+        // The first n letters in either case, followed by a blank or the line's end.
+        auto is = [&](std::uint64_t keyword, int n) {
+            const std::uint64_t mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+            return left >= n && ((word | 0x2020202020202020u) & mask) == keyword && (left == n || IsBlank(p[n]));
+        };
+        switch (*p | 0x20) {
+        case 'v':
+            if (is(Letters("vertex"), 6)) Vertex(p + 6, end);
+            return true;
+        case 'f':
+            if (is(Letters("facet"), 5)) CloseFacet();
+            return true;
+        case 'e':
+            if (is(Letters("endfacet"), 8)) CloseFacet();
+            else if (!is(Letters("endloop"), 7)) return false;
+            return true;
+        case 's':
+            return false;
+        default:
+            return true;
+        }
+    }
+
+    // The eight bytes of up to eight lower-case letters, the first one lowest.
+    static constexpr std::uint64_t Letters(std::string_view text) noexcept {
+        std::uint64_t word = 0;
+        for (std::size_t i = text.size(); i-- > 0;) word = word << 8 | static_cast<unsigned char>(text[i]);
+        return word;
+    }
+
+    // The first byte at p that is no blank, or end. Mostly spaces: eight are looked at at once.
+    static const char* SkipBlanks(const char* p, const char* const end) noexcept {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            // A byte that is no space has its top bit set here, exactly.
+            const std::uint64_t x = word ^ 0x2020202020202020u;
+            const std::uint64_t other = (((x & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | x) & 0x8080808080808080u;
+            if (other == 0) {
+                p += 8;
+                continue;
+            }
+            p += std::countr_zero(other) >> 3;
+            break;
+        }
         while (p < end && IsBlank(*p)) ++p;
+        return p;
+    }
+
+    // A vertex line from past its keyword: three numbers, then nothing but blanks.
+    void Vertex(const char* p, const char* const end) {
+        if (!inSolid_) throw StlCornerOutsideSolid(lineNumber_);
+        if (corners_ == 3) throw StlNotThreeCorners(lineNumber_);
+        T3Pnt& corner = face_.Vertices[corners_];
+        {
+            PointScope scope;
+            p = FastNumber(p, end, corner.X);
+            p = FastNumber(p, end, corner.Y);
+            p = FastNumber(p, end, corner.Z);
+            if (SkipBlanks(p, end) != end) throw StlNotThreeNumbers(lineNumber_);
+        }
+        late_ = &corner;
+        if (++corners_ == 3) {
+            sink_.Facet(face_);
+            ++facets_;
+        }
+    }
+
+    // The shape that most exporters write, digits, the point, digits and maybe an exponent
+    // ("-2.699870", "1.000000e+01"), read in a few steps without a loop: the same integer and
+    // scale as the direct path finds, and so its value. Null for anything else (a sign '+', no
+    // digit before or after the point, more than eight before or after it, more than three in
+    // the exponent, any other byte before the next blank), which goes that way. p
+    // lies before end; the bytes read past end are the line view's slack, and none counts.
+    static const char* PointNumber(const char* p, const char* const end, direct::Bits& out) noexcept {
+        const bool negative = *p == '-';
+        const char* const first = p + negative;
+        std::uint64_t integer, fraction;
+        const int digits = direct::LeadingDigits(first, end - first, integer);
+        const char* const point = first + digits;
+        if (digits == 0 || point >= end || *point != '.') return nullptr;
+        const int decimals = direct::LeadingDigits(point + 1, end - point - 1, fraction);
+        const char* stop = point + 1 + decimals;
+        if (decimals == 0) return nullptr;
+        int scale = -decimals;
+        if (stop < end && (*stop | 0x20) == 'e') {
+            const char* at = stop + 1;
+            const bool down = at < end && *at == '-';
+            at += at < end && (*at == '-' || *at == '+');
+            std::uint64_t exponent;
+            const int n = direct::LeadingDigits(at, end - at, exponent);
+            if (n == 0 || n > 3) return nullptr;
+            scale += down ? -static_cast<int>(exponent) : static_cast<int>(exponent);
+            if (scale < -27 || scale > 27) return nullptr;
+            stop = at + n;
+        }
+        if (stop < end && !IsBlank(*stop)) return nullptr;
+        out = direct::ScaledValue(integer * direct::kTens.value[decimals] + fraction, scale, negative);
+        return stop;
+    }
+
+    // The next token by the render reader's direct path, where it lies: the same value as
+    // ParseNumber of the token, and the same refusals as Number. Returns the token's end.
+    const char* FastNumber(const char* p, const char* const end, Extended& value) {
+        // Mostly one space before it.
+        p += p < end && *p == ' ';
+        while (p < end && IsBlank(*p)) ++p;
+        if (p < end) {
+            direct::Bits bits;
+            if (const char* stop = PointNumber(p, end, bits)) {
+                direct::Store(value, bits);
+                return stop;
+            }
+        }
         // Its end: the first byte up to the blank (no other byte below 0x21 in the common case),
         // eight bytes at a time; a byte is flagged where it is below 0x21, the lowest one exactly.
         const char* q = p;
@@ -196,7 +311,7 @@ private:
         } catch (const EConvertError&) {
             throw StlNoNumber(lineNumber_, token);
         }
-        words.MoveTo(q);
+        return q;
     }
 
     MeshSink& sink_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/numbers/direct.h"
 #include "core/write/colors.h"
 #include "core/read/stl_messages.h"
 
@@ -143,10 +144,15 @@ private:
         return id;
     }
 
-    // Every float32 is exactly an extended value.
+    // Every float32 is exactly an extended value; stored whole by integer steps, as the sinks
+    // after this one load the corners at once.
     void Report(const Corners& corners) {
-        for (int c = 0; c < 3; ++c)
-            SetPoint(face_.Vertices[c], corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]);
+        for (int c = 0; c < 3; ++c) {
+            T3Pnt& corner = face_.Vertices[c];
+            direct::StoreWhole(corner.X, direct::BitsOfDouble(corners[3 * c]));
+            direct::StoreWhole(corner.Y, direct::BitsOfDouble(corners[3 * c + 1]));
+            direct::StoreWhole(corner.Z, direct::BitsOfDouble(corners[3 * c + 2]));
+        }
         sink_.Facet(face_);
     }
 
