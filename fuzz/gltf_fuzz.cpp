@@ -1,8 +1,9 @@
 // Any bytes as a glTF file: JSON (or binary, when they start with "glTF") in a folder of its own
 // beside a buffer file "b.bin", read with smooth output when the input's size is odd and every
 // scene when its last byte is even. The reader either keeps the seam's order, defines each
-// texture before its use and reports only finite corners, normals, UV and colours, or raises one
-// of its own errors with nothing begun after it.
+// texture before its use, reports only finite corners, normals, UV and colours and places only
+// meshes it declared (with facets), under finite matrices, or raises one of its own errors with
+// nothing begun after it.
 
 #include <cmath>
 #include <cstddef>
@@ -29,9 +30,13 @@ public:
         Require(state_ == State::Fresh && source == "glTF");
         state_ = State::InFile;
     }
-    void BeginSolid(const SolidInfo&) override {
+    void BeginSolid(const SolidInfo& solid) override {
         Require(state_ == State::InFile);
         state_ = State::InSolid;
+        // Declared meshes are numbered 1, 2, ... in order, and have facets.
+        if (solid.Mesh != 0) Require(solid.Mesh == ++meshes_);
+        declaring_ = solid.Mesh != 0;
+        meshFacets_ = 0;
     }
     void DefineTexture(std::uint16_t id, const Material& material) override {
         Require(state_ != State::Fresh && state_ != State::Done && id == textures + 1);
@@ -47,11 +52,17 @@ public:
             Require(std::isfinite(face.Uv[i].U) && std::isfinite(face.Uv[i].V));
             Require(std::isfinite(face.Colors[i].R) && std::isfinite(face.Colors[i].G) && std::isfinite(face.Colors[i].B));
         }
+        ++meshFacets_;
         if (++facets == kEnough) throw Enough{};
     }
     void EndSolid(const SolidInfo&) override {
-        Require(state_ == State::InSolid);
+        Require(state_ == State::InSolid && (!declaring_ || meshFacets_ > 0));
         state_ = State::InFile;
+    }
+    // Of a mesh declared before, under finite numbers.
+    void Place(const SolidInfo&, std::uint32_t mesh, const Matrix34& matrix) override {
+        Require(state_ == State::InFile && mesh >= 1 && mesh <= meshes_);
+        for (Extended value : matrix.m) Require(std::isfinite(value));
     }
     void EndFile() override {
         Require(state_ == State::InFile);
@@ -64,6 +75,9 @@ public:
 
 private:
     enum class State { Fresh, InFile, InSolid, Done } state_ = State::Fresh;
+    std::uint32_t meshes_ = 0;
+    bool declaring_ = false;
+    std::uint64_t meshFacets_ = 0;
 };
 
 class NullStatus final : public StatusSink {

@@ -378,6 +378,63 @@ done
 differing=$(compare -metric AE -fuzz 5% "$work/nodes_union.png" "$work/nodes_mesh2.png" null: 2>&1 || true)
 [ "${differing%%.*}" -le 20 ] || { echo "glTF union and mesh2 differ in $differing pixels" >&2; exit 1; }
 
+# glTF: two nodes use one wedge under different TRS, the second mirroring and under a parent: the
+# wedge is declared once and placed twice by its matrix; the same file with a copy of the wedge for
+# each node has the transforms applied, and must give the same bounds and picture, flat and smooth,
+# with the file's normals and without. With the file's normals the scales are uniform: POV-Ray
+# blends a placed mesh's normals before it stretches them, the applied form after, which under an
+# uneven stretch shades a little differently.
+python3 - "$work" <<'PY'
+import base64, json, struct, sys
+corners = [(0, 0, 0), (3, 0, 0), (0, 2, 0), (0, 0, 1)]
+blob = struct.pack("<12f", *[c for p in corners for c in p])
+blob += struct.pack("<12f", *[c for p in corners for c in (p[0] - 0.75, p[1] - 0.5, p[2] - 0.25)])
+blob += bytes([0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3])
+for shared in (True, False):
+  for normals in (True, False):
+    attributes = {"POSITION": 0, "NORMAL": 1} if normals else {"POSITION": 0}
+    primitive = {"attributes": attributes, "indices": 2, "material": 0}
+    doc = {"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0, 1]}],
+           "nodes": [{"name": "A", "mesh": 0, "translation": [5, -2, 1], "rotation": [0.2, 0.4, 0.1, 0.8],
+                      "scale": [2, 2, 2] if normals else [2, 1.5, 0.5]},
+                     {"name": "Group", "translation": [0, 0, 10], "children": [2]},
+                     {"name": "B", "mesh": 0 if shared else 1, "translation": [-4, 3, 0.25],
+                      "rotation": [-0.3, 0.1, 0.5, 0.7], "scale": [-1.25, 1.25, 1.25] if normals else [-1.25, 1, 2]}],
+           "meshes": [{"name": "Wedge", "primitives": [primitive]}] * (1 if shared else 2),
+           "materials": [{"pbrMetallicRoughness": {"baseColorFactor": [0.9, 0.3, 0.1, 1], "metallicFactor": 0}}],
+           "accessors": [{"bufferView": 0, "componentType": 5126, "type": "VEC3", "count": 4},
+                         {"bufferView": 1, "componentType": 5126, "type": "VEC3", "count": 4},
+                         {"bufferView": 2, "componentType": 5121, "type": "SCALAR", "count": 12}],
+           "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 48},
+                           {"buffer": 0, "byteOffset": 48, "byteLength": 48},
+                           {"buffer": 0, "byteOffset": 96, "byteLength": 12}],
+           "buffers": [{"byteLength": len(blob),
+                        "uri": "data:application/octet-stream;base64," + base64.b64encode(blob).decode()}]}
+    name = "%s/wedges_%s%s.gltf" % (sys.argv[1], "pair" if shared else "apart", "_normals" if normals else "")
+    open(name, "w").write(json.dumps(doc, indent=1))
+PY
+wedges_case() {  # suffix of the files (_normals: with NORMAL), then the tool's options
+  suffix=$1; shift
+  for copy in pair apart; do
+    "$convert" "$@" --bounds --scene "$work/wedges_${copy}_scene.pov" "$work/wedges_$copy$suffix.gltf" \
+      "$work/wedges_$copy.pov" > "$work/wedges_$copy.bounds"
+    render_scene "wedges_${copy}_scene.pov" "wedges_$copy.png"
+  done
+  what="glTF wedges$suffix $*"
+  [ "$(grep -c '^#declare Wedge_Mesh = ' "$work/wedges_pair.pov")" -eq 1 ] && [ "$(grep -c '^  matrix < ' "$work/wedges_pair.pov")" -eq 2 ] ||
+    { echo "$what: the wedge is not declared once and placed twice" >&2; exit 1; }
+  ! grep -q 'matrix' "$work/wedges_apart.pov" || { echo "$what: a mesh used once is placed by a matrix" >&2; exit 1; }
+  cmp "$work/wedges_pair.bounds" "$work/wedges_apart.bounds"
+  differing=$(compare -metric AE -fuzz 5% "$work/wedges_pair.png" "$work/wedges_apart.png" null: 2>&1 || true)
+  [ "${differing%%.*}" -le 20 ] || { echo "$what: placed and applied differ in $differing pixels" >&2; exit 1; }
+  orange=$(share "$work/wedges_pair.png" "r>0.3&&r>1.5*g&&g>1.5*b")
+  [ "$orange" -ge 100 ] || { echo "$what: only $orange pixels of the wedges" >&2; exit 1; }
+  pictures=$((pictures + 2))
+}
+wedges_case ""
+wedges_case _normals --mesh2 --smooth
+wedges_case "" --smooth
+
 # The preview: a scene of its own in a temporary place, rendered at the size asked for.
 "$convert" --smooth --mesh2 --y-up --preview "$work/preview.png" --size 200x150 "$work/torus.slp" "$work/torus.pov"
 [ "$(identify -format %wx%h "$work/preview.png")" = 200x150 ] || { echo "preview has the wrong size"; exit 1; }

@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/convert.h"
+#include "core/filter/axes.h"
 #include "core/lines.h"
+#include "core/numbers.h"
 #include "core/read/gltf_reader.h"
 #include "core/run.h"
+#include "core/write/registry.h"
 #include "support/gltf_builder.h"
 #include "support/null_status.h"
 #include "support/temp_dir.h"
@@ -41,9 +45,18 @@ struct Face {
     bool hasNormals, hasUv, hasColors;
 };
 
+struct Placed {
+    std::string name, color;
+    std::uint32_t mesh;
+    Matrix34 matrix;
+};
+
 struct Recorded {
     std::string source;
-    std::vector<std::string> solids;  // names, in order begun
+    std::vector<std::string> solids;   // names, in order begun
+    std::vector<std::uint32_t> meshes;  // each solid's SolidInfo::Mesh
+    std::vector<std::string> objects;  // the objects drawn: solids that are no declared mesh, and placements
+    std::vector<Placed> placements;
     std::size_t ended = 0;
     std::vector<Face> faces;
     std::vector<Material> materials;  // by id - 1
@@ -54,7 +67,15 @@ class Record final : public MeshSink, public WarningSink {
 public:
     explicit Record(Recorded& out) : out_(out) {}
     void BeginFile(std::string_view source) override { out_.source = source; }
-    void BeginSolid(const SolidInfo& solid) override { out_.solids.push_back(solid.Name.Str()); }
+    void BeginSolid(const SolidInfo& solid) override {
+        out_.solids.push_back(solid.Name.Str());
+        out_.meshes.push_back(solid.Mesh);
+        if (solid.Mesh == 0) out_.objects.push_back(solid.Name.Str());
+    }
+    void Place(const SolidInfo& placed, std::uint32_t mesh, const Matrix34& matrix) override {
+        out_.objects.push_back(placed.Name.Str());
+        out_.placements.push_back({placed.Name.Str(), placed.Color.Str(), mesh, matrix});
+    }
     void DefineTexture(std::uint16_t id, const Material& material) override {
         EXPECT_EQ(id, out_.materials.size() + 1);
         out_.materials.push_back(material);
@@ -128,13 +149,14 @@ void ExpectPoint(const P& got, const P& want) {
 }
 
 // A parent rotated 90 degrees about z, scaled by 2 and moved, with a child moved by its matrix:
-// the child's corners carry both transforms, the parent's own object only its own; the mesh is
-// placed by both, and each object is named after its node, else its mesh, else the node's number.
+// the child's corners carry both transforms, the parent's own object only its own; each mesh is
+// used once, so its corners are placed, and each object is named after its node, else its mesh,
+// else the node's number.
 TEST_F(GltfTest, NodeHierarchyAppliesEveryTransformOnTheWay) {
     GltfBuilder b;
-    const int mesh = Triangle(b, "Tri");
+    const int mesh = Triangle(b, "Parent's");
     const double h = std::sqrt(0.5);
-    const int child = b.Node({{"mesh", mesh},
+    const int child = b.Node({{"mesh", Triangle(b, "Tri")},
                               {"matrix", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1}}});
     const int parent = b.Node({{"name", "Parent"}, {"mesh", mesh}, {"children", {child}},
                                {"translation", {10, 0, 0}}, {"rotation", {0, 0, h, h}}, {"scale", {2, 2, 2}}});
@@ -144,6 +166,8 @@ TEST_F(GltfTest, NodeHierarchyAppliesEveryTransformOnTheWay) {
     const Recorded r = ReadText(b.Gltf());
     EXPECT_EQ(r.source, "glTF");
     ASSERT_EQ(r.solids, (std::vector<std::string>{"Parent", "Tri", "node 2"}));
+    EXPECT_EQ(r.meshes, (std::vector<std::uint32_t>{0, 0, 0}));
+    EXPECT_TRUE(r.placements.empty());
     EXPECT_EQ(r.ended, 3u);
     ASSERT_EQ(r.faces.size(), 3u);
     // Parent: (x, y) -> (10 - 2y, 2x).
@@ -313,6 +337,171 @@ TEST_F(GltfTest, SmoothOutputComputesOnlyMissingNormals) {
     ExpectPoint(r.faces[1].corners[1].normal, {0, 0, 1});
 }
 
+// Every triangle of a union-form file as POV-Ray draws it, corners then (smooth) normals: a
+// placement's from its declared mesh's under its matrix, the normals by the matrix's inverse
+// transpose, made unit; a mirroring matrix's with two corners exchanged, as the applied form has them.
+std::vector<std::vector<double>> Drawn(const std::string& text) {
+    const auto numbers = [](std::string_view list) {
+        std::vector<double> out;
+        PointScope point;
+        while (!list.empty()) {
+            const std::size_t comma = list.find(',');
+            std::string_view number = list.substr(0, comma);
+            while (number.starts_with(' ')) number.remove_prefix(1);
+            while (number.ends_with(' ')) number.remove_suffix(1);
+            out.push_back(static_cast<double>(ParseNumber(number)));
+            list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+        }
+        return out;
+    };
+    const auto unit = [](double* n) {
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; ++k) n[k] /= length;
+    };
+    std::vector<std::vector<double>> mesh, drawn;
+    const std::size_t meshFrom = text.find("#declare Wedge_Mesh"), meshTo = text.find("}  // end of mesh");
+    // Each item: a triangle, up to its texture or its end, or a matrix line, in the order written.
+    for (std::size_t at = 0;;) {
+        const std::size_t triangle = text.find("triangle {", at), matrix = text.find("\n  matrix < ", at);
+        if (triangle == std::string::npos && matrix == std::string::npos) break;
+        if (triangle < matrix) {
+            const std::size_t end = std::min(text.find("texture", triangle), text.find('}', triangle));
+            const std::string_view body = std::string_view(text).substr(triangle, end - triangle);
+            // <p>, <p>, <p> or <p>, <n>, <p>, <n>, <p>, <n>: kept as three corners, then the normals.
+            std::vector<std::vector<double>> vectors;
+            for (std::size_t v = 0; (v = body.find('<', v)) != std::string_view::npos; ++v)
+                vectors.push_back(numbers(body.substr(v + 1, body.find('>', v) - v - 1)));
+            EXPECT_TRUE(vectors.size() == 3 || vectors.size() == 6) << body;
+            const bool smooth = vectors.size() == 6;
+            std::vector<double> corners;
+            for (std::size_t pass = 0; pass < (smooth ? 2u : 1u); ++pass)
+                for (std::size_t i = 0; i < 3 && (smooth ? 2 * i + pass : i) < vectors.size(); ++i)
+                    for (double v : vectors[smooth ? 2 * i + pass : i]) corners.push_back(v);
+            (triangle > meshFrom && triangle < meshTo ? mesh : drawn).push_back(corners);
+            at = end;
+            continue;
+        }
+        at = text.find('\n', matrix + 1);
+        const std::string_view line = std::string_view(text).substr(matrix + 1, at - matrix - 1);
+        const std::vector<double> m = numbers(line.substr(11, line.rfind('>') - 11));
+        EXPECT_EQ(m.size(), 12u);
+        // a(i, j): output axis i of input axis j, for column vectors; its inverse transpose by cofactors.
+        const auto a = [&](int i, int j) { return m[3 * j + i]; };
+        double cof[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                cof[i][j] = a((i + 1) % 3, (j + 1) % 3) * a((i + 2) % 3, (j + 2) % 3) -
+                            a((i + 1) % 3, (j + 2) % 3) * a((i + 2) % 3, (j + 1) % 3);
+        const double det = a(0, 0) * cof[0][0] + a(0, 1) * cof[0][1] + a(0, 2) * cof[0][2];
+        for (const std::vector<double>& t : mesh) {
+            std::vector<double> placed(t.size());
+            for (std::size_t c = 0; c < 9; c += 3)
+                for (int k = 0; k < 3; ++k)
+                    placed[c + k] = t[c] * a(k, 0) + t[c + 1] * a(k, 1) + t[c + 2] * a(k, 2) + m[9 + k];
+            for (std::size_t c = 9; c < t.size(); c += 3) {
+                for (int k = 0; k < 3; ++k)
+                    placed[c + k] = (t[c] * cof[k][0] + t[c + 1] * cof[k][1] + t[c + 2] * cof[k][2]) / det;
+                unit(&placed[c]);
+            }
+            if (det < 0)
+                for (std::size_t base : {std::size_t{0}, std::size_t{9}})
+                    if (base < t.size())
+                        for (int k = 0; k < 3; ++k) std::swap(placed[base + 3 + k], placed[base + 6 + k]);
+            drawn.push_back(placed);
+        }
+    }
+    for (std::vector<double>& t : drawn)
+        for (std::size_t c = 9; c < t.size(); c += 3) unit(&t[c]);
+    return drawn;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
+// Two nodes use one mesh under different TRS, the second mirroring and under a parent: the mesh is
+// declared once in its own coordinates and each node placed by its whole matrix. What POV-Ray
+// draws from the written mesh and matrices is what the same file with a copy of the mesh for each
+// node gives applied, within the four decimals: corners, and with smooth output the normals, the
+// file's own or computed; and the box (the bounds) is the same. A mesh used once has no matrix.
+TEST_F(GltfTest, AMeshSeveralNodesUseIsDeclaredOnceAndPlacedByItsMatrix) {
+    const auto file = [](bool shared, bool normals) {
+        GltfBuilder b;
+        json attributes = {{"POSITION", b.Positions({0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1})}};
+        if (normals)
+            attributes["NORMAL"] = b.Values(std::vector<float>{-1, -1, -1, 3, -0.5f, -0.25f, -0.75f, 1.5f, -0.25f, -0.75f, -0.5f, 0.75f},
+                                            kFloat, "VEC3", 3);
+        const json primitive = {{"attributes", attributes}, {"material", 0},
+                                {"indices", b.Values(std::vector<std::uint8_t>{0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3},
+                                                     test::kUnsignedByte, "SCALAR", 1)}};
+        b.doc["materials"] = {{{"pbrMetallicRoughness", {{"baseColorFactor", {0.9, 0.3, 0.1, 1}}}}}};
+        const int mesh = b.Mesh(primitive, "Wedge");
+        const int other = shared ? mesh : b.Mesh(primitive, "Wedge");
+        const int a = b.Node({{"name", "A"}, {"mesh", mesh}, {"translation", {5, -2, 1}},
+                              {"rotation", {0.2, 0.4, 0.1, 0.8}}, {"scale", {2, 1.5, 0.5}}});
+        const int mirrored = b.Node({{"name", "B"}, {"mesh", other}, {"translation", {-4, 3, 0.25}},
+                                     {"rotation", {-0.3, 0.1, 0.5, 0.7}}, {"scale", {-1.25, 1, 2}}});
+        b.Scene({a, b.Node({{"name", "Group"}, {"translation", {0, 0, 10}}, {"children", {mirrored}}})});
+        return b.Gltf();
+    };
+    struct Written {
+        std::string text;
+        Extent box;
+    };
+    const auto convert = [&](const std::string& gltf, const char* form, bool smooth) {
+        WriteFile(dir_.File("pair.gltf"), gltf);
+        ConvertOptions options;
+        options.format = ReaderNamed("gltf");
+        options.output.form = WriterNamed(form);
+        options.output.smooth = smooth;
+        options.output.axes = Axes::Upright;
+        options.scene.corners = true;
+        NullStatus status;
+        const ConvertResult result = Convert(dir_.File("pair.gltf"), dir_.File("pair.pov"), options, status);
+        return Written{test::ReadFile(dir_.File("pair.pov")), result.corners};
+    };
+    for (const bool normals : {false, true})
+        for (const bool smooth : {false, true}) {
+            SCOPED_TRACE(std::string(normals ? "NORMAL" : "no NORMAL") + (smooth ? ", smooth" : ""));
+            const Written placed = convert(file(true, normals), "union", smooth);
+            const Written applied = convert(file(false, normals), "union", smooth);
+            EXPECT_EQ(Occurrences(placed.text, "#declare Wedge_Mesh = "), 1u);
+            EXPECT_EQ(Occurrences(placed.text, "\r\n  matrix < "), 2u);
+            for (const char* name : {"A", "B"})
+                EXPECT_NE(placed.text.find(std::string("\r\n// OBJECT ") + name + "\r\nobject { Wedge_Mesh\r\n  matrix < "),
+                          std::string::npos) << name;
+            EXPECT_EQ(applied.text.find("matrix"), std::string::npos);
+            const auto drawn = Drawn(placed.text), expected = Drawn(applied.text);
+            ASSERT_EQ(drawn.size(), 8u);
+            ASSERT_EQ(expected.size(), 8u);
+            for (std::size_t f = 0; f < 8; ++f) {
+                ASSERT_EQ(drawn[f].size(), smooth ? 18u : 9u) << f;
+                ASSERT_EQ(expected[f].size(), drawn[f].size()) << f;
+                for (std::size_t k = 0; k < 9; ++k) EXPECT_NEAR(drawn[f][k], expected[f][k], 0.5e-4 + 1e-9) << f << " " << k;
+                for (std::size_t k = 9; k < drawn[f].size(); ++k) EXPECT_NEAR(drawn[f][k], expected[f][k], 1e-3) << f << " " << k;
+            }
+            for (auto [got, want] : {std::pair{placed.box.Min, applied.box.Min}, std::pair{placed.box.Max, applied.box.Max}}) {
+                EXPECT_NEAR(static_cast<double>(got.X), static_cast<double>(want.X), 1e-12);
+                EXPECT_NEAR(static_cast<double>(got.Y), static_cast<double>(want.Y), 1e-12);
+                EXPECT_NEAR(static_cast<double>(got.Z), static_cast<double>(want.Z), 1e-12);
+            }
+            // The mesh2 form declares the mesh2 once and writes the same matrices, and the same box.
+            const Written mesh2 = convert(file(true, normals), "mesh2", smooth);
+            EXPECT_EQ(Occurrences(mesh2.text, "#declare Wedge_Mesh = \r\n  mesh2 {"), 1u);
+            const auto matrices = [](const std::string& text) {
+                std::vector<std::string> lines;
+                for (std::size_t at = 0; (at = text.find("\r\n  matrix < ", at)) != std::string::npos; ++at)
+                    lines.push_back(text.substr(at, text.find('>', at) - at));
+                return lines;
+            };
+            EXPECT_EQ(matrices(mesh2.text), matrices(placed.text));
+            EXPECT_EQ(static_cast<double>(mesh2.box.Min.X), static_cast<double>(placed.box.Min.X));
+            EXPECT_EQ(static_cast<double>(mesh2.box.Max.Z), static_cast<double>(placed.box.Max.Z));
+        }
+}
+
 // baseColorFactor, its alpha by the alpha mode, the finish's mapping, emission, and the image:
 // a file's path decoded and beside the model; one inside the file is told and left out.
 TEST_F(GltfTest, MaterialsBecomeTexturesWithTheirFinish) {
@@ -422,6 +611,7 @@ TEST_F(GltfTest, ContainersGiveTheSameTriangles) {
 }
 
 // The default scene, a scene chosen, every scene, and a file without scenes (its root nodes).
+// The nodes share one mesh: it is declared when the scenes read use it more than once.
 TEST_F(GltfTest, ScenesChooseTheirNodes) {
     GltfBuilder b;
     const int mesh = Triangle(b);
@@ -433,19 +623,25 @@ TEST_F(GltfTest, ScenesChooseTheirNodes) {
     b.doc["scene"] = 1;
     const struct {
         int scene;
-        std::vector<std::string> solids;
+        std::vector<std::string> objects;
+        bool declared;
     } cases[] = {
-        {GltfOptions::kDefaultScene, {"A", "C", "B"}},
-        {0, {"B"}},
-        {GltfOptions::kAllScenes, {"B", "A", "C", "B"}},
+        {GltfOptions::kDefaultScene, {"A", "C", "B"}, true},
+        {0, {"B"}, false},
+        {GltfOptions::kAllScenes, {"B", "A", "C", "B"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
         ConvertOptions options;
         options.gltf.scene = c.scene;
-        EXPECT_EQ(ReadText(b.Gltf(), options).solids, c.solids);
+        const Recorded r = ReadText(b.Gltf(), options);
+        EXPECT_EQ(r.objects, c.objects);
+        EXPECT_EQ(r.placements.size(), c.declared ? c.objects.size() : 0u);
+        EXPECT_EQ(r.meshes, c.declared ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{0});
     }
-    EXPECT_EQ(ReadText(noScenes).solids, (std::vector<std::string>{"A", "C", "B"}));
+    const Recorded r = ReadText(noScenes);
+    EXPECT_EQ(r.objects, (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(r.placements.size(), 3u);
 }
 
 // Broken files, references and transforms: each fault names its place, and nothing of the object

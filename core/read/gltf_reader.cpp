@@ -421,7 +421,8 @@ public:
     Reader(const ReadRun& run, const tinygltf::Model& model, std::string folder,
            std::vector<std::shared_ptr<const std::string>> dataImages)
         : run_(run), model_(model), accessors_(model), folder_(std::move(folder)), checked_(model.meshes.size()),
-          imageBytes_(std::move(dataImages)), textureOf_(model.materials.size()) {
+          imageBytes_(std::move(dataImages)), textureOf_(model.materials.size()), uses_(model.meshes.size()),
+          declared_(model.meshes.size()) {
         if (run.options.output.smooth)
             normals_.emplace(run.sink, run.options.stl.creaseDegrees, run.state.Reference());
     }
@@ -429,16 +430,22 @@ public:
     void Read() {
         run_.sink.BeginFile("glTF");
         const int wanted = run_.options.gltf.scene;
+        std::vector<std::vector<int>> scenes;  // the root nodes of each scene read
         if (wanted == GltfOptions::kAllScenes) {
-            for (const tinygltf::Scene& scene : model_.scenes) Walk(scene.nodes);
+            for (const tinygltf::Scene& scene : model_.scenes) scenes.push_back(scene.nodes);
         } else if (model_.scenes.empty()) {
             if (wanted >= 0) throw GltfNoSuch(GltfPart::Scene, wanted);
-            Walk(Roots());
+            scenes.push_back(Roots());
         } else {
             const int index = wanted >= 0 ? wanted : model_.defaultScene >= 0 ? model_.defaultScene : 0;
             if (static_cast<std::size_t>(index) >= model_.scenes.size()) throw GltfNoSuch(GltfPart::Scene, index);
-            Walk(model_.scenes[static_cast<std::size_t>(index)].nodes);
+            scenes.push_back(model_.scenes[static_cast<std::size_t>(index)].nodes);
         }
+        // The hierarchy is checked whole (references, loops, transforms) before its first object,
+        // and counts how many nodes use each mesh over every scene read.
+        for (const std::vector<int>& roots : scenes) Walk(roots, false);
+        DeclareShared();
+        for (const std::vector<int>& roots : scenes) Walk(roots, true);
         run_.sink.EndFile();
     }
 
@@ -453,12 +460,6 @@ private:
         for (std::size_t i = 0; i < child.size(); ++i)
             if (!child[i]) roots.push_back(static_cast<int>(i));
         return roots;
-    }
-
-    // The hierarchy is checked whole (references, loops, transforms) before its first object.
-    void Walk(const std::vector<int>& roots) {
-        Walk(roots, false);
-        Walk(roots, true);
     }
 
     // Depth first in file order, with a stack of its own: a file's hierarchy may be deep.
@@ -482,7 +483,10 @@ private:
             const Matrix world = Times(step.parent, Local(node, index));
             if (!std::all_of(world.begin(), world.end(), [](Extended v) { return std::isfinite(v); }))
                 throw GltfTransformInvalid(index);
-            if (write && node.mesh >= 0) Object(node, index, world);
+            if (node.mesh >= 0) {
+                if (write) Object(node, index, world);
+                else if (static_cast<std::size_t>(node.mesh) < uses_.size()) ++uses_[static_cast<std::size_t>(node.mesh)];
+            }
             for (auto c = node.children.rbegin(); c != node.children.rend(); ++c) stack.push_back({*c, world});
         }
     }
@@ -521,34 +525,86 @@ private:
         return Times(t, Times(r, s));
     }
 
+    // A mesh's primitives, its triangles, and the sink its facets go to: the file's own normals go
+    // as they are; a mesh without them everywhere gets computed ones. Its materials are defined
+    // here, before its solid begins, so a writer never meets one inside it.
+    struct Ready {
+        std::vector<Primitive>* primitives;
+        std::uint64_t triangles = 0;
+        MeshSink* sink;
+    };
+    Ready Prepare(std::size_t meshIndex) {
+        Ready ready{&Checked(meshIndex), 0, &run_.sink};
+        bool allNormals = true;
+        for (const Primitive& p : *ready.primitives) {
+            ready.triangles += p.Triangles();
+            allNormals = allNormals && p.hasNormal;
+        }
+        if (ready.triangles == 0) return ready;
+        for (const Primitive& p : *ready.primitives) TextureOf(p.material);
+        if (normals_ && !allNormals) ready.sink = &*normals_;
+        return ready;
+    }
+
+    // A mesh that two or more nodes use is declared once in its own coordinates (numbered 1, 2,
+    // ... in the order of the meshes), so POV-Ray holds its triangles once; each node then places
+    // it by its whole matrix. A mesh used once keeps its corners under the transform.
+    void DeclareShared() {
+        std::uint32_t number = 0;
+        SolidInfo& solid = run_.solid;
+        const Placement own(kIdentity);
+        for (std::size_t i = 0; i < uses_.size(); ++i) {
+            if (uses_[i] < 2) continue;
+            const Ready ready = Prepare(i);
+            if (ready.triangles == 0) continue;
+            declared_[i] = ++number;
+            const std::string& name = model_.meshes[i].name;
+            solid.Name = ShortLine(std::string_view(name.empty() ? "mesh " + std::to_string(i) : name)
+                                       .substr(0, ShortLine::Capacity));
+            solid.Color = ShortLine();  // the placements' colour
+            solid.Mesh = number;
+            run_.state.BeginSolid(solid.Name);
+            ready.sink->BeginSolid(solid);
+            for (const Primitive& p : *ready.primitives) Emit(ready.sink, p, own, false);
+            ready.sink->EndSolid(solid);
+            run_.state.EndSolid();
+        }
+        solid.Mesh = 0;
+    }
+
     // One object per node with a mesh, named after the node, else its mesh.
     void Object(const tinygltf::Node& node, std::size_t nodeIndex, const Matrix& world) {
         if (static_cast<std::size_t>(node.mesh) >= model_.meshes.size()) throw GltfNoSuch(GltfPart::Mesh, node.mesh);
         const auto meshIndex = static_cast<std::size_t>(node.mesh);
         const tinygltf::Mesh& mesh = model_.meshes[meshIndex];
-        std::vector<Primitive>& primitives = Checked(meshIndex);
-        std::uint64_t triangles = 0;
-        bool allNormals = true;
-        for (const Primitive& p : primitives) {
-            triangles += p.Triangles();
-            allNormals = allNormals && p.hasNormal;
-        }
-        if (triangles == 0) return;
-        // Materials are defined before the object begins, so a writer never meets one inside it.
-        for (const Primitive& p : primitives) TextureOf(p.material);
+        const Ready ready = Prepare(meshIndex);
+        if (ready.triangles == 0) return;
 
         std::string name = !node.name.empty() ? node.name : !mesh.name.empty() ? mesh.name : "node " + std::to_string(nodeIndex);
+        const Placement place(world);
+        node_ = nodeIndex;
+        if (declared_[meshIndex] != 0) {
+            SolidInfo placed;
+            placed.Name = ShortLine(std::string_view(name).substr(0, ShortLine::Capacity));
+            placed.Color = run_.options.stl.color;
+            run_.state.BeginSolid(placed.Name);
+            // The corners are not written, but bound the run and are checked as if they were.
+            for (const Primitive& p : *ready.primitives) Emit(nullptr, p, place, true);
+            // glTF's column-major 4x4 holds the rows for row vectors in its first three columns.
+            Matrix34 matrix;
+            for (std::size_t r = 0; r < 4; ++r)
+                for (std::size_t c = 0; c < 3; ++c) matrix.m[3 * r + c] = world[4 * r + c];
+            ready.sink->Place(placed, declared_[meshIndex], matrix);
+            run_.state.EndSolid();
+            return;
+        }
         SolidInfo& solid = run_.solid;
         solid.Name = ShortLine(std::string_view(name).substr(0, ShortLine::Capacity));
         solid.Color = run_.options.stl.color;
-        // The file's own normals go as they are; a mesh without them everywhere gets computed ones.
-        MeshSink& sink = normals_ && !allNormals ? static_cast<MeshSink&>(*normals_) : run_.sink;
         run_.state.BeginSolid(solid.Name);
-        sink.BeginSolid(solid);
-        const Placement place(world);
-        node_ = nodeIndex;
-        for (const Primitive& p : primitives) Emit(sink, p, place);
-        sink.EndSolid(solid);
+        ready.sink->BeginSolid(solid);
+        for (const Primitive& p : *ready.primitives) Emit(ready.sink, p, place, true);
+        ready.sink->EndSolid(solid);
         run_.state.EndSolid();
     }
 
@@ -699,7 +755,9 @@ private:
         return std::string(first, view.byteLength);
     }
 
-    void Emit(MeshSink& sink, const Primitive& p, const Placement& place) {
+    // The primitive's facets under place into sink; none: only the corners, to bound and check.
+    // widen: the corners are drawn where they are (a declared mesh's are not).
+    void Emit(MeshSink* sink, const Primitive& p, const Placement& place, bool widen) {
         face_.Texture = TextureOf(p.material);
         face_.HasNormals = p.hasNormal;
         face_.HasUv = p.hasUv;
@@ -707,19 +765,19 @@ private:
         const auto vertex = [&](std::size_t k) { return p.indexed ? p.indices.Index(k) : k; };
         const std::size_t n = p.corners;
         if (p.mode == TINYGLTF_MODE_TRIANGLES) {
-            for (std::size_t k = 0; k + 2 < n; k += 3) Facet(sink, p, place, vertex(k), vertex(k + 1), vertex(k + 2));
+            for (std::size_t k = 0; k + 2 < n; k += 3) Facet(sink, p, place, widen, vertex(k), vertex(k + 1), vertex(k + 2));
         } else if (p.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
             // Every other triangle turns the other way round; its first two corners swap back.
             for (std::size_t k = 0; k + 2 < n; ++k)
-                if (k % 2 == 0) Facet(sink, p, place, vertex(k), vertex(k + 1), vertex(k + 2));
-                else Facet(sink, p, place, vertex(k), vertex(k + 2), vertex(k + 1));
+                if (k % 2 == 0) Facet(sink, p, place, widen, vertex(k), vertex(k + 1), vertex(k + 2));
+                else Facet(sink, p, place, widen, vertex(k), vertex(k + 2), vertex(k + 1));
         } else {
             const std::size_t hub = vertex(0);
-            for (std::size_t k = 1; k + 1 < n; ++k) Facet(sink, p, place, vertex(k), vertex(k + 1), hub);
+            for (std::size_t k = 1; k + 1 < n; ++k) Facet(sink, p, place, widen, vertex(k), vertex(k + 1), hub);
         }
     }
 
-    void Facet(MeshSink& sink, const Primitive& p, const Placement& place, std::size_t a, std::size_t b,
+    void Facet(MeshSink* sink, const Primitive& p, const Placement& place, bool widen, std::size_t a, std::size_t b,
                std::size_t c) {
         // A mirroring transform turns the corners' order round; swapping two turns it back.
         const std::size_t corners[3] = {a, place.mirrors ? c : b, place.mirrors ? b : c};
@@ -729,7 +787,8 @@ private:
             const T3Pnt& at = face_.Vertices[i];
             // Finite values through a finite transform may still leave the range.
             if (!std::isfinite(at.X) || !std::isfinite(at.Y) || !std::isfinite(at.Z)) throw GltfTransformInvalid(node_);
-            run_.state.Widen(at);
+            if (widen) run_.state.Widen(at);
+            if (!sink) continue;
             if (p.hasNormal)
                 place.Normal(face_.Normals[i], p.normal.Get(v, 0), p.normal.Get(v, 1), p.normal.Get(v, 2));
             else
@@ -738,7 +797,7 @@ private:
             if (p.hasUv) face_.Uv[i] = {p.uv.Get(v, 0), 1 - p.uv.Get(v, 1)};
             if (p.hasColor) face_.Colors[i] = {p.color.Get(v, 0), p.color.Get(v, 1), p.color.Get(v, 2)};
         }
-        sink.Facet(face_);
+        if (sink) sink->Facet(face_);
     }
 
     const ReadRun& run_;
@@ -749,6 +808,8 @@ private:
     std::vector<std::optional<std::vector<Primitive>>> checked_;  // by mesh
     std::vector<std::shared_ptr<const std::string>> imageBytes_;  // by image, once read
     std::vector<std::uint16_t> textureOf_;                         // by material; 0: not yet defined
+    std::vector<std::uint64_t> uses_;                              // by mesh: the nodes that use it
+    std::vector<std::uint32_t> declared_;                          // by mesh: its declared number, 0: none
     std::uint16_t textures_ = 0;
     std::size_t node_ = 0;  // the node whose object is being written
     TFace face_;
