@@ -96,6 +96,8 @@ void RunOne(Job& job, StderrLines& lines, std::atomic<std::uint64_t>& bytesRead)
         if (std::string problem = output.Prepare(); !problem.empty()) return refuse("io", problem);
     SideFiles sideFiles(job.output, options.io.standardOutput);
     options.images = &sideFiles;
+    // The union is named after the file it ends up in, not the temporary one.
+    options.output.unitedAfter = job.output;
     try {
         job.result = Convert(job.input, options.io.standardOutput ? job.output : output.WriteName(), options, status,
                              shown);

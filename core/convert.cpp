@@ -62,7 +62,8 @@ void Pass(LineFile& input, LineFile& output, std::string_view inputName, std::st
     Extent corners;
     MeshCounts counts;
     std::uint64_t solids = 0, facets = 0;
-    const WriteRun write{output, settings, run.Texts(), out.declare, outputName, run.Reference(), options.images,
+    const std::string_view namedAfter = out.unitedAfter.empty() ? outputName : std::string_view(out.unitedAfter);
+    const WriteRun write{output, settings, run.Texts(), out.declare, namedAfter, run.Reference(), options.images,
                          options.warnings};
     result.unitedName = out.form->write(write, [&](MeshSink& writer) {
         // Looking at every coordinate written is for runs that show warnings; the window's passes by.

@@ -30,6 +30,9 @@ struct OutputOptions {
     bool smooth = false;
     ShortLine manipString;  // empty: no manipulation line
     bool declare = false;   // declare the objects and their union instead of placing them
+    // With declare, the file whose name without folder and extension names the union; empty: the
+    // output. For a front end that writes the output under a temporary name first.
+    std::string unitedAfter;
     // How the coordinates read are written (core/filter/axes.h): as they are by default; Upright
     // turns them from the input's up axis (up, else the reader's convention) to POV-Ray's frame.
     Axes axes = Axes::Keep;

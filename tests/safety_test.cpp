@@ -59,6 +59,18 @@ protected:
     TempDir dir_;
 };
 
+// The output is written under a temporary name and renamed; the declared union is still named
+// after the output, the same in every run.
+TEST_F(SafetyTest, DeclaredUnionIsNamedAfterTheOutputNotItsTemporaryFile) {
+    WriteFile(dir_.File("part.stl"), kStl);
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(Run("--declare part.stl Gear.pov").status, 0);
+        const std::string pov = ReadFile(dir_.File("Gear.pov"));
+        EXPECT_NE(pov.find("\r\n#declare Gear = object { Part }\r\n"), std::string::npos) << pov;
+        EXPECT_EQ(pov.find("Meshmill_"), std::string::npos) << pov;
+    }
+}
+
 TEST_F(SafetyTest, FilesOfOtherKindsAndFilesWithoutAMeshAreRefused) {
     const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     const std::string zip = std::string("PK\3\4\24\0\0\0\10\0", 10) + std::string(20, '\0');
