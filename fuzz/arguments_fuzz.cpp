@@ -105,7 +105,8 @@ const std::map<std::string_view, Rule>& Rules() {
          }},
         {"--from",
          [](Arguments& want, bool&, const Values& v) {
-             if (v.empty() || (v[0] != "slp" && v[0] != "stl" && v[0] != "gltf")) return false;
+             // Every reader the help lists by name.
+             if (v.empty() || !meshmill::ReaderNamed(v[0])) return false;
              want.options.from = meshmill::ReaderNamed(v[0]);
              return true;
          }},
