@@ -197,7 +197,8 @@ void CheckText(const std::string& out, const RecordingSink& read, const ConvertO
             Require(identifiers.emplace(id).second);
             Require(!texture || line.substr(eq).starts_with(" = texture { pigment {"));
         }
-        if (line.find("pigment") != std::string_view::npos) {
+        // A name in a comment may say "pigment" too; pigment lines hold no comment.
+        if (line.find("pigment") != std::string_view::npos && line.find("//") == std::string_view::npos) {
             const std::string_view object = "  pigment {color rgb < ", texture = "pigment { color rgb < ";
             const std::size_t at = line.find(texture);
             Require(line.starts_with(object) ? line.ends_with(" >}") : at != std::string_view::npos);
