@@ -24,6 +24,8 @@
 #include "support/gltf_builder.h"
 #include "support/null_status.h"
 #include "support/temp_dir.h"
+#include "support/text_lines.h"
+#include "support/zip_file.h"
 
 namespace meshmill {
 namespace {
@@ -266,6 +268,45 @@ TEST_F(IndexedTest, SameMeshFromEveryFormGivesTheSameTriangles) {
         EXPECT_EQ(out.high, (Point{2, 2, 0.5})) << c.what;
         for (const TFace& f : out.sink.faces) EXPECT_FALSE(f.HasNormals || f.HasUv || f.HasColors || f.Texture) << c.what;
     }
+}
+
+// After the turn to POV-Ray's axes, a y-up mesh (OBJ, PLY, glTF) and the same mesh stood on z
+// (3MF: each point x, -z, y) write the same objects.
+TEST_F(IndexedTest, SameMeshUprightFromEveryAxisConvention) {
+    const auto convert = [&](const std::string& leaf, const std::string& format, Axes axes) {
+        ConvertOptions options;
+        options.format = ReaderNamed(format);
+        options.output.axes = axes;
+        NullStatus status;
+        Convert(dir_.File(leaf), dir_.File("out.inc"), options, status);
+        std::string objects;  // without the comments, which name the input
+        for (const std::string& line : test::Lines(ReadFile(dir_.File("out.inc"))))
+            if (line.rfind("//", 0) != 0) objects += line + "\n";
+        return objects;
+    };
+    WriteFile(dir_.File("part.obj"), "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0.5\nv 1 2 -0.25\nf 1 2 3 4\nf -2 -3 -1\n");
+    WriteFile(dir_.File("part.ply"), AsciiMesh());
+    test::GltfBuilder gltf;
+    const int position = gltf.Positions({0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 1, 0.5f, 1, 2, -0.25f});
+    const int indices = gltf.Values(std::vector<std::uint8_t>{3, 0, 1, 3, 1, 2, 3, 2, 4}, test::kUnsignedByte, "SCALAR", 1);
+    gltf.Node({{"name", "part"}, {"mesh", gltf.Mesh({{"attributes", {{"POSITION", position}}}, {"indices", indices}})}});
+    WriteFile(dir_.File("part.gltf"), gltf.Gltf());
+    test::Write3mf(dir_.File("part.3mf"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<model xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\" unit=\"millimeter\">\n"
+                   "<resources><object id=\"1\" name=\"part\"><mesh><vertices>"
+                   "<vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"2\" y=\"0\" z=\"0\"/><vertex x=\"2\" y=\"0\" z=\"1\"/>"
+                   "<vertex x=\"0\" y=\"-0.5\" z=\"1\"/><vertex x=\"1\" y=\"0.25\" z=\"2\"/></vertices><triangles>"
+                   "<triangle v1=\"3\" v2=\"0\" v3=\"1\"/><triangle v1=\"3\" v2=\"1\" v3=\"2\"/>"
+                   "<triangle v1=\"3\" v2=\"2\" v3=\"4\"/></triangles></mesh></object></resources>\n"
+                   "<build><item objectid=\"1\"/></build>\n</model>\n");
+    const std::string obj = convert("part.obj", "obj", Axes::Upright);
+    ASSERT_NE(obj.find("triangle"), std::string::npos) << obj;
+    // The turn is seen: kept, the y-up mesh writes other corners.
+    EXPECT_NE(obj, convert("part.obj", "obj", Axes::Keep));
+    EXPECT_EQ(convert("part.ply", "ply", Axes::Upright), obj);
+    EXPECT_EQ(convert("part.gltf", "gltf", Axes::Upright), obj);
+    EXPECT_EQ(convert("part.3mf", "3mf", Axes::Upright), obj);
 }
 
 // The bounds are those of the corners passed on, in their order: a vertex no face uses is left out,
