@@ -610,6 +610,60 @@ TEST_F(GltfTest, ContainersGiveTheSameTriangles) {
     }
 }
 
+// A binary file's BIN chunk is read straight into its buffer; a file laid out otherwise is read
+// whole by tinygltf. Both give the same faces, a layout tinygltf refuses keeps its message, and a
+// second buffer without a URI is refused, since it would be given a copy of the whole chunk.
+TEST_F(GltfTest, BinaryLayoutsGiveTheSameTrianglesOrTheirFault) {
+    GltfBuilder b;
+    b.Node({{"mesh", Triangle(b)}, {"translation", {1, 2, 3}}});
+    const auto word = [](std::uint32_t n) { return std::string(reinterpret_cast<const char*>(&n), 4); };
+    const auto glb = [&](json doc, const std::string& chunk, std::uint32_t extraLength = 0) {
+        std::string text = doc.dump();
+        while (text.size() % 4 != 0) text += ' ';
+        const std::size_t total = 20 + text.size() + (chunk.empty() ? 0 : 8 + chunk.size());
+        std::string out = "glTF" + word(2) + word(static_cast<std::uint32_t>(total) + extraLength) +
+                          word(static_cast<std::uint32_t>(text.size())) + "JSON" + text;
+        if (!chunk.empty()) out += word(static_cast<std::uint32_t>(chunk.size())) + std::string("BIN\0", 4) + chunk;
+        return out;
+    };
+    const json inChunk = json::array({{{"byteLength", b.bin.size()}}});
+    const json asData = json::parse(b.Gltf())["buffers"];
+    WriteFile(dir_.File("beside.bin"), b.bin);
+    json doc = b.doc;
+    const auto with = [&](json buffers) {
+        json d = doc;
+        d["buffers"] = std::move(buffers);
+        return d;
+    };
+    const std::string padded = b.bin + std::string(12 - b.bin.size() % 4, '\0');
+    const struct {
+        const char* what;
+        std::string file;
+        const char* fault;  // empty: read
+    } cases[] = {
+        {"the chunk as the first buffer", glb(with(inChunk), b.bin), ""},
+        {"a chunk longer than its buffer", glb(with(inChunk), padded), ""},
+        {"no chunk, a data URI", glb(with(asData), ""), ""},
+        {"a chunk no buffer uses, a file beside", glb(with(json::array({{{"byteLength", b.bin.size()}, {"uri", "beside.bin"}}})), b.bin), ""},
+        {"a chunk shorter than its buffer", glb(with(json::array({{{"byteLength", b.bin.size() + 4}}})), b.bin),
+         "not a valid glTF file: Invalid `byteLength'. Must be equal or less than binary size: `byteLength' = 40, binary size = 36"},
+        {"a length past the file's end", glb(with(inChunk), b.bin, 4), "not a valid glTF file: Invalid glTF binary."},
+        {"a second buffer without a URI", glb(with(json::array({inChunk[0], inChunk[0]})), b.bin),
+         "buffer 1 has no URI; only the first buffer may be the BIN chunk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.fault) {
+            const std::string fault = Fault(c.file, {}, "m.glb");
+            EXPECT_EQ(fault.substr(0, std::string(c.fault).size()), c.fault) << fault;
+            continue;
+        }
+        const Recorded r = ReadText(c.file, {}, "m.glb");
+        ASSERT_EQ(r.faces.size(), 1u);
+        ExpectPoint(r.faces[0].corners[1].at, {2, 2, 3});
+    }
+}
+
 // The default scene, a scene chosen, every scene, and a file without scenes (its root nodes).
 // The nodes share one mesh: it is declared when the scenes read use it more than once.
 TEST_F(GltfTest, ScenesChooseTheirNodes) {

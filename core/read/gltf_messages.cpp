@@ -42,6 +42,11 @@ EConvertError GltfNotValid(std::string_view why) {
     return Worded("Keine g\xFCltige glTF-Datei: " + Cut(first), N_("not a valid glTF file: %s"), {Cut(first)});
 }
 
+EConvertError GltfBufferWithoutUri(std::uint64_t buffer) {
+    return Worded("Puffer " + Decimal(buffer) + " hat keine URI; nur der erste Puffer kann der BIN-Block sein",
+                  N_("buffer %s has no URI; only the first buffer may be the BIN chunk"), {Decimal(buffer)});
+}
+
 EConvertError GltfUriOutside(std::string_view uri) {
     return Worded("Die URI " + Cut(uri) + " liegt au\xDF" "erhalb des Ordners der glTF-Datei",
                   N_("the URI %s lies outside the glTF file's folder"), {Cut(uri)});

@@ -15,6 +15,8 @@ namespace meshmill {
 EConvertError GltfFromStandardInput();
 // What tinygltf found wrong with the container or its JSON (its English text, first line).
 EConvertError GltfNotValid(std::string_view why);
+// A buffer of a binary file after the first without a URI: only the first may be the BIN chunk.
+EConvertError GltfBufferWithoutUri(std::uint64_t buffer);
 // A URI that would be read outside the model's folder (absolute, or going up with "..").
 EConvertError GltfUriOutside(std::string_view uri);
 // A required extension the reader does not read; Draco-compressed meshes are one.

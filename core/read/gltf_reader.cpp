@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/convert.h"
 #include "core/filter/vertex_normals.h"
 #include "core/lines.h"
@@ -50,8 +52,22 @@ bool AllFinite(const std::vector<double>& values) {
 const std::string kFolderMark = "\x01";
 
 // What the file callbacks know and found out.
+// A binary file's BIN chunk, read by the callbacks straight from the input into its buffer: held
+// once, not once in the file's bytes and again in the buffer tinygltf copies it to.
+struct Chunk {
+    LineFile* input = nullptr;  // stands at the chunk's first byte
+    std::uint64_t length = 0;   // the chunk's, within the file
+    std::uint64_t wanted = 0;   // the first buffer's byteLength, at most length
+    bool taken = false;
+};
+
+// The URI the first buffer of a binary file is given, so that it is asked of the callbacks; no URI
+// of a file is read by that name (a control byte is never inside the folder).
+const std::string kChunkUri = "\x01" "BIN";
+
 struct Files {
     std::string folder;          // the model's folder with its slash; empty: the current one
+    Chunk chunk;
     std::string refused;         // the first URI that would leave the folder
     std::exception_ptr failure;  // the first read that failed
     std::vector<std::shared_ptr<const std::string>> dataImages;  // by image: a data URI's bytes
@@ -69,6 +85,7 @@ bool Exists(const std::string& path, void* user) {
     auto& files = *static_cast<Files*>(user);
     const std::optional<std::string> uri = UriOf(path);
     if (!uri) return false;
+    if (*uri == kChunkUri && files.chunk.input) return !files.chunk.taken;
     if (!GltfUriInside(*uri)) {
         if (files.refused.empty()) files.refused = *uri;
         return false;
@@ -81,8 +98,17 @@ std::string Expand(const std::string& path, void*) { return path; }
 bool ReadFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
     auto& files = *static_cast<Files*>(user);
     const std::optional<std::string> uri = UriOf(path);
-    if (!uri || !GltfUriInside(*uri)) return false;
+    if (!uri) return false;
     try {
+        if (*uri == kChunkUri && files.chunk.input) {
+            if (files.chunk.taken) return false;
+            files.chunk.taken = true;
+            out->resize(static_cast<std::size_t>(files.chunk.wanted));
+            if (files.chunk.input->ReadBytes(reinterpret_cast<char*>(out->data()), out->size()) != out->size())
+                throw GltfNotValid("BIN chunk cut short");
+            return true;
+        }
+        if (!GltfUriInside(*uri)) return false;
         ReadWholeFile(files.folder + *uri, *out);
         return true;
     } catch (...) {
@@ -131,20 +157,81 @@ std::string DecodedUri(std::string_view uri) {
     return out;
 }
 
-void Load(const ReadRun& run, const Files& files, tinygltf::Model& model) {
+std::uint32_t Little32(const char* bytes) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
+    return v;
+}
+
+// A binary file's JSON with its first buffer pointed at the BIN chunk (kChunkUri), which the input
+// then stands at; nothing when the file is laid out otherwise, so that tinygltf reads it whole and
+// says what is wrong. What was read is appended to bytes either way.
+std::optional<std::string> ChunkedJson(LineFile& input, std::string& bytes, Chunk& chunk) {
+    const auto take = [&](std::size_t n) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + n);
+        bytes.resize(at + input.ReadBytes(bytes.data() + at, n));
+        return bytes.size() == at + n;
+    };
+    const std::optional<std::uint64_t> size = input.SizeAtOpen();
+    if (!size || !take(20)) return std::nullopt;
+    const std::uint64_t length = Little32(bytes.data() + 8), json = Little32(bytes.data() + 12);
+    if (Little32(bytes.data() + 4) != 2 || length > *size || Little32(bytes.data() + 16) != 0x4E4F534Au || json == 0 ||
+        20 + json + 8 > length || !take(static_cast<std::size_t>(json)) || !take(8))
+        return std::nullopt;
+    const char* head = bytes.data() + 20 + json;
+    chunk.length = Little32(head);
+    if (Little32(head + 4) != 0x004E4942u || chunk.length < 4 || chunk.length % 4 != 0 || 28 + json + chunk.length > length)
+        return std::nullopt;
+    nlohmann::json doc = nlohmann::json::parse(bytes.begin() + 20, bytes.begin() + 20 + static_cast<std::ptrdiff_t>(json),
+                                               nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    const auto buffers = doc.find("buffers");
+    if (buffers == doc.end() || !buffers->is_array()) return std::nullopt;
+    for (std::size_t i = 0; i < buffers->size(); ++i) {
+        nlohmann::json& buffer = (*buffers)[i];
+        if (!buffer.is_object()) return std::nullopt;
+        if (buffer.contains("uri")) continue;
+        // tinygltf would copy the chunk into every such buffer: a small file could ask for any
+        // amount of memory.
+        if (i > 0) throw GltfBufferWithoutUri(i);
+        const auto wanted = buffer.find("byteLength");
+        if (wanted == buffer.end() || !wanted->is_number_unsigned() || wanted->get<std::uint64_t>() > chunk.length)
+            return std::nullopt;
+        chunk.wanted = wanted->get<std::uint64_t>();
+        buffer["uri"] = kChunkUri;
+    }
+    chunk.input = &input;
+    std::string text = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (text.size() > UINT_MAX) return std::nullopt;
+    return text;
+}
+
+void Load(const ReadRun& run, Files& files, tinygltf::Model& model) {
     std::string bytes;
-    ReadAll(run.input, bytes);
     tinygltf::TinyGLTF loader;
-    loader.SetFsCallbacks({&Exists, &Expand, &ReadFile, &WriteFile, const_cast<Files*>(&files)});
-    loader.SetImageLoader(&KeepImage, const_cast<Files*>(&files));
-    if (bytes.size() > UINT_MAX) throw GltfNotValid("larger than 4 GiB");
+    loader.SetFsCallbacks({&Exists, &Expand, &ReadFile, &WriteFile, &files});
+    loader.SetImageLoader(&KeepImage, &files);
     std::string err, warn;
-    const auto size = static_cast<unsigned>(bytes.size());
-    const bool ok = bytes.starts_with("glTF")
-                        ? loader.LoadBinaryFromMemory(&model, &err, &warn,
-                                                      reinterpret_cast<const unsigned char*>(bytes.data()), size,
-                                                      kFolderMark)
-                        : loader.LoadASCIIFromString(&model, &err, &warn, bytes.data(), size, kFolderMark);
+    bool ok = false;
+    if (run.input.Peek(4) == "glTF") {
+        if (const std::optional<std::string> json = ChunkedJson(run.input, bytes, files.chunk)) {
+            bytes.clear();
+            bytes.shrink_to_fit();
+            ok = loader.LoadASCIIFromString(&model, &err, &warn, json->data(), static_cast<unsigned>(json->size()),
+                                            kFolderMark);
+        } else {
+            files.chunk = Chunk{};
+            ReadAll(run.input, bytes);
+            if (bytes.size() > UINT_MAX) throw GltfNotValid("larger than 4 GiB");
+            ok = loader.LoadBinaryFromMemory(&model, &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                             static_cast<unsigned>(bytes.size()), kFolderMark);
+        }
+    } else {
+        ReadAll(run.input, bytes);
+        if (bytes.size() > UINT_MAX) throw GltfNotValid("larger than 4 GiB");
+        ok = loader.LoadASCIIFromString(&model, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), kFolderMark);
+    }
     if (files.failure) std::rethrow_exception(files.failure);
     if (!files.refused.empty()) throw GltfUriOutside(files.refused);
     if (!ok) {
