@@ -236,7 +236,7 @@ std::uint64_t HeldMemoryEstimate(const Job& job) {
     const ReaderFormat& reader = *job.options.format;
     const WriterFormat& writer = *job.options.output.form;
     const bool smooth = job.options.output.smooth;
-    const std::uint64_t perFacet = (smooth ? reader.smoothBytesPerFacet : 0) +
+    const std::uint64_t perFacet = reader.heldBytesPerFacet + (smooth ? reader.smoothBytesPerFacet : 0) +
                                    (smooth ? writer.smoothBytesPerFacet : writer.flatBytesPerFacet);
     if (job.options.io.standardInput || perFacet == 0) return buffers;
     // Only a regular file is looked into: a pipe's bytes would be taken from the conversion.

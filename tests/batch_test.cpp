@@ -129,6 +129,8 @@ TEST(Batch, HeldMemoryFollowsTheInputAndTheOptions) {
     WriteFile(dir.File("part.stl"), binary);
     WriteFile(dir.File("text.stl"), "solid t\n" + std::string(facets * 250 - 8, ' '));
     WriteFile(dir.File("part.slp"), std::string(facets * 250, ' '));
+    WriteFile(dir.File("part.off"), "OFF\n" + std::string(facets * 35 - 4, ' '));
+    WriteFile(dir.File("part.obj"), std::string(facets * 40, ' '));
     ASSERT_EQ(::mkfifo(dir.File("pipe.stl").c_str(), 0600), 0);
     struct Case {
         const char* file;
@@ -143,6 +145,10 @@ TEST(Batch, HeldMemoryFollowsTheInputAndTheOptions) {
         {"part.slp", ReaderNamed("slp"), true, false, buffers},  // the file carries its normals
         {"part.slp", ReaderNamed("slp"), false, true, buffers + facets * 65},
         {"part.slp", ReaderNamed("slp"), true, true, buffers + facets * 115},
+        // Held to the end of the file whatever the output.
+        {"part.off", ReaderNamed("off"), false, false, buffers + facets * 40},
+        {"part.off", ReaderNamed("off"), true, true, buffers + facets * (40 + 160 + 115)},
+        {"part.obj", ReaderNamed("obj"), false, false, buffers + facets * 40},
         {"pipe.stl", ReaderNamed("stl"), true, false, buffers},  // never opened: its bytes are the run's
         {"missing.stl", ReaderNamed("stl"), true, false, buffers},
     };

@@ -189,7 +189,7 @@ void ReadImageLine(const ReadRun& run) {
 const ReaderFormat kImageLineReader{
     "imageline", "image line", {"iml", "", ""}, [](std::string_view, std::uint64_t) -> std::uint64_t { return 1; },
     0, [](std::string_view, std::optional<std::uint64_t>) { return ContentFit::Possible; }, ReadImageLine,
-    UpAxis::Kept};
+    UpAxis::Kept, 0};
 
 Job ImageJob(const TempDir& dir, const std::string& output) {
     Job job;

@@ -222,4 +222,6 @@ ContentFit OffContentFit(std::string_view head, std::optional<std::uint64_t>) {
     return ContentFit::No;
 }
 
+std::uint64_t OffFacetsAbout(std::string_view, std::uint64_t size) { return size / 35; }
+
 }  // namespace meshmill

@@ -18,4 +18,7 @@ void ReadOffRun(const ReadRun& run);
 // The keyword as the first word after comments and blank lines.
 ContentFit OffContentFit(std::string_view head, std::optional<std::uint64_t> size);
 
+// About 35 bytes of text a triangle: its face line and half a vertex line.
+std::uint64_t OffFacetsAbout(std::string_view head, std::uint64_t size);
+
 }  // namespace meshmill

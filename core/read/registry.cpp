@@ -78,14 +78,16 @@ ContentFit StlContentFit(std::string_view head, std::optional<std::uint64_t> siz
 
 // One line per format.
 constexpr ReaderFormat kReaders[] = {
-    {"slp", "Render", {"slp"}, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun, UpAxis::Kept},
-    {"stl", "STL", {"stl"}, StlFacetsAbout, 160, StlContentFit, ReadStlRun, UpAxis::Z},
-    {"obj", "OBJ", {"obj"}, ObjFacetsAbout, 160, ObjContentFit, ReadObjRun, UpAxis::Y},
-    // PLY and OFF hold their faces, 16 bytes a triangle, besides the normals' sums.
-    {"ply", "PLY", {"ply"}, PlyFacetsAbout, 180, PlyContentFit, ReadPlyRun, UpAxis::Y},
-    {"off", "OFF", {"off"}, TextFacetsAbout, 180, OffContentFit, ReadOffRun, UpAxis::Y},
-    {"3mf", "3MF", {"3mf"}, ThreeMfFacetsAbout, 300, ThreeMfContentFit, ReadThreeMfRun, UpAxis::Z},
-    {"gltf", "glTF", {"gltf", "glb"}, GltfFacetsAbout, 160, GltfContentFit, ReadGltfRun, UpAxis::Y},
+    {"slp", "Render", {"slp"}, TextFacetsAbout, 0, RenderContentFit, ReadRenderRun, UpAxis::Kept, 0},
+    {"stl", "STL", {"stl"}, StlFacetsAbout, 160, StlContentFit, ReadStlRun, UpAxis::Z, 0},
+    // OBJ holds its vertex tables (30 bytes a position, as many again with vt and vn), PLY and
+    // OFF their vertices and faces (16 bytes a triangle), 3MF every mesh until its build is read,
+    // glTF its buffers; each besides the normals' sums.
+    {"obj", "OBJ", {"obj"}, ObjFacetsAbout, 160, ObjContentFit, ReadObjRun, UpAxis::Y, 40},
+    {"ply", "PLY", {"ply"}, PlyFacetsAbout, 160, PlyContentFit, ReadPlyRun, UpAxis::Y, 40},
+    {"off", "OFF", {"off"}, OffFacetsAbout, 160, OffContentFit, ReadOffRun, UpAxis::Y, 40},
+    {"3mf", "3MF", {"3mf"}, ThreeMfFacetsAbout, 300, ThreeMfContentFit, ReadThreeMfRun, UpAxis::Z, 45},
+    {"gltf", "glTF", {"gltf", "glb"}, GltfFacetsAbout, 160, GltfContentFit, ReadGltfRun, UpAxis::Y, 20},
 };
 
 }  // namespace

@@ -51,6 +51,9 @@ struct ReaderFormat {
     ContentFit (*contentFit)(std::string_view head, std::optional<std::uint64_t> size);
     void (*read)(const ReadRun& run);
     UpAxis up;
+    // Bytes a facet holds whatever the output (the tables and faces of formats that keep their
+    // object to its end, or the file itself); for the batch tool's memory estimate.
+    std::uint64_t heldBytesPerFacet;
 };
 
 // Every reader; the first is the default, for a file whose name has no other's extension.
