@@ -261,7 +261,9 @@ TEST_F(GltfTest, AccessorsOfEveryComponentTypeStrideAndNormalization) {
         // Bytes at the very end of the buffer: a component is read by its own size, no further.
         const int last = b.Values(std::vector<std::int8_t>{0, 0, 127, 0, 127, 0, 127, 0, 0}, test::kByte, "VEC3", 3, true);
         b.Node({{"mesh", b.Mesh({{"attributes", {{"POSITION", position}, {"NORMAL", last}}}})}});
-        const Recorded r = ReadText(b.Gltf());
+        ConvertOptions smooth;  // the file's normals are passed on for smooth output only
+        smooth.output.smooth = true;
+        const Recorded r = ReadText(b.Gltf(), smooth);
         ASSERT_EQ(r.faces.size(), 2u);
         ExpectPoint(r.faces[1].corners[2].normal, {1, 0, 0});
         const Face& f = r.faces[0];
@@ -311,7 +313,13 @@ TEST_F(GltfTest, NormalsAndWindingFollowTheTransform) {
     const int normals = b.Values(std::vector<float>{1, 1, 0, 1, 1, 0, 1, 1, 0}, kFloat, "VEC3", 3);
     const int mesh = b.Mesh({{"attributes", {{"POSITION", b.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0})}, {"NORMAL", normals}}}});
     b.Node({{"mesh", mesh}, {"scale", {-2, 1, 1}}});
-    const Recorded r = ReadText(b.Gltf());
+    // Flat output writes no normals: none are passed on.
+    const Recorded flat = ReadText(b.Gltf());
+    ASSERT_EQ(flat.faces.size(), 1u);
+    EXPECT_FALSE(flat.faces[0].hasNormals);
+    ConvertOptions smooth;
+    smooth.output.smooth = true;
+    const Recorded r = ReadText(b.Gltf(), smooth);
     ASSERT_EQ(r.faces.size(), 1u);
     const Face& f = r.faces[0];
     ExpectPoint(f.corners[0].at, {0, 0, 0});

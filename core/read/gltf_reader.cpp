@@ -846,7 +846,8 @@ private:
     // widen: the corners are drawn where they are (a declared mesh's are not).
     void Emit(MeshSink* sink, const Primitive& p, const Placement& place, bool widen) {
         face_.Texture = TextureOf(p.material);
-        face_.HasNormals = p.hasNormal;
+        // Flat output writes no normals: they are not placed.
+        face_.HasNormals = p.hasNormal && run_.options.output.smooth;
         face_.HasUv = p.hasUv;
         face_.HasColors = p.hasColor;
         const auto vertex = [&](std::size_t k) { return p.indexed ? p.indices.Index(k) : k; };
@@ -876,7 +877,7 @@ private:
             if (!std::isfinite(at.X) || !std::isfinite(at.Y) || !std::isfinite(at.Z)) throw GltfTransformInvalid(node_);
             if (widen) run_.state.Widen(at);
             if (!sink) continue;
-            if (p.hasNormal)
+            if (face_.HasNormals)
                 place.Normal(face_.Normals[i], p.normal.Get(v, 0), p.normal.Get(v, 1), p.normal.Get(v, 2));
             else
                 face_.Normals[i] = {};
