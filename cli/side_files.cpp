@@ -103,6 +103,39 @@ std::pair<std::uint64_t, std::uint64_t> IdentityOf(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+struct Slot {
+    std::string name, path;  // the copy's name as the output gives it, and its path
+    unsigned number = 0;     // in the name
+    bool there = false;      // a file there holds the image already
+};
+
+// A name for an image of kind beside output that no other copy of the process has: one number
+// per image of the run (numbers), whatever its extension. A file already there is never replaced,
+// since it may be an image the model uses further on: one that holds this image (holds(path,
+// its stat)) is taken as the copy, and any other makes the name the next one's.
+template <typename Holds>
+Slot NextSlot(const std::string& output, const std::vector<unsigned>& numbers, std::string_view kind, Holds&& holds) {
+    const auto slash = output.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
+    const std::string base = SideBaseName(output);
+    Slot slot;
+    for (;;) {
+        do ++slot.number;
+        while (std::find(numbers.begin(), numbers.end(), slot.number) != numbers.end());
+        slot.name = base + "_" + std::to_string(slot.number) + std::string(ImageExtension(kind));
+        slot.path = folder + slot.name;
+        struct stat there;
+        if (::stat(slot.path.c_str(), &there) == 0) {
+            if (S_ISREG(there.st_mode) && holds(slot.path, there)) {
+                slot.there = true;
+                return slot;
+            }
+            continue;
+        }
+        if (Claim(slot.path)) return slot;
+    }
+}
+
 }  // namespace
 
 std::string SideBaseName(std::string_view output) {
@@ -152,40 +185,23 @@ PlacedImage SideFiles::Place(std::string_view sourcePath) {
         return placed;
     }
 
-    // A name no other copy of the process has. A file already there is never replaced, since it
-    // may be an image the model uses further on: one with the same bytes (this image, or its copy
-    // from an earlier run) is taken as it is, and any other makes the name the next one's.
-    const auto slash = output_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : output_.substr(0, slash + 1);
-    const std::string base = SideBaseName(output_);
-    std::string name, path;
-    unsigned number = 0;
-    for (;;) {
-        // One number per image of the run, whatever its extension.
-        do ++number;
-        while (std::find(numbers_.begin(), numbers_.end(), number) != numbers_.end());
-        name = base + "_" + std::to_string(number) + std::string(ImageExtension(kind));
-        path = folder + name;
-        struct stat there;
-        if (::stat(path.c_str(), &there) == 0) {
-            if (S_ISREG(there.st_mode) && (IdentityOf(there) == identity || SameBytes(path, in.get(), st.st_size))) {
-                placed.name = name;
-                placed.kind = kind;
-                bySource_.emplace(identity, placed);
-                copies_.push_back(Copy{path, nullptr});
-                numbers_.push_back(number);
-                return placed;
-            }
-            continue;
-        }
-        if (Claim(path)) break;
+    const Slot slot = NextSlot(output_, numbers_, kind, [&](const std::string& path, const struct stat& there) {
+        return IdentityOf(there) == identity || SameBytes(path, in.get(), st.st_size);
+    });
+    if (slot.there) {
+        placed.name = slot.name;
+        placed.kind = kind;
+        bySource_.emplace(identity, placed);
+        copies_.push_back(Copy{slot.path, nullptr});
+        numbers_.push_back(slot.number);
+        return placed;
     }
     if (::lseek(in.get(), static_cast<off_t>(got), SEEK_SET) < 0) {
         placed.problem = Reason(errno);
         return placed;
     }
 
-    auto file = std::make_unique<Replacement>(path);
+    auto file = std::make_unique<Replacement>(slot.path);
     if (std::string problem = file->Prepare(); !problem.empty()) {
         placed.problem = Problem(problem);
         return placed;
@@ -193,7 +209,7 @@ PlacedImage SideFiles::Place(std::string_view sourcePath) {
     Descriptor out(::open(file->WriteName().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     bool copied = out.get() >= 0 && WriteAll(out.get(), head, got);
     if (out.get() < 0) {
-        placed.problem = Problem(Fill(Tr("cannot write %s: %s"), {path, SystemCause(errno)}));
+        placed.problem = Problem(Fill(Tr("cannot write %s: %s"), {slot.path, SystemCause(errno)}));
         return placed;
     }
     for (char buffer[1 << 16]; copied;) {
@@ -206,14 +222,14 @@ PlacedImage SideFiles::Place(std::string_view sourcePath) {
         copied = WriteAll(out.get(), buffer, static_cast<std::size_t>(n));
     }
     if (!copied || !out.Close()) {
-        placed.problem = Problem(Fill(Tr("cannot write %s: %s"), {path, SystemCause(errno)}));
+        placed.problem = Problem(Fill(Tr("cannot write %s: %s"), {slot.path, SystemCause(errno)}));
         return placed;
     }
-    placed.name = name;
+    placed.name = slot.name;
     placed.kind = kind;
     bySource_.emplace(identity, placed);
-    copies_.push_back(Copy{path, std::move(file)});
-    numbers_.push_back(number);
+    copies_.push_back(Copy{slot.path, std::move(file)});
+    numbers_.push_back(slot.number);
     return placed;
 }
 
@@ -227,47 +243,27 @@ PlacedImage SideFiles::PlaceBytes(const std::shared_ptr<const std::string>& byte
         placed.problem = Problem(Tr("not an image POV-Ray reads: PNG, JPEG, TGA, PPM, TIFF, GIF, BMP, OpenEXR or HDR"));
         return placed;
     }
-    // Named as a file's copy is: a file already there is never replaced, one with these bytes is
-    // taken as the copy.
-    const auto slash = output_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : output_.substr(0, slash + 1);
-    const std::string base = SideBaseName(output_);
-    std::string name, path;
-    unsigned number = 0;
-    bool there = false;
-    for (;;) {
-        do ++number;
-        while (std::find(numbers_.begin(), numbers_.end(), number) != numbers_.end());
-        name = base + "_" + std::to_string(number) + std::string(ImageExtension(kind));
-        path = folder + name;
-        struct stat st;
-        if (::stat(path.c_str(), &st) == 0) {
-            if (S_ISREG(st.st_mode) && HoldsBytes(path, *bytes)) {
-                there = true;
-                break;
-            }
-            continue;
-        }
-        if (Claim(path)) break;
-    }
+    // Named as a file's copy is.
+    const Slot slot = NextSlot(output_, numbers_, kind,
+                               [&](const std::string& path, const struct stat&) { return HoldsBytes(path, *bytes); });
     std::unique_ptr<Replacement> file;
-    if (!there) {
-        file = std::make_unique<Replacement>(path);
+    if (!slot.there) {
+        file = std::make_unique<Replacement>(slot.path);
         if (std::string problem = file->Prepare(); !problem.empty()) {
             placed.problem = Problem(problem);
             return placed;
         }
         Descriptor out(::open(file->WriteName().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
         if (out.get() < 0 || !WriteAll(out.get(), bytes->data(), bytes->size()) || !out.Close()) {
-            placed.problem = Problem(Fill(Tr("cannot write %s: %s"), {path, SystemCause(errno)}));
+            placed.problem = Problem(Fill(Tr("cannot write %s: %s"), {slot.path, SystemCause(errno)}));
             return placed;
         }
     }
-    placed.name = name;
+    placed.name = slot.name;
     placed.kind = kind;
     byBytes_.emplace(bytes.get(), std::make_pair(bytes, placed));
-    copies_.push_back(Copy{path, std::move(file)});
-    numbers_.push_back(number);
+    copies_.push_back(Copy{slot.path, std::move(file)});
+    numbers_.push_back(slot.number);
     return placed;
 }
 
