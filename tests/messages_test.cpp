@@ -202,12 +202,13 @@ TEST_F(MessagesTest, RefusalsNameTheKindOrTheClash) {
 
 // Worded before the signal comes: a handler cannot ask the catalogue.
 TEST_F(MessagesTest, SignalSaysWhatItRemoved) {
-    // An input no one writes to keeps the run waiting, its temporary file made.
+    // An input no one writes to keeps the run waiting, its temporary file made; the signal comes
+    // late enough for a loaded machine to have started the run and set its handlers.
     ASSERT_EQ(::mkfifo(dir_.File("slow.slp").c_str(), 0600), 0);
     Check({"terminated", "slow.slp out.pov", 128 + SIGTERM,
            "meshmill-convert: terminated (SIGTERM); unfinished outputs removed\n",
            "meshmill-convert: beendet (SIGTERM); unfertige Ausgaben entfernt\n"},
-          "timeout --preserve-status -s TERM 1 ");
+          "timeout --preserve-status -s TERM 3 ");
 }
 
 // A binary STL file of the given facets (each one triangle, normal 0) that says it holds count.
