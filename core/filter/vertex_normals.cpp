@@ -513,6 +513,7 @@ void VertexNormals::SumPoints() {
     // lie further apart than its diagonal; a facet of zero area adds nothing to any sum. So where
     // the box passes the test by the margin, so does every pair, and every corner takes the sum.
     cursor_.assign(points, kShared);
+    mixedPoints_ = 0;
     for (std::size_t p = 0; p < points; ++p) {
         const Box& box = boxes_[p];
         bool shared = !reference_;
@@ -530,6 +531,7 @@ void VertexNormals::SumPoints() {
             if (length > 0) v[0] = v[0] / length, v[1] = v[1] / length, v[2] = v[2] / length;
         } else {
             cursor_[p] = 0;
+            ++mixedPoints_;
         }
     }
     boxes_ = {};
@@ -537,6 +539,8 @@ void VertexNormals::SumPoints() {
 
 // The sums of the corners at mixed points, each point's corners in file order.
 void VertexNormals::SumMixed() {
+    // Where every point is shared (a smooth mesh) no corner needs a sum of its own.
+    if (mixedPoints_ == 0) return;
     const std::size_t points = points_.size();
     // Count the corners at each mixed point, then place them, from the end, so that each point's
     // corners come in file order and its cursor ends at its first.

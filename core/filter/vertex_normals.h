@@ -168,6 +168,7 @@ private:
     std::vector<Box> boxes_;             // per point, while the solid is summed
     static constexpr std::uint32_t kShared = UINT32_MAX;
     std::vector<std::uint32_t> cursor_;   // per point: kShared, or its next corner's entry in mixed_
+    std::size_t mixedPoints_ = 0;
     std::vector<Sum> mixed_;             // per corner at a mixed point, in the order of the points
 };
 
