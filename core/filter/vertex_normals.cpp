@@ -417,13 +417,14 @@ void VertexNormals::Facet(const TFace& face) {
         p.known = kUnknown;
         p.numbered = false;
         if (numbered) {
-            if (const std::uint32_t* slot = NumberSlot(face.Points[k])) {
+            const std::uint32_t number = face.Points[k], at = number - numberBase_;
+            if (const std::uint32_t* slot = at < numbered_.size() ? &numbered_[at] : NumberSlot(number)) {
                 if (*slot != 0) {
                     p.known = *slot - 1;
                     continue;
                 }
                 p.numbered = true;
-                p.number = face.Points[k];
+                p.number = number;
             }
         }
         std::memcpy(static_cast<void*>(&p.point), &face.Vertices[k], sizeof face.Vertices[k]);
@@ -491,6 +492,14 @@ void VertexNormals::SumPoints() {
         const T3Pnt& second = corner(3 * f + 1);
         const T3Pnt& third = corner(3 * f + 2);
         const Shape s = ShapeOf(first, second, third);
+        // The facet's normal rounded outwards to floats, once for its three corners.
+        float lo[3], hi[3];
+        for (int k = 0; k < 3 && !s.flat; ++k) {
+            const double v = (&s.normal.x)[k];
+            lo[k] = hi[k] = static_cast<float>(v);
+            if (lo[k] > v) lo[k] = FloatBelow(lo[k]);
+            if (hi[k] < v) hi[k] = FloatAbove(hi[k]);
+        }
         for (int c = 0; c < 3; ++c) {
             const std::uint32_t p = corners_[3 * f + c];
             double* sum = sums_[p].v;
@@ -499,12 +508,8 @@ void VertexNormals::SumPoints() {
             if (s.flat) continue;
             Box& box = boxes_[p];
             for (int k = 0; k < 3; ++k) {
-                const double v = (&s.normal.x)[k];
-                float lo = static_cast<float>(v), hi = lo;
-                if (lo > v) lo = FloatBelow(lo);
-                if (hi < v) hi = FloatAbove(hi);
-                box.lo[k] = std::min(box.lo[k], lo);
-                box.hi[k] = std::max(box.hi[k], hi);
+                box.lo[k] = std::min(box.lo[k], lo[k]);
+                box.hi[k] = std::max(box.hi[k], hi[k]);
             }
         }
     }
