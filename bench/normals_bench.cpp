@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -75,7 +76,7 @@ P Around(int i, int n, double r, double z) {
     return {r * std::cos(u), r * std::sin(u), z};
 }
 
-enum Shape { Torus, Degenerate, FlatFan, ConeTip, Spread };
+enum Shape { Torus, NumberedTorus, Degenerate, FlatFan, ConeTip, Spread };
 
 std::vector<TFace> Make(Shape shape, int facets) {
     std::vector<TFace> faces;
@@ -83,16 +84,22 @@ std::vector<TFace> Make(Shape shape, int facets) {
     std::mt19937_64 rng(1);
     std::normal_distribution<double> gauss;
     switch (shape) {
-    case Torus: {  // n x n/2 quads, two facets each, six at every point
+    case Torus:  // n x n/2 quads, two facets each, six at every point
+    case NumberedTorus: {  // the same with each corner's vertex number, as an indexed reader gives it
         const int n = static_cast<int>(std::sqrt(facets)), m = facets / (2 * n);
         auto at = [&](int i, int j) {
             double u = 2 * std::numbers::pi * (i % n) / n, v = 2 * std::numbers::pi * (j % m) / m;
             return P{(3 + std::cos(v)) * std::cos(u), (3 + std::cos(v)) * std::sin(u), std::sin(v)};
         };
+        auto numbered = [&](TFace face, std::array<int, 6> ij) {
+            face.HasPoints = shape == NumberedTorus;
+            for (int c = 0; c < 3; ++c) face.Points[c] = static_cast<std::uint32_t>(ij[2 * c] % n * m + ij[2 * c + 1] % m);
+            return face;
+        };
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < m; ++j) {
-                faces.push_back(Face(at(i, j), at(i + 1, j), at(i + 1, j + 1)));
-                faces.push_back(Face(at(i, j), at(i + 1, j + 1), at(i, j + 1)));
+                faces.push_back(numbered(Face(at(i, j), at(i + 1, j), at(i + 1, j + 1)), {i, j, i + 1, j, i + 1, j + 1}));
+                faces.push_back(numbered(Face(at(i, j), at(i + 1, j + 1), at(i, j + 1)), {i, j, i + 1, j + 1, i, j + 1}));
             }
         break;
     }
@@ -133,6 +140,7 @@ void BM_Normals(benchmark::State& state, Shape shape, bool reference, double cre
 }
 
 BENCHMARK_CAPTURE(BM_Normals, torus, Torus, false)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Normals, torus_numbered, NumberedTorus, false)->Arg(1000000)->Unit(benchmark::kMillisecond);
 // Crease 0: every point is summed corner by corner, as at sharp edges.
 BENCHMARK_CAPTURE(BM_Normals, torus_sharp, Torus, false, 0.0)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Normals, torus_reference, Torus, true)->Arg(1000000)->Unit(benchmark::kMillisecond);

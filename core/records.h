@@ -39,7 +39,9 @@ constexpr std::uint32_t kFlatGroup = 0;
 // Texture is the facet's own texture as the reader defined it (MeshSink::DefineTexture); 0 is none:
 // the facet takes its solid's colour.
 // The rest is what indexed formats may give per corner; a reader that has none leaves the flags
-// false, and filters pass it on unchanged.
+// false, and filters pass it on unchanged. Points are the corners' vertex numbers in the reader's
+// table: corners of one number carry the same values, bit for bit, so that smooth output finds a
+// number's point once, not each corner's by its value.
 struct TFace {
     T3Pnt Normals[3];
     T3Pnt Vertices[3];
@@ -49,7 +51,9 @@ struct TFace {
     bool HasNormals = false;
     bool HasUv = false;      // Uv holds each corner's texture coordinates
     bool HasColors = false;  // Colors holds each corner's own colour
+    bool HasPoints = false;  // Points holds each corner's vertex number
     std::uint32_t SmoothGroup = kCreaseDecides;
+    std::uint32_t Points[3] = {0, 0, 0};
     T2Pnt Uv[3];
     TColor Colors[3];
 };

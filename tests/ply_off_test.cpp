@@ -597,6 +597,70 @@ TEST_F(IndexedTest, SmoothOutputKeepsTheFilesNormalsElseComputesThem) {
     EXPECT_EQ(own.sink.faces[0].Normals[1].Z, 2);  // as the file has it
 }
 
+// A bumpy grid of n x n points, written twice (the second time with its zeros negative), as quads
+// and triangles whose corners come from either copy; in OFF, PLY or OBJ.
+std::string TwiceWrittenGrid(std::string_view format, int n) {
+    std::string vertices, faces;
+    int count = 0;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                auto text = [&](int quarters) {
+                    static const char* const fractions[] = {"", ".25", ".5", ".75"};
+                    return quarters == 0 ? std::string(copy ? "-0" : "0") : std::to_string(quarters / 4) + fractions[quarters % 4];
+                };
+                vertices += (format == "obj" ? "v " : "") + text(4 * i) + " " + text(4 * j) + " " + text((i * 7 + j * 3) % 5) + "\n";
+            }
+    const int base = format == "obj" ? 1 : 0;
+    auto at = [&](int i, int j) { return std::to_string(base + i * n + j + ((i + 2 * j) % 3 == 0 ? n * n : 0)); };
+    for (int i = 0; i + 1 < n; ++i)
+        for (int j = 0; j + 1 < n; ++j) {
+            const std::string a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            const std::string head = format == "obj" ? "f " : "";
+            if ((i + j) % 2) {
+                faces += head + (format == "obj" ? "" : "4 ") + a + " " + b + " " + c + " " + d + "\n";
+                ++count;
+            } else {
+                faces += head + (format == "obj" ? "" : "3 ") + a + " " + b + " " + c + "\n" + head + (format == "obj" ? "" : "3 ") +
+                         a + " " + c + " " + d + "\n";
+                count += 2;
+            }
+            if (format == "obj" && i == n / 2 && j == 0) faces += "s 1\n";
+        }
+    const std::string v = std::to_string(2 * n * n), f = std::to_string(count);
+    if (format == "off") return "OFF\n" + v + " " + f + " 0\n" + vertices + faces;
+    if (format == "ply")
+        return "ply\nformat ascii 1.0\nelement vertex " + v +
+               "\nproperty float x\nproperty float y\nproperty float z\nelement face " + f +
+               "\nproperty list uchar int vertex_indices\nend_header\n" + vertices + faces;
+    return vertices + faces;
+}
+
+// Smooth output finds a corner's point by its vertex number; the reference path by its value. Both
+// give every corner the same normal and keep its own zeros, bit for bit.
+TEST_F(IndexedTest, SmoothNormalsByVertexNumberAreThoseByValue) {
+    for (const char* format : {"off", "ply", "obj"})
+        for (double crease : {30.0, 0.0}) {
+            SCOPED_TRACE(testing::Message() << format << ", crease " << crease);
+            ConvertOptions options;
+            options.output.smooth = true;
+            options.stl.creaseDegrees = crease;
+            const std::string text = TwiceWrittenGrid(format, 12), leaf = "grid."s + format;
+            const Outcome byNumber = Read(format, text, leaf, options), byValue = Read(format, text, leaf, options, true);
+            ASSERT_FALSE(byNumber.failed) << byNumber.message;
+            ASSERT_EQ(byNumber.sink.faces.size(), byValue.sink.faces.size());
+            ASSERT_GT(byNumber.sink.faces.size(), 100u);
+            for (std::size_t f = 0; f < byValue.sink.faces.size(); ++f)
+                for (int c = 0; c < 3; ++c) {
+                    const TFace &got = byNumber.sink.faces[f], &want = byValue.sink.faces[f];
+                    for (int k = 0; k < 3; ++k) {
+                        ASSERT_EQ(std::memcmp(&(&got.Vertices[c].X)[k], &(&want.Vertices[c].X)[k], 10), 0) << f << " " << c;
+                        ASSERT_EQ(std::memcmp(&(&got.Normals[c].X)[k], &(&want.Normals[c].X)[k], 10), 0) << f << " " << c;
+                    }
+                }
+        }
+}
+
 TEST_F(IndexedTest, FacesWithEveryCornerOnALineAreCountedInAWarning) {
     Warnings warnings;
     ConvertOptions options;

@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <numbers>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "core/filter/smooth_groups.h"
 #include "core/filter/vertex_normals.h"
 
 namespace meshmill {
@@ -334,6 +336,128 @@ TEST(VertexNormals, PassesOnWhatEachFaceCarries) {
     EXPECT_EQ(out.normals[3], plain[3]);
     const double s = 1 / std::sqrt(3.0);
     ExpectNear(out.normals[3], P{s, s, s}, 1e-15);
+}
+
+// A mesh as an indexed reader gives it: a table of vertices under their numbers, faces by number.
+struct Indexed {
+    const char* name;
+    std::vector<P> vertices;
+    std::vector<std::uint32_t> numbers;  // per vertex its number; empty: its place in the table
+    std::vector<std::array<std::uint32_t, 3>> faces;  // by place in the table
+    std::vector<std::uint32_t> groups;   // per face its smoothing group; empty: the crease decides
+    double crease = 30;
+};
+
+// Every face's corners and normals as the sinks pass them on, with or without the vertex numbers
+// (through SmoothGroups when the faces name groups). A small mesh's faces come each after a
+// strip of faces without numbers elsewhere, so that its corners are not all looked up together.
+std::vector<TFace> Passed(const Indexed& mesh, bool numbered, bool reference) {
+    Collect out;
+    VertexNormals normals(out, mesh.crease, reference);
+    SmoothGroups groups(out, mesh.crease, reference);
+    MeshSink& sink = mesh.groups.empty() ? static_cast<MeshSink&>(normals) : groups;
+    SolidInfo solid;
+    sink.BeginFile("PLY");
+    sink.BeginSolid(solid);
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+        for (int i = 0; mesh.faces.size() < 40 && i < 40; ++i) {
+            TFace apart;
+            const double x = 100.0 * (1 + f) + i;
+            SetPoint(apart.Vertices[0], x, 0, 0), SetPoint(apart.Vertices[1], x + 1, 0, 0), SetPoint(apart.Vertices[2], x, 1, 0);
+            sink.Facet(apart);
+        }
+        TFace face;
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t v = mesh.faces[f][c];
+            SetPoint(face.Vertices[c], mesh.vertices[v][0], mesh.vertices[v][1], mesh.vertices[v][2]);
+            face.Points[c] = mesh.numbers.empty() ? v : mesh.numbers[v];
+        }
+        face.HasPoints = numbered;
+        if (!mesh.groups.empty()) face.SmoothGroup = mesh.groups[f];
+        sink.Facet(face);
+    }
+    sink.EndSolid(solid);
+    sink.EndFile();
+    return out.faces;
+}
+
+bool SameBits(const T3Pnt& a, const T3Pnt& b) {
+    return std::memcmp(&a.X, &b.X, 10) == 0 && std::memcmp(&a.Y, &b.Y, 10) == 0 && std::memcmp(&a.Z, &b.Z, 10) == 0;
+}
+
+// A grid of n x n points on a bumpy sheet, each quad cut in two, the points numbered in the order
+// given: many facets, so that lookups wait in batches and the numbers' window grows.
+Indexed Sheet(const char* name, int n, std::vector<std::uint32_t> numbers) {
+    Indexed mesh{name, {}, std::move(numbers), {}, {}, 30};
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) mesh.vertices.push_back({double(i), double(j), std::sin(i * 0.7) * std::cos(j * 1.3)});
+    for (int i = 0; i + 1 < n; ++i)
+        for (int j = 0; j + 1 < n; ++j) {
+            const auto a = static_cast<std::uint32_t>(i * n + j), b = a + 1, c = a + static_cast<std::uint32_t>(n), d = c + 1;
+            mesh.faces.push_back({a, c, d});
+            mesh.faces.push_back({a, d, b});
+        }
+    return mesh;
+}
+
+// Finding a point by its vertex number gives every corner the normal, and keeps the corner, that
+// finding it by value does, bit for bit: where two numbers hold one point, where they differ in a
+// zero's sign, at creases, within smoothing groups, and for numbers far apart or beyond the window.
+TEST(VertexNormals, VertexNumbersGiveTheNormalsOfTheValues) {
+    const double nz = -0.0;
+    // A tetrahedron's corner at the origin with the origin under three numbers (4 also at -0, 5
+    // the same bits as 0) and x's tip twice (1 and 6).
+    const std::vector<P> corner = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {nz, 0, nz}, {0, 0, 0}, {1, 0, 0}};
+    const std::vector<std::array<std::uint32_t, 3>> corners = {{0, 1, 2}, {4, 3, 6}, {5, 2, 3}, {1, 3, 2}, {4, 2, 6}};
+    std::vector<std::uint32_t> shuffled(40 * 40);
+    for (std::uint32_t i = 0; i < shuffled.size(); ++i) shuffled[i] = (i * 977) % 1600;  // a permutation
+    std::vector<std::uint32_t> high(40 * 40), descending(60 * 60);
+    for (std::uint32_t i = 0; i < high.size(); ++i) high[i] = i < 800 ? 4000000000u + i : 100 + i;  // too far apart
+    for (std::uint32_t i = 0; i < descending.size(); ++i) descending[i] = 10000 - i;  // the window grows down
+    std::vector<Indexed> cases = {
+        {"two numbers, one point, zeros of both signs", corner, {}, corners, {}, 180},
+        {"the same at a crease", corner, {}, corners, {}, 30},
+        {"the same at crease 0", corner, {}, corners, {}, 0},
+        {"smoothing groups", corner, {}, corners, {1, 2, 1, kFlatGroup, kCreaseDecides}, 30},
+        {"a number far beyond the others", corner, {0, 1, 2, 3, 4, 4294967294u, 6}, corners, {}, 180},
+        Sheet("a sheet, in order", 40, {}),
+        Sheet("a sheet, numbers shuffled", 40, shuffled),
+        Sheet("a sheet, numbers half near the top", 40, high),
+        Sheet("a sheet, numbers descending", 60, descending),
+    };
+    // The sheet once more, each point also under a second number, every other face using those.
+    Indexed doubled = Sheet("a sheet, every point under two numbers", 40, {});
+    doubled.vertices.insert(doubled.vertices.end(), doubled.vertices.begin(), doubled.vertices.end());
+    for (std::size_t f = 0; f < doubled.faces.size(); f += 2)
+        for (std::uint32_t& v : doubled.faces[f]) v += 1600;
+    cases.push_back(doubled);
+    // More smoothing groups than sum as they come: the last wait with their numbers.
+    Indexed grouped = Sheet("a sheet in 70 smoothing groups", 40, {});
+    for (std::size_t f = 0; f < grouped.faces.size(); ++f) grouped.groups.push_back(static_cast<std::uint32_t>(1 + f / 40 % 70));
+    cases.push_back(grouped);
+
+    for (const Indexed& mesh : cases) {
+        SCOPED_TRACE(mesh.name);
+        const std::vector<TFace> byValue = Passed(mesh, false, false), byNumber = Passed(mesh, true, false),
+                                 reference = Passed(mesh, true, true);
+        ASSERT_EQ(byNumber.size(), byValue.size());
+        ASSERT_EQ(reference.size(), byValue.size());
+        for (std::size_t f = 0; f < byValue.size(); ++f)
+            for (int c = 0; c < 3; ++c) {
+                SCOPED_TRACE(testing::Message() << "facet " << f << " corner " << c);
+                ASSERT_TRUE(SameBits(byNumber[f].Vertices[c], byValue[f].Vertices[c]));
+                ASSERT_TRUE(SameBits(byNumber[f].Normals[c], byValue[f].Normals[c]));
+                ASSERT_TRUE(SameBits(reference[f].Normals[c], byValue[f].Normals[c]));
+            }
+    }
+    // The origin's corners all meet, whatever their number and sign: with crease 180 each takes
+    // the sum over every face there, and keeps its own zeros.
+    const std::vector<TFace> origin = Passed(cases[0], true, false);
+    auto face = [&](std::size_t f) { return origin[41 * f + 40]; };
+    EXPECT_TRUE(SameBits(face(0).Normals[0], face(2).Normals[0]));
+    EXPECT_TRUE(SameBits(face(0).Normals[0], face(4).Normals[0]));
+    EXPECT_TRUE(std::signbit(face(1).Vertices[0].X) && std::signbit(face(4).Vertices[0].Z));
+    EXPECT_FALSE(std::signbit(face(2).Vertices[0].X));
 }
 
 }  // namespace

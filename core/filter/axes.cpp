@@ -76,6 +76,8 @@ void AxesSink::Facet(const TFace& face) {
     face_.HasUv = face.HasUv;
     face_.HasColors = face.HasColors;
     face_.SmoothGroup = face.SmoothGroup;
+    face_.HasPoints = face.HasPoints;
+    if (face.HasPoints) std::memcpy(face_.Points, face.Points, sizeof face.Points);
     if (face.HasUv) std::memcpy(static_cast<void*>(face_.Uv), face.Uv, sizeof face.Uv);
     if (face.HasColors) std::memcpy(static_cast<void*>(face_.Colors), face.Colors, sizeof face.Colors);
     for (T3Pnt& p : face_.Normals) Turn(p, turn_);

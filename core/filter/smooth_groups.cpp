@@ -56,7 +56,9 @@ struct SmoothGroups::Group final : MeshSink {
     }
     void Take(const TFace& face) {
         if (normals) normals->Facet(face);
-        else waiting.push_back({{face.Vertices[0], face.Vertices[1], face.Vertices[2]}, face.Texture});
+        else
+            waiting.push_back({{face.Vertices[0], face.Vertices[1], face.Vertices[2]},
+                               {face.Points[0], face.Points[1], face.Points[2]}, face.Texture, face.HasPoints});
     }
     // The group's facets summed and passed on.
     void End(const SolidInfo& solid) {
@@ -65,8 +67,9 @@ struct SmoothGroups::Group final : MeshSink {
             TFace face;
             face.SmoothGroup = number;
             for (const Waiting& w : waiting) {
-                for (int c = 0; c < 3; ++c) face.Vertices[c] = w.vertices[c];
+                for (int c = 0; c < 3; ++c) face.Vertices[c] = w.vertices[c], face.Points[c] = w.points[c];
                 face.Texture = w.texture;
+                face.HasPoints = w.hasPoints;
                 normals->Facet(face);
             }
             std::vector<Waiting>().swap(waiting);
@@ -77,7 +80,9 @@ struct SmoothGroups::Group final : MeshSink {
 
     struct Waiting {
         std::array<T3Pnt, 3> vertices;
+        std::array<std::uint32_t, 3> points;
         std::uint16_t texture;
+        bool hasPoints;
     };
 
     MeshSink& next;

@@ -290,8 +290,9 @@ struct FaceFields {
     T3Pnt normals[3];
     T3Pnt vertices[3];
     std::uint16_t texture;
-    bool hasNormals, hasUv, hasColors;
+    bool hasNormals, hasUv, hasColors, hasPoints;
     std::uint32_t smoothGroup;
+    std::uint32_t points[3];
     T2Pnt uv[3];
     TColor colors[3];
 };
@@ -331,7 +332,7 @@ void VertexNormals::Grow() {
     }
 }
 
-std::uint32_t VertexNormals::PointOf(const T3Pnt& point, std::uint64_t h) {
+std::uint32_t VertexNormals::PointOf(const T3Pnt& point, std::uint64_t h, bool& ownSign) {
     const std::size_t mask = slots_.size() - 1;
     const std::uint64_t tag = h & kTag;
     std::size_t at = tag >> HomeShift(slots_.size());
@@ -340,7 +341,8 @@ std::uint32_t VertexNormals::PointOf(const T3Pnt& point, std::uint64_t h) {
         const auto p = static_cast<std::uint32_t>(slot);
         if ((slot & kTag) == tag) {
             const Match match = Compare(points_[p], point);
-            if (match == Match::SignsDiffer) ownPoints_.push_back({static_cast<std::uint32_t>(corners_.size()), point});
+            ownSign = match == Match::SignsDiffer;
+            if (ownSign) ownPoints_.push_back({static_cast<std::uint32_t>(corners_.size()), point});
             if (match != Match::Unequal) return p;
         }
         at = (at + 1) & mask;
@@ -351,23 +353,82 @@ std::uint32_t VertexNormals::PointOf(const T3Pnt& point, std::uint64_t h) {
     return p;
 }
 
-// The pending corners in file order. The table grows first, to at most half full with them all
-// (with linear probing a point not there yet meets few others), so that the slots fetched ahead
-// are the ones looked at.
+// A point found by value may be kept under its number where every later corner of that number
+// would find it by value too: always for the same bits; elsewhere a value unequal to itself (NaN)
+// is a point of its own at each corner.
+bool Keepable(const T3Pnt& p) noexcept {
+    if constexpr (kX87) return true;
+    return p.X == p.X && p.Y == p.Y && p.Z == p.Z;
+}
+
+// The numbers' window is never wider than this plus the solid's corners so far: a solid whose
+// numbers lie far apart holds no table of every number up to its largest.
+constexpr std::uint64_t kNumberFloor = 4096;
+
+// The entry of a vertex number, the window grown to it (to twice its width at least, towards the
+// number); null when that would make it too wide.
+std::uint32_t* VertexNormals::NumberSlot(std::uint32_t number) {
+    const std::size_t size = numbered_.size();
+    if (const std::uint32_t at = number - numberBase_; at < size) return &numbered_[at];
+    const std::uint64_t base = numberBase_, n = number;
+    const std::uint64_t lo = size == 0 ? n : std::min(base, n), hi = size == 0 ? n + 1 : std::max(base + size, n + 1);
+    const std::uint64_t limit = kNumberFloor + corners_.size() + pendingCount_;
+    if (hi - lo > limit) return nullptr;
+    const std::uint64_t width = std::min(limit, std::max({hi - lo, std::uint64_t{2} * size, std::uint64_t{1024}}));
+    constexpr std::uint64_t kNumbers = std::uint64_t{1} << 32;
+    const std::uint64_t from = size == 0 || n >= base ? std::min(lo, kNumbers - width) : hi > width ? hi - width : 0;
+    std::vector<std::uint32_t> grown(width, 0);
+    if (size > 0) std::copy(numbered_.begin(), numbered_.end(), grown.begin() + static_cast<std::ptrdiff_t>(base - from));
+    numbered_.swap(grown);
+    numberBase_ = static_cast<std::uint32_t>(from);
+    return &numbered_[n - from];
+}
+
+// The pending corners in file order. The table grows first, to at most half full with those not
+// known yet (with linear probing a point not there yet meets few others), so that the slots
+// fetched ahead are the ones looked at.
 void VertexNormals::TakePending() {
-    if (2 * (points_.size() + pendingCount_) > slots_.size()) Grow();
+    std::size_t unknown = 0;
+    for (std::size_t i = 0; i < pendingCount_; ++i) unknown += pending_[i].known == kUnknown;
+    if (2 * (points_.size() + unknown) > slots_.size()) Grow();
     const int shift = HomeShift(slots_.size());
-    for (std::size_t i = 0; i < pendingCount_; ++i) __builtin_prefetch(&slots_[(pending_[i].hash & kTag) >> shift]);
-    for (std::size_t i = 0; i < pendingCount_; ++i) corners_.push_back(PointOf(pending_[i].point, pending_[i].hash));
+    for (std::size_t i = 0; i < pendingCount_; ++i)
+        if (pending_[i].known == kUnknown) __builtin_prefetch(&slots_[(pending_[i].hash & kTag) >> shift]);
+    for (std::size_t i = 0; i < pendingCount_; ++i) {
+        const Pending& c = pending_[i];
+        if (c.known != kUnknown) {
+            corners_.push_back(c.known);
+            continue;
+        }
+        bool ownSign = false;
+        const std::uint32_t p = PointOf(c.point, c.hash, ownSign);
+        corners_.push_back(p);
+        if (c.numbered && !ownSign && Keepable(c.point)) numbered_[c.number - numberBase_] = p + 1;
+    }
     pendingCount_ = 0;
 }
 
 void VertexNormals::Facet(const TFace& face) {
     if (pendingCount_ + 3 > kPending) TakePending();
-    for (const T3Pnt& vertex : face.Vertices) {
+    // The reference path finds every corner by its value.
+    const bool numbered = face.HasPoints && !reference_;
+    for (int k = 0; k < 3; ++k) {
         Pending& p = pending_[pendingCount_++];
-        std::memcpy(static_cast<void*>(&p.point), &vertex, sizeof vertex);
-        p.hash = PointHash(vertex);
+        p.known = kUnknown;
+        p.numbered = false;
+        if (numbered) {
+            const std::uint32_t number = face.Points[k], at = number - numberBase_;
+            if (const std::uint32_t* slot = at < numbered_.size() ? &numbered_[at] : NumberSlot(number)) {
+                if (*slot != 0) {
+                    p.known = *slot - 1;
+                    continue;
+                }
+                p.numbered = true;
+                p.number = number;
+            }
+        }
+        std::memcpy(static_cast<void*>(&p.point), &face.Vertices[k], sizeof face.Vertices[k]);
+        p.hash = PointHash(face.Vertices[k]);
     }
     textures_.push_back(face.Texture);
     if (face.HasNormals) ownNormals_.push_back({facets_, {face.Normals[0], face.Normals[1], face.Normals[2]}});
@@ -394,6 +455,8 @@ const T3Pnt& VertexNormals::CornerPoint(std::uint32_t corner) const {
 void VertexNormals::EndSolid(const SolidInfo& solid) {
     TakePending();
     slots_ = {};
+    numbered_ = {};
+    numberBase_ = 0;
     SumPoints();
     SumMixed();
     Pass();
@@ -429,6 +492,14 @@ void VertexNormals::SumPoints() {
         const T3Pnt& second = corner(3 * f + 1);
         const T3Pnt& third = corner(3 * f + 2);
         const Shape s = ShapeOf(first, second, third);
+        // The facet's normal rounded outwards to floats, once for its three corners.
+        float lo[3], hi[3];
+        for (int k = 0; k < 3 && !s.flat; ++k) {
+            const double v = (&s.normal.x)[k];
+            lo[k] = hi[k] = static_cast<float>(v);
+            if (lo[k] > v) lo[k] = FloatBelow(lo[k]);
+            if (hi[k] < v) hi[k] = FloatAbove(hi[k]);
+        }
         for (int c = 0; c < 3; ++c) {
             const std::uint32_t p = corners_[3 * f + c];
             double* sum = sums_[p].v;
@@ -437,12 +508,8 @@ void VertexNormals::SumPoints() {
             if (s.flat) continue;
             Box& box = boxes_[p];
             for (int k = 0; k < 3; ++k) {
-                const double v = (&s.normal.x)[k];
-                float lo = static_cast<float>(v), hi = lo;
-                if (lo > v) lo = FloatBelow(lo);
-                if (hi < v) hi = FloatAbove(hi);
-                box.lo[k] = std::min(box.lo[k], lo);
-                box.hi[k] = std::max(box.hi[k], hi);
+                box.lo[k] = std::min(box.lo[k], lo[k]);
+                box.hi[k] = std::max(box.hi[k], hi[k]);
             }
         }
     }
@@ -451,6 +518,7 @@ void VertexNormals::SumPoints() {
     // lie further apart than its diagonal; a facet of zero area adds nothing to any sum. So where
     // the box passes the test by the margin, so does every pair, and every corner takes the sum.
     cursor_.assign(points, kShared);
+    mixedPoints_ = 0;
     for (std::size_t p = 0; p < points; ++p) {
         const Box& box = boxes_[p];
         bool shared = !reference_;
@@ -468,6 +536,7 @@ void VertexNormals::SumPoints() {
             if (length > 0) v[0] = v[0] / length, v[1] = v[1] / length, v[2] = v[2] / length;
         } else {
             cursor_[p] = 0;
+            ++mixedPoints_;
         }
     }
     boxes_ = {};
@@ -475,6 +544,8 @@ void VertexNormals::SumPoints() {
 
 // The sums of the corners at mixed points, each point's corners in file order.
 void VertexNormals::SumMixed() {
+    // Where every point is shared (a smooth mesh) no corner needs a sum of its own.
+    if (mixedPoints_ == 0) return;
     const std::size_t points = points_.size();
     // Count the corners at each mixed point, then place them, from the end, so that each point's
     // corners come in file order and its cursor ends at its first.

@@ -42,10 +42,19 @@ namespace meshmill {
 // other points ("mixed": at an edge sharper than the crease, or with crease 0) are summed corner
 // by corner, each corner's own sum kept to the end of the solid.
 //
+// Where a facet gives its corners' vertex numbers (HasPoints), each number's point is found by its
+// value once and then kept by the number, so a corner costs no search by value: points equal by
+// value meet as before, under any number. A number whose value differs from its point only in the
+// sign of a zero is looked up by value at each corner, which keeps the corner's own sign. The
+// numbers are kept in a window over those seen, of 4 bytes a number and no wider than the solid's
+// corners so far plus 4096; a number beyond it is looked up by value. The facets passed on carry
+// no numbers: theirs were of the reader's table, what comes out are the points by value.
+//
 // Memory: about 70 bytes per facet of a closed mesh's largest solid at the peak (24 for its
 // points, 12 for its corners, 2 for its texture, 26 for its points' sums, boxes and cursors),
-// plus 28 per corner at a mixed point; a crowded point adds about 100 bytes per distinct normal while it is
-// summed. What else a face carries (its own normals, UV, colours, smoothing group) is held only
+// plus 28 per corner at a mixed point, plus 4 per vertex number in the window (about 2 a facet
+// for a closed mesh's numbers, at most 12); a crowded point adds about 100 bytes per distinct
+// normal while it is summed. What else a face carries (its own normals, UV, colours, smoothing group) is held only
 // for the facets that have it, and passed on unchanged. Nothing is kept between solids.
 class VertexNormals final : public MeshSink {
 public:
@@ -114,7 +123,8 @@ private:
         float lo[3], hi[3];  // of the point's facets' unit normals, rounded outwards
     };
 
-    std::uint32_t PointOf(const T3Pnt& point, std::uint64_t hash);
+    std::uint32_t PointOf(const T3Pnt& point, std::uint64_t hash, bool& ownSign);
+    std::uint32_t* NumberSlot(std::uint32_t number);
     void Grow();
     void TakePending();
     const T3Pnt& CornerPoint(std::uint32_t corner) const;
@@ -131,12 +141,21 @@ private:
     // Corners not yet looked up, with their hashes: their slots are fetched from memory together,
     // not one after the other.
     static constexpr std::size_t kPending = 96;
+    // A corner whose point its vertex number gave is known already; one with a number not yet
+    // seen is looked up by its value and keeps its point under the number.
+    static constexpr std::uint32_t kUnknown = UINT32_MAX;
     struct Pending {
         T3Pnt point;
         std::uint64_t hash;
+        std::uint32_t known;   // its point, or kUnknown
+        std::uint32_t number;  // its vertex number, when numbered
+        bool numbered;
     };
     std::unique_ptr<Pending[]> pending_ = std::make_unique<Pending[]>(kPending);
     std::size_t pendingCount_ = 0;
+    // Per vertex number from numberBase_: its point plus one, 0 while not known.
+    std::vector<std::uint32_t> numbered_;
+    std::uint32_t numberBase_ = 0;
     Blocks<std::uint32_t> corners_;      // per corner (3 * facet + corner): its point
     Blocks<std::uint16_t> textures_;     // per facet
     // A corner equal to its point but for the sign of a zero, which it keeps.
@@ -149,6 +168,7 @@ private:
     std::vector<Box> boxes_;             // per point, while the solid is summed
     static constexpr std::uint32_t kShared = UINT32_MAX;
     std::vector<std::uint32_t> cursor_;   // per point: kShared, or its next corner's entry in mixed_
+    std::size_t mixedPoints_ = 0;
     std::vector<Sum> mixed_;             // per corner at a mixed point, in the order of the points
 };
 

@@ -149,12 +149,14 @@ HeldMesh::Passed HeldMesh::PassWith(const std::vector<Real>& table, MeshSink& si
     TFace face;
     face.HasNormals = layout_.normals;
     face.HasColors = layout_.colors;
+    face.HasPoints = true;
     passed.flat = Walk(table, [&](std::size_t corners, std::uint32_t head, const std::uint32_t (&at)[3], std::size_t uvAtFace,
                     std::uint64_t number) {
         const bool ownUv = (head & kOwnUv) != 0;
         face.HasUv = ownUv || layout_.uv;
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t index = faces_[corners + at[k]];
+            face.Points[k] = index;
             used[index >> 6] |= std::uint64_t{1} << (index & 63);
             const std::size_t v = std::size_t{index} * stride;
             Put(face.Vertices[k].X, table[v]);

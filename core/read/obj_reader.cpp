@@ -295,13 +295,16 @@ private:
 
     void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         const Corner* corner[3] = {&corners_[a], &corners_[b], &corners_[c]};
-        bool uv = true, normals = true, colors = coloured_;
+        bool uv = true, normals = true, colors = coloured_, numbered = true;
         for (int k = 0; k < 3; ++k) {
             positions_[corner[k]->vertex].To(face_.Vertices[k]);
+            numbered = numbered && corner[k]->vertex <= UINT32_MAX;
+            face_.Points[k] = static_cast<std::uint32_t>(corner[k]->vertex);
             uv = uv && corner[k]->uv != kNone;
             normals = normals && corner[k]->normal != kNone;
             colors = colors && !std::isnan(colors_[corner[k]->vertex].Get(0));
         }
+        face_.HasPoints = numbered;
         face_.HasUv = uv;
         if (uv)
             for (int k = 0; k < 3; ++k) {
