@@ -288,7 +288,11 @@ private:
         const bool negative = *p == '-';
         const char* const first = p + negative;
         std::uint64_t integer, fraction = 0;
-        const int digits = DigitsAt(first, integer);
+        // One digit before the point is the most common integer part of all.
+        const auto lead = static_cast<unsigned char>(*first - '0');
+        const bool one = lead < 10 && first[1] == '.';
+        const int digits = one ? 1 : DigitsAt(first, integer);
+        if (one) integer = lead;
         const char* const point = first + digits;
         // A run of digits that goes on past end has read the slack: refused, as a longer one.
         if (digits == 0 || point > end) return nullptr;
