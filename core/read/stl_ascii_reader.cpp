@@ -93,7 +93,12 @@ public:
     }
 
     // Whether the next line may start a facet that Facet takes whole.
-    bool BetweenFacets() const noexcept { return !reference_ && inSolid_ && corners_ == 0; }
+    bool BetweenFacets() noexcept {
+        if (reference_ || !inSolid_ || corners_ != 0) return false;
+        if (untried_ == 0) return true;
+        --untried_;
+        return false;
+    }
 
     // A whole facet from the bytes ahead, where it is laid out as most writers lay it out: a
     // "facet" line, a line whose first letter is 'o' ("outer loop"), three vertex lines of
@@ -104,6 +109,18 @@ public:
     // else (another layout or shape, a fault, a facet that goes on past the bytes ahead), whose
     // lines are then read one by one.
     [[gnu::noinline]] std::size_t Facet(std::string_view ahead) {
+        const std::size_t taken = TakeFacet(ahead);
+        // A file laid out otherwise pays for a try now and then only. (Near the end of the bytes
+        // ahead a facet may be cut by it: the next fill is tried at once.)
+        if (taken == 0 && ahead.size() >= kUntriedNear) untried_ = kUntried;
+        return taken;
+    }
+
+private:
+    static constexpr int kUntried = 64;  // lines between facets
+    static constexpr std::size_t kUntriedNear = 1024;
+
+    std::size_t TakeFacet(std::string_view ahead) {
         const char* const begin = ahead.data();
         const char* const end = begin + ahead.size();
         const char* p = SkipBlanks(begin, end);
@@ -129,6 +146,7 @@ public:
         return static_cast<std::size_t>(p - begin);
     }
 
+public:
     // A file cut short ends inside its solid, so that is refused however whole its last facet.
     void Finish() {
         WidenLate();
@@ -454,6 +472,7 @@ private:
     std::uint64_t facets_ = 0;
     const T3Pnt* late_ = nullptr;  // the corner read last, not yet in the bounds
     int corners_ = 0;  // corners of the open facet; 3 once its triangle went out
+    int untried_ = 0;  // lines between facets still to read one by one before Facet is tried again
     bool inSolid_ = false;
 };
 
