@@ -409,7 +409,7 @@ private:
         for (Extended* component : components) {
             // Mostly one space before it.
             const char* const at = *p == ' ' && !IsBlank(p[1]) ? p + 1 : SkipBlanks(p, end);
-            if (at == p || at == end) return nullptr;  // no blank before it, or no number
+            if (at == p || at >= end) return nullptr;  // no blank before it, or no number
             direct::Bits bits;
             // What follows it is checked with the next number's blank, or with the line's end.
             if (!(p = PointNumber(at, end, bits))) return nullptr;
