@@ -105,9 +105,9 @@ public:
     // numbers of PointNumber's shapes, an "endloop" and an "endfacet" line, keywords in any case,
     // any blanks around the words and any line ends, all of it ahead. It does what its seven
     // lines one by one would do: the same corners, widened and passed on in the same order, the
-    // same count of lines. Returns the bytes it takes; 0, with nothing changed, for anything
-    // else (another layout or shape, a fault, a facet that goes on past the bytes ahead), whose
-    // lines are then read one by one.
+    // same count of lines. Returns the bytes it takes; 0 for anything else (another layout or
+    // shape, a fault, a facet that goes on past the bytes ahead), whose lines are then read one
+    // by one: nothing has changed then but corners of the open face, which those lines set anew.
     [[gnu::noinline]] std::size_t Facet(std::string_view ahead) {
         const std::size_t taken = TakeFacet(ahead);
         // A file laid out otherwise pays for a try now and then only. (Near the end of the bytes
