@@ -84,6 +84,12 @@ public:
     inline std::string_view ReadTextView();
     void ReadText(std::string& line);
     inline bool AtTextEnd();  // no byte is left
+    // For a reader that takes several text lines at once where they lie: the unread bytes of this
+    // fill (empty when none are buffered), with ViewSlack bytes after them that can be read (any
+    // values). SkipText consumes the first n of them, which end where a line read by ReadTextView
+    // would end: past an LF, or past a CR with the byte after it within them.
+    inline std::string_view TextAhead() const noexcept;
+    void SkipText(std::size_t n) noexcept { pos_ += n; }
 
     // Raw bytes for binary formats: no line ends, and a Ctrl-Z is an ordinary byte. ReadBytes
     // copies up to n bytes and returns how many there were (fewer only at the end of the file);
@@ -214,6 +220,11 @@ std::string_view LineFile::ReadTextView() {
         }
     }
     return ReadTextViewSlow();
+}
+
+std::string_view LineFile::TextAhead() const noexcept {
+    if (mode_ != Mode::Reading || stopped_ || pos_ >= count_) return {};
+    return {buffer_.get() + pos_, count_ - pos_};
 }
 
 bool LineFile::AtTextEnd() {

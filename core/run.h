@@ -39,7 +39,12 @@ public:
     }
 
     // The bounds take one point read; which points, is each reader's rule.
-    void Widen(const T3Pnt& point) noexcept { Widen(point.X, point.Y, point.Z); }
+    // Inline, so that the values are compared where they lie: a copy to the stack for a call
+    // is made in parts, which the whole values loaded from it then wait for.
+    [[gnu::always_inline]] void Widen(const T3Pnt& point) noexcept {
+        RaiseMax(shown_.MaxPnt, point.X, point.Y, point.Z);
+        LowerMin(shown_.MinPnt, point.X, point.Y, point.Z);
+    }
     void Widen(Extended x, Extended y, Extended z) noexcept {
         RaiseMax(shown_.MaxPnt, x, y, z);
         LowerMin(shown_.MinPnt, x, y, z);

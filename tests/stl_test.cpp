@@ -250,6 +250,135 @@ TEST_F(StlTest, AsciiNumbersOfEveryShapeAreTheExactValue) {
     }
 }
 
+// What one read of an ASCII file gave: every corner passed on, the bounds, the error if any.
+struct AsciiRead {
+    std::vector<Extended> corners;
+    T3Pnt max, min;
+    std::string message;
+};
+
+bool SamePoint(const T3Pnt& a, const T3Pnt& b) { return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.Z, b.Z); }
+
+AsciiRead ReadAscii(const std::string& file, bool reference, std::size_t bufferSize, StatusSink& status) {
+    AsciiRead result;
+    CornerRecorder sink;
+    ShownState shown;
+    RunState run(shown, status, reference);
+    run.Start();
+    LineFile input(bufferSize);
+    input.OpenRead(file);
+    SolidInfo solid;
+    ConvertOptions options;
+    options.format = ReaderNamed("stl");
+    try {
+        options.format->read(ReadRun{input, sink, solid, run, file, options});
+    } catch (const Exception& e) {
+        result.message = e.Message();
+    }
+    result.corners = sink.values;
+    result.max = shown.MaxPnt;
+    result.min = shown.MinPnt;
+    return result;
+}
+
+// A facet laid out as most writers lay it out is taken whole where it lies in the read buffer;
+// any other layout, and a facet the buffer cuts, is read line by line. Both must give what the
+// exact path gives, bit for bit, with the same error on the same line: each case's facet stands
+// between plain ones, in buffers whose ends fall everywhere in the facets.
+TEST_F(StlTest, AsciiFacetsTakenWholeReadAsLineByLine) {
+    struct Case {
+        const char* what;
+        std::string facet;
+        std::string message;  // "" when the case's facet reads
+    };
+    const std::string plain =
+        " facet normal 0 0 1\n  outer loop\n   vertex 2.700000 -0.026505 1.000000e+01\n   vertex -0.000000 0.5 7\n"
+        "   vertex 12345678.12345678 -3.25E-3 0.000001\n  endloop\n endfacet\n";
+    auto lines = [](std::initializer_list<const char*> parts, const char* end) {
+        std::string text;
+        for (const char* part : parts) text += part + std::string(end);
+        return text;
+    };
+    auto facet = [&](const char* a, const char* b, const char* c, const char* end = "\n") {
+        return lines({"facet normal 0 0 1", "outer loop", a, b, c, "endloop", "endfacet"}, end);
+    };
+    const char* v0 = "vertex 1.5 2.25 -3.125";
+    const char* v1 = "vertex 0.1 0.2 0.3";
+    const char* v2 = "vertex 1e5 -0 9.99999999";
+    const std::vector<Case> cases = {
+        {"plain", plain, ""},
+        {"no indent, LF", facet(v0, v1, v2), ""},
+        {"CR LF", facet(v0, v1, v2, "\r\n"), ""},
+        {"lone CR", facet(v0, v1, v2, "\r"), ""},
+        {"CR LF and lone CR mixed", "facet normal 0 0 1\router loop\r\n" + lines({v0, v1, v2}, "\r") + "endloop\r\nendfacet\r", ""},
+        {"upper case", "FACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 1 2 3\nVertex 4 5 6\nvErTeX 7 8 9\nENDLOOP\nEndFacet\n", ""},
+        {"tabs, vertical tabs, form feeds and trailing blanks",
+         "\tfacet\tnormal 0 0 1 \t\n\v outer\tloop\f\n\tvertex\t1.5\v2.25\f-3.125\t \n vertex  0.1   0.2    0.3\n"
+         "vertex 1 2 3 \n\f endloop \n\t endfacet\t\n", ""},
+        {"no normal, odd outer line, words after the end lines",
+         "facet\nouter\nvertex 1 2 3\nvertex 4 5 6\nvertex 7 8 9\nendloop of this facet\nendfacet here\n", ""},
+        {"a normal of any text", "facet normal x \x01 \x1A\nouter loop\n" + lines({v0, v1, v2}, "\n") + "endloop\nendfacet\n", ""},
+        {"long outer loop line", "facet normal 0 0 1\nouter loop" + std::string(40, ' ') + "and more\n" +
+                                     lines({v0, v1, v2}, "\n") + "endloop\nendfacet\n", ""},
+        {"numbers of other shapes", facet("vertex +1.5 .5 5.", "vertex 123456789.5 1.123456789 1.5e-30", "vertex 1.5e+1234 1e-5 -.0"), ""},
+        {"exponents at the limits", facet("vertex 1.5e-27 1.5e+27 1.5e-26", "vertex 2.5e-028 2.5e28 1.0E000", "vertex 1.5e+0027 1E3 7e-0"), ""},
+        {"-0 and zeros", facet("vertex -0 -0.0 -0.000000", "vertex 0 0.0 0e0", "vertex -0e5 00000000.00000000 -00"), ""},
+        {"63 characters", facet(("vertex 0." + std::string(61, '1') + " 1 2").c_str(), v1, v2), ""},
+        {"a blank line inside", "facet normal 0 0 1\nouter loop\n\n" + lines({v0, v1, v2}, "\n") + "endloop\nendfacet\n", ""},
+        {"a long blank run", facet(("vertex 1" + std::string(300, ' ') + "2 3").c_str(), v1, v2), ""},
+        {"facet and endfacet words run on", "facetnormal 0 0 1\nouter loop\n" + lines({v0, v1, v2}, "\n") + "endloop\nendfacets\nendfacet\n", ""},
+        {"a corner where the outer line is", "facet normal 0 0 1\nvertex 1 2 3\nvertex 4 5 6\nvertex 7 8 9\nendloop\nendfacet\n", ""},
+        {"a fourth corner where the outer line is",
+         "facet normal 0 0 1\nvertex 1 2 3\nvertex 4 5 6\nvertex 7 8 9\nvertex 1 1 1\nendloop\nendfacet\n",
+         "Zeile 14: eine Facette braucht drei Ecken"},
+        {"no endloop", "facet normal 0 0 1\nouter loop\n" + lines({v0, v1, v2}, "\n") + "endfacet\n", ""},
+        {"a decimal comma", facet(v0, "vertex 0,1 0.2 0.3", v2), "Zeile 13: '0,1' ist kein g\xFCltiger Gleitkommawert"},
+        {"a letter after a number", facet(v0, v1, "vertex 1 2 3x"), "Zeile 14: '3x' ist kein g\xFCltiger Gleitkommawert"},
+        {"a sign right after a number", facet(v0, "vertex 1.5-2.5 3.5", v2),
+         "Zeile 13: '1.5-2.5' ist kein g\xFCltiger Gleitkommawert"},
+        {"a NUL after a number", "facet normal 0 0 1\nouter loop\n" + lines({v0, v1}, "\n") + "vertex 1 2 3\0\nendloop\nendfacet\n"s,
+         "Zeile 14: '3\0' ist kein g\xFCltiger Gleitkommawert"s},
+        {"two numbers", facet(v0, "vertex 1.5 2.5", v2), "Zeile 13: eine Ecke braucht drei Zahlen"},
+        {"four numbers", facet(v0, v1, "vertex 1.5 2.5 3.5 4.5"), "Zeile 14: eine Ecke braucht drei Zahlen"},
+        {"no blank after vertex", facet(v0, "vertex1.5 2.5 3.5", v2), "Zeile 16: eine Facette braucht drei Ecken"},
+        {"two corners", "facet normal 0 0 1\nouter loop\n" + lines({v0, v1}, "\n") + "endloop\nendfacet\n",
+         "Zeile 15: eine Facette braucht drei Ecken"},
+        {"four corners", "facet normal 0 0 1\nouter loop\n" + lines({v0, v1, v2, v0}, "\n") + "endloop\nendfacet\n",
+         "Zeile 15: eine Facette braucht drei Ecken"},
+        {"a solid inside", "facet normal 0 0 1\nouter loop\n" + lines({v0, v1, v2}, "\n") + "endloop\nsolid inner\nendfacet\n",
+         "Zeile 16: Solid 's' endet ohne endsolid"},
+        {"the end of the solid in the facet", "facet normal 0 0 1\nouter loop\n" + lines({v0, v1, v2}, "\n") + "endsolid\n"
+         "endfacet\n", "Zeile 19: eine Ecke au\xDF" "erhalb eines Solids"},
+    };
+    // Every size from one that holds no facet to one that holds two, and the usual one.
+    std::vector<std::size_t> sizes = {LineFile::DefaultBufferSize};
+    for (std::size_t size = 100; size <= 400; ++size) sizes.push_back(size);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Line 10 is the case's first. The case again between plain facets shifts every
+        // buffer's end through both, and a fault at the end shows the count of lines.
+        std::string text = "solid s\n" + plain + "  \n" + c.facet;
+        for (int i = 0; i < 20; ++i) text += plain + c.facet;
+        text += "vertex 1 2\nendsolid s\n";
+        WriteFile(dir_.File("mesh.stl"), text);
+        const AsciiRead exact = ReadAscii(dir_.File("mesh.stl"), true, LineFile::DefaultBufferSize, status_);
+        if (c.message.empty())
+            EXPECT_TRUE(exact.message.ends_with(": eine Ecke braucht drei Zahlen")) << exact.message;
+        else
+            EXPECT_EQ(exact.message, c.message);
+        for (std::size_t size : sizes) {
+            SCOPED_TRACE(size);
+            const AsciiRead read = ReadAscii(dir_.File("mesh.stl"), false, size, status_);
+            EXPECT_EQ(read.message, exact.message);
+            ASSERT_EQ(read.corners.size(), exact.corners.size());
+            for (std::size_t i = 0; i < exact.corners.size(); ++i)
+                ASSERT_TRUE(SameBits(read.corners[i], exact.corners[i])) << "value " << i;
+            EXPECT_TRUE(SamePoint(read.max, exact.max));
+            EXPECT_TRUE(SamePoint(read.min, exact.min));
+        }
+    }
+}
+
 // The render format's 255-character cut once made this corner's z 2.0000.
 TEST_F(StlTest, LongLinesAreReadWhole) {
     const std::string text = "solid part\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex" +

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/io/line_ends.h"
 #include "core/lines.h"
 #include "core/numbers.h"
 #include "core/numbers/direct.h"
@@ -91,6 +92,61 @@ public:
         }
     }
 
+    // Whether the next line may start a facet that Facet takes whole.
+    bool BetweenFacets() noexcept {
+        if (reference_ || !inSolid_ || corners_ != 0) return false;
+        if (untried_ == 0) return true;
+        --untried_;
+        return false;
+    }
+
+    // A whole facet from the bytes ahead, where it is laid out as most writers lay it out: a
+    // "facet" line, a line whose first letter is 'o' ("outer loop"), three vertex lines of
+    // numbers of PointNumber's shapes, an "endloop" and an "endfacet" line, keywords in any case,
+    // any blanks around the words and any line ends, all of it ahead. It does what its seven
+    // lines one by one would do: the same corners, widened and passed on in the same order, the
+    // same count of lines. Returns the bytes it takes; 0 for anything else (another layout or
+    // shape, a fault, a facet that goes on past the bytes ahead), whose lines are then read one
+    // by one: nothing has changed then but corners of the open face, which those lines set anew.
+    [[gnu::noinline]] std::size_t Facet(std::string_view ahead) {
+        const std::size_t taken = TakeFacet(ahead);
+        // A file laid out otherwise pays for a try now and then only. (Near the end of the bytes
+        // ahead a facet may be cut by it: the next fill is tried at once.)
+        if (taken == 0 && ahead.size() >= kUntriedNear) untried_ = kUntried;
+        return taken;
+    }
+
+private:
+    static constexpr int kUntried = 64;  // lines between facets
+    static constexpr std::size_t kUntriedNear = 1024;
+
+    std::size_t TakeFacet(std::string_view ahead) {
+        const char* const begin = ahead.data();
+        const char* const end = begin + ahead.size();
+        const char* p = SkipBlanks(begin, end);
+        if (!Keyword(p, end, Letters("facet"), 5)) return 0;
+        // The normal is not read.
+        if (!(p = PastLine(p + 5, end))) return 0;
+        p = SkipBlanks(p, end);
+        if (p == end || (*p | 0x20) != 'o') return 0;
+        if (!(p = Plain(p, end, Letters("outer lo"), 'o' | 'p' << 8))) return 0;
+        for (T3Pnt& corner : face_.Vertices)
+            if (!(p = VertexLine(p, end, corner))) return 0;
+        p = SkipBlanks(p, end);
+        if (!Keyword(p, end, Letters("endloop"), 7) || !(p = PastWord(p + 7, end))) return 0;
+        p = SkipBlanks(p, end);
+        if (!Keyword(p, end, Letters("endfacet"), 8) || !(p = PastWord(p + 8, end))) return 0;
+        lineNumber_ += 7;
+        run_.Widen(face_.Vertices[0]);
+        run_.Widen(face_.Vertices[1]);
+        sink_.Facet(face_);
+        ++facets_;
+        // The last corner after its facet, as the next line would widen it.
+        run_.Widen(face_.Vertices[2]);
+        return static_cast<std::size_t>(p - begin);
+    }
+
+public:
     // A file cut short ends inside its solid, so that is refused however whole its last facet.
     void Finish() {
         WidenLate();
@@ -239,22 +295,32 @@ private:
         }
     }
 
-    // The shape that most exporters write, digits, the point, digits and maybe an exponent
-    // ("-2.699870", "1.000000e+01"), read in a few steps without a loop: the same integer and
-    // scale as the direct path finds, and so its value. Null for anything else (a sign '+', no
-    // digit before or after the point, more than eight before or after it, more than three in
-    // the exponent, any other byte before the next blank), which goes that way. p
-    // lies before end; the bytes read past end are the line view's slack, and none counts.
-    static const char* PointNumber(const char* p, const char* const end, direct::Bits& out) noexcept {
+    // The shapes that most exporters write, digits, maybe the point and digits, maybe an
+    // exponent ("-2.699870", "1.000000e+01", "10"), read in a few steps without a loop: the same
+    // integer and scale as the direct path finds, and so its value. Null for a sign '+', no
+    // digit before the point or none after it, more than three digits in the exponent or a scale
+    // beyond 27, which go the long way. Returns where it stops, which the caller refuses unless
+    // a blank or the line's end stands there: so also a ninth digit before or after the point.
+    // p lies before end; the bytes read past end are the view's slack, and none counts.
+    [[gnu::always_inline]] static const char* PointNumber(const char* p, const char* const end, direct::Bits& out) noexcept {
         const bool negative = *p == '-';
         const char* const first = p + negative;
-        std::uint64_t integer, fraction;
-        const int digits = direct::LeadingDigits(first, end - first, integer);
+        std::uint64_t integer, fraction = 0;
+        // One digit before the point is the most common integer part of all.
+        const auto lead = static_cast<unsigned char>(*first - '0');
+        const bool one = lead < 10 && first[1] == '.';
+        const int digits = one ? 1 : DigitsAt(first, integer);
+        if (one) integer = lead;
         const char* const point = first + digits;
-        if (digits == 0 || point >= end || *point != '.') return nullptr;
-        const int decimals = direct::LeadingDigits(point + 1, end - point - 1, fraction);
-        const char* stop = point + 1 + decimals;
-        if (decimals == 0) return nullptr;
+        // A run of digits that goes on past end has read the slack: refused, as a longer one.
+        if (digits == 0 || point > end) return nullptr;
+        int decimals = 0;
+        const char* stop = point;
+        if (point < end && *point == '.') {
+            decimals = DigitsAt(point + 1, fraction);
+            stop = point + 1 + decimals;
+            if (decimals == 0 || stop > end) return nullptr;
+        }
         int scale = -decimals;
         if (stop < end && (*stop | 0x20) == 'e') {
             const char* at = stop + 1;
@@ -267,9 +333,89 @@ private:
             if (scale < -27 || scale > 27) return nullptr;
             stop = at + n;
         }
-        if (stop < end && !IsBlank(*stop)) return nullptr;
         out = direct::ScaledValue(integer * direct::kTens.value[decimals] + fraction, scale, negative);
         return stop;
+    }
+
+    // direct::LeadingDigits without its bound, for a caller that checks where the digits end:
+    // how many of the eight bytes at p are digits before any other (0 to 8), and their value
+    // when there is one or more.
+    [[gnu::always_inline]] static int DigitsAt(const char* p, std::uint64_t& value) noexcept {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p, 8);
+        std::uint64_t d = bytes - 0x3030303030303030u;
+        const std::uint64_t other = (d | (bytes + 0x4646464646464646u)) & 0x8080808080808080u;
+        const int n = std::countr_zero(other) >> 3;
+        // The digits to the top, zeros before them (nothing of use for none).
+        d <<= (64 - 8 * n) & 63;
+        d = d * 10 + (d >> 8);
+        d = (((d & 0x000000FF000000FFu) * (100 + (std::uint64_t{1000000} << 32))) +
+             (((d >> 16) & 0x000000FF000000FFu) * (1 + (std::uint64_t{10000} << 32)))) >> 32;
+        value = static_cast<std::uint32_t>(d);
+        return n;
+    }
+
+    static constexpr bool IsLineEnd(char c) noexcept { return c == '\r' || c == '\n'; }
+
+    // Whether the n letters of keyword (as Letters gives them, either case here) stand at p,
+    // followed by a blank or a line end, all before end.
+    static bool Keyword(const char* p, const char* const end, std::uint64_t keyword, int n) noexcept {
+        if (end - p <= n) return false;
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);  // within the slack behind the bytes ahead
+        const std::uint64_t mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+        return ((word | 0x2020202020202020u) & mask) == keyword && (IsBlank(p[n]) || IsLineEnd(p[n]));
+    }
+
+    // Past the line end at p (CR, LF or CR LF), as a line read would take it; null when there is
+    // none at p or a CR is the last byte before end, whose LF may follow beyond it.
+    static const char* PastLineEnd(const char* p, const char* const end) noexcept {
+        if (p == end) return nullptr;
+        if (*p == '\n') return p + 1;
+        if (*p != '\r' || end - p < 2) return nullptr;
+        return p + 1 + (p[1] == '\n');
+    }
+
+    // Past the end of the line that p lies in, whatever it holds before it.
+    static const char* PastLine(const char* p, const char* const end) noexcept {
+        return PastLineEnd(p + line_ends::FindCrOrLf(p, static_cast<std::size_t>(end - p)), end);
+    }
+
+    // Past the end of a line whose keyword ends at p: mostly right there.
+    static const char* PastWord(const char* p, const char* const end) noexcept {
+        return IsLineEnd(*p) ? PastLineEnd(p, end) : PastLine(p, end);
+    }
+
+    // Past the end of the line that starts at p with a letter that makes it say nothing: mostly
+    // the ten bytes of the eight in word and the two in tail (in either case), then its end.
+    static const char* Plain(const char* p, const char* const end, std::uint64_t word, std::uint16_t tail) noexcept {
+        if (end - p > 10) {
+            std::uint64_t head;
+            std::uint16_t rest;
+            std::memcpy(&head, p, 8);
+            std::memcpy(&rest, p + 8, 2);
+            if ((head | 0x2020202020202020u) == word && (rest | 0x2020u) == tail && IsLineEnd(p[10]))
+                return PastLineEnd(p + 10, end);
+        }
+        return PastLine(p, end);
+    }
+
+    // A vertex line with its three numbers into corner and its line end; null for anything else.
+    static const char* VertexLine(const char* p, const char* const end, T3Pnt& corner) noexcept {
+        p = SkipBlanks(p, end);
+        if (!Keyword(p, end, Letters("vertex"), 6)) return nullptr;
+        p += 6;
+        Extended* components[3] = {&corner.X, &corner.Y, &corner.Z};
+        for (Extended* component : components) {
+            // Mostly one space before it.
+            const char* const at = *p == ' ' && !IsBlank(p[1]) ? p + 1 : SkipBlanks(p, end);
+            if (at == p || at >= end) return nullptr;  // no blank before it, or no number
+            direct::Bits bits;
+            // What follows it is checked with the next number's blank, or with the line's end.
+            if (!(p = PointNumber(at, end, bits))) return nullptr;
+            direct::StoreWhole(*component, bits);
+        }
+        return PastLineEnd(SkipBlanks(p, end), end);
     }
 
     // The next token by the render reader's direct path, where it lies: the same value as
@@ -280,7 +426,8 @@ private:
         while (p < end && IsBlank(*p)) ++p;
         if (p < end) {
             direct::Bits bits;
-            if (const char* stop = PointNumber(p, end, bits)) {
+            const char* stop = PointNumber(p, end, bits);
+            if (stop && (stop == end || IsBlank(*stop))) {
                 direct::Store(value, bits);
                 return stop;
             }
@@ -325,6 +472,7 @@ private:
     std::uint64_t facets_ = 0;
     const T3Pnt* late_ = nullptr;  // the corner read last, not yet in the bounds
     int corners_ = 0;  // corners of the open facet; 3 once its triangle went out
+    int untried_ = 0;  // lines between facets still to read one by one before Facet is tried again
     bool inSolid_ = false;
 };
 
@@ -344,7 +492,16 @@ void ReadAsciiStl(LineFile& input, MeshSink& sink, SolidInfo& solid, RunState& r
         }
     } else {
         // Each line where it lies in the buffer; the reader is done with it before the next read.
-        while (!input.AtTextEnd()) reader.Line(input.ReadTextView());
+        // Between facets a whole facet is taken at once where that can be.
+        while (!input.AtTextEnd()) {
+            if (reader.BetweenFacets()) {
+                if (const std::size_t n = reader.Facet(input.TextAhead())) {
+                    input.SkipText(n);
+                    continue;
+                }
+            }
+            reader.Line(input.ReadTextView());
+        }
     }
     reader.Finish();
     sink.EndFile();
