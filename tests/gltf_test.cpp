@@ -553,6 +553,34 @@ TEST_F(GltfTest, MaterialsBecomeTexturesWithTheirFinish) {
     EXPECT_EQ(masked.Image, "#1");
     EXPECT_FALSE(glass.ImageBytes);
     EXPECT_TRUE(r.warnings.empty());
+
+    // Blender writes an Emission shader fed by an image as an emissive texture without a base
+    // colour image: that image is what the surface shows. Without emission it shows nothing.
+    GltfBuilder e;
+    e.doc["images"] = {{{"uri", "glow.png"}}, {{"uri", "base.png"}}};
+    e.doc["textures"] = {{{"source", 0}}, {{"source", 1}}};
+    e.doc["materials"] = {{{"alphaCutoff", 0},
+                           {"alphaMode", "MASK"},
+                           {"emissiveFactor", {1, 1, 1}},
+                           {"emissiveTexture", {{"index", 0}}},
+                           {"pbrMetallicRoughness", json::object()}},
+                          {{"emissiveTexture", {{"index", 0}}}},
+                          {{"emissiveFactor", {1, 1, 1}},
+                           {"emissiveTexture", {{"index", 0}}},
+                           {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 1}}}}}}};
+    const int corners = e.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    json glowing = {{"primitives", json::array()}};
+    for (int material = 0; material < 3; ++material)
+        glowing["primitives"].push_back({{"attributes", {{"POSITION", corners}}}, {"material", material}});
+    e.doc["meshes"].push_back(glowing);
+    e.Node({{"mesh", 0}});
+    const Recorded g = ReadText(e.Gltf());
+    ASSERT_EQ(g.materials.size(), 3u);
+    EXPECT_EQ(g.materials[0].Image, dir_.File("glow.png"));
+    EXPECT_EQ(double(g.materials[0].Emission), 1);
+    EXPECT_EQ(double(g.materials[0].Transmit), 0);
+    EXPECT_EQ(g.materials[1].Image, "");
+    EXPECT_EQ(g.materials[2].Image, dir_.File("base.png"));
 }
 
 // Images held in the file, as a data URI or in a buffer view, in a .gltf and a .glb: their bytes

@@ -778,7 +778,7 @@ private:
     // where the alpha mode blends (or masks it below the cut-off); metallic as it is; POV-Ray's
     // highlight roughness as the square of glTF's (its highlight spreads as the square does), at
     // least 0.0005, and a specular highlight of 1 - roughness; the brightest emissive channel as
-    // emission.
+    // emission; the base colour image, or else the emissive one of a material that glows.
     Material MaterialOf(std::size_t index) {
         const tinygltf::Material& source = model_.materials[index];
         const tinygltf::PbrMetallicRoughness& pbr = source.pbrMetallicRoughness;
@@ -800,7 +800,10 @@ private:
         Extended emission = 0;
         for (double e : source.emissiveFactor) emission = std::max<Extended>(emission, unit(e));
         m.Emission = emission;
-        SetImage(m, pbr.baseColorTexture.index);
+        // Blender writes an Emission shader fed by an image as an emissive texture without a base
+        // colour image: that image is what the surface shows.
+        const bool glows = pbr.baseColorTexture.index < 0 && emission > 0;
+        SetImage(m, glows ? source.emissiveTexture.index : pbr.baseColorTexture.index);
         return m;
     }
 
