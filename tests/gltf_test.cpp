@@ -543,7 +543,7 @@ TEST_F(GltfTest, MaterialsBecomeTexturesWithTheirFinish) {
     EXPECT_TRUE(glass.HasFinish);
     EXPECT_DOUBLE_EQ(double(glass.Metallic), 0.75);
     EXPECT_DOUBLE_EQ(double(glass.Roughness), 0.25);
-    EXPECT_DOUBLE_EQ(double(glass.Specular), 0.5);
+    EXPECT_DOUBLE_EQ(double(glass.Specular), 0.5);  // mostly metal: 0.76 * (4 + 8) / 8, at most 1, * 0.5
     EXPECT_NEAR(double(glass.Emission), 0.4, 1e-7);
     EXPECT_EQ(glass.Image, dir_.File("tex a.png"));
     const Material& masked = r.materials[2];
@@ -567,20 +567,26 @@ TEST_F(GltfTest, MaterialsBecomeTexturesWithTheirFinish) {
                           {{"emissiveTexture", {{"index", 0}}}},
                           {{"emissiveFactor", {1, 1, 1}},
                            {"emissiveTexture", {{"index", 0}}},
-                           {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 1}}}}}}};
+                           {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 1}}}}}},
+                          {{"pbrMetallicRoughness", {{"metallicFactor", 0}, {"roughnessFactor", 0.5}}}},
+                          {{"pbrMetallicRoughness", {{"metallicFactor", 0}, {"roughnessFactor", 0.1}}}}};
     const int corners = e.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
     json glowing = {{"primitives", json::array()}};
-    for (int material = 0; material < 3; ++material)
+    for (int material = 0; material < 5; ++material)
         glowing["primitives"].push_back({{"attributes", {{"POSITION", corners}}}, {"material", material}});
     e.doc["meshes"].push_back(glowing);
     e.Node({{"mesh", 0}});
     const Recorded g = ReadText(e.Gltf());
-    ASSERT_EQ(g.materials.size(), 3u);
+    ASSERT_EQ(g.materials.size(), 5u);
     EXPECT_EQ(g.materials[0].Image, dir_.File("glow.png"));
     EXPECT_EQ(double(g.materials[0].Emission), 1);
     EXPECT_EQ(double(g.materials[0].Transmit), 0);
     EXPECT_EQ(g.materials[1].Image, "");
     EXPECT_EQ(g.materials[2].Image, dir_.File("base.png"));
+    // A dielectric reflects 4 % head-on: Blender's default plastic keeps its colour under a faint
+    // broad highlight, a polished one gets a brighter, tighter one.
+    EXPECT_NEAR(double(g.materials[3].Specular), 0.04 * (4 + 8) / 8 * 0.5, 1e-9);
+    EXPECT_NEAR(double(g.materials[4].Specular), 0.04 * (100 + 8) / 8 * 0.9, 1e-6);
 }
 
 // Images held in the file, as a data URI or in a buffer view, in a .gltf and a .glb: their bytes

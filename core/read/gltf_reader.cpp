@@ -777,7 +777,8 @@ private:
     // glTF's metallic-roughness model in POV-Ray's terms: the base colour's alpha as transmit
     // where the alpha mode blends (or masks it below the cut-off); metallic as it is; POV-Ray's
     // highlight roughness as the square of glTF's (its highlight spreads as the square does), at
-    // least 0.0005, and a specular highlight of 1 - roughness; the brightest emissive channel as
+    // least 0.0005, and a specular highlight as bright as the reflectance makes it; the brightest
+    // emissive channel as
     // emission; the base colour image, or else the emissive one of a material that glows.
     Material MaterialOf(std::size_t index) {
         const tinygltf::Material& source = model_.materials[index];
@@ -796,7 +797,13 @@ private:
         m.Metallic = unit(pbr.metallicFactor);
         const Extended roughness = unit(pbr.roughnessFactor);
         m.Roughness = std::max<Extended>(roughness * roughness, 0.0005L);
-        m.Specular = 1 - roughness;
+        // What the surface reflects head-on: 4 % for a dielectric (glTF's index of refraction 1.5),
+        // all of it for a metal (tinted by its colour: POV-Ray's metallic). POV-Ray's highlight is
+        // not normalised, so its peak is that reflectance times a normalised Blinn-Phong lobe's,
+        // (n + 8) / 8 with n = 1 / roughness, at most 1; it fades out towards glTF's roughness 1,
+        // whose light POV-Ray's diffuse stands for. A rough plastic keeps its colour.
+        const Extended reflectance = 0.04L + 0.96L * m.Metallic;
+        m.Specular = std::min<Extended>(1, reflectance * (1 / m.Roughness + 8) / 8) * (1 - roughness);
         Extended emission = 0;
         for (double e : source.emissiveFactor) emission = std::max<Extended>(emission, unit(e));
         m.Emission = emission;
