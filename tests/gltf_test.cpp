@@ -569,15 +569,19 @@ TEST_F(GltfTest, MaterialsBecomeTexturesWithTheirFinish) {
                            {"emissiveTexture", {{"index", 0}}},
                            {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 1}}}}}},
                           {{"pbrMetallicRoughness", {{"metallicFactor", 0}, {"roughnessFactor", 0.5}}}},
-                          {{"pbrMetallicRoughness", {{"metallicFactor", 0}, {"roughnessFactor", 0.1}}}}};
+                          {{"pbrMetallicRoughness", {{"metallicFactor", 0}, {"roughnessFactor", 0.1}}}},
+                          {{"extensions", {{"KHR_materials_transmission", {{"transmissionFactor", 0.75}}}}}},
+                          {{"alphaMode", "BLEND"},
+                           {"pbrMetallicRoughness", {{"baseColorFactor", {1, 1, 1, 0.5}}}},
+                           {"extensions", {{"KHR_materials_transmission", {{"transmissionFactor", 0.5}}}}}}};
     const int corners = e.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
     json glowing = {{"primitives", json::array()}};
-    for (int material = 0; material < 5; ++material)
+    for (int material = 0; material < 7; ++material)
         glowing["primitives"].push_back({{"attributes", {{"POSITION", corners}}}, {"material", material}});
     e.doc["meshes"].push_back(glowing);
     e.Node({{"mesh", 0}});
     const Recorded g = ReadText(e.Gltf());
-    ASSERT_EQ(g.materials.size(), 5u);
+    ASSERT_EQ(g.materials.size(), 7u);
     EXPECT_EQ(g.materials[0].Image, dir_.File("glow.png"));
     EXPECT_EQ(double(g.materials[0].Emission), 1);
     EXPECT_EQ(double(g.materials[0].Transmit), 0);
@@ -587,6 +591,9 @@ TEST_F(GltfTest, MaterialsBecomeTexturesWithTheirFinish) {
     // broad highlight, a polished one gets a brighter, tighter one.
     EXPECT_NEAR(double(g.materials[3].Specular), 0.04 * (4 + 8) / 8 * 0.5, 1e-9);
     EXPECT_NEAR(double(g.materials[4].Specular), 0.04 * (100 + 8) / 8 * 0.9, 1e-6);
+    // Glass lets its share of the light through, together with what the alpha lets through.
+    EXPECT_EQ(double(g.materials[5].Transmit), 0.75);
+    EXPECT_EQ(double(g.materials[6].Transmit), 0.75);
 }
 
 // Images held in the file, as a data URI or in a buffer view, in a .gltf and a .glb: their bytes

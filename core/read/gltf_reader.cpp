@@ -793,6 +793,13 @@ private:
         if (source.alphaMode == "BLEND") m.Transmit = 1 - factor(3);
         else if (source.alphaMode == "MASK") m.Transmit = factor(3) < source.alphaCutoff ? 1 : 0;
         const auto unit = [](double v) -> Extended { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1; };
+        // Glass as Blender writes it: the share of light the surface lets through, POV-Ray's
+        // transmit too (glTF's is tinted by the colour, POV-Ray's transmit is not).
+        const auto glass = source.extensions.find("KHR_materials_transmission");
+        if (glass != source.extensions.end() && glass->second.IsObject() && glass->second.Has("transmissionFactor")) {
+            const tinygltf::Value& share = glass->second.Get("transmissionFactor");
+            if (share.IsNumber()) m.Transmit = 1 - (1 - m.Transmit) * (1 - unit(share.GetNumberAsDouble()));
+        }
         m.HasFinish = true;
         m.Metallic = unit(pbr.metallicFactor);
         const Extended roughness = unit(pbr.roughnessFactor);
