@@ -817,8 +817,34 @@ private:
         // Blender writes an Emission shader fed by an image as an emissive texture without a base
         // colour image: that image is what the surface shows.
         const bool glows = pbr.baseColorTexture.index < 0 && emission > 0;
-        SetImage(m, glows ? source.emissiveTexture.index : pbr.baseColorTexture.index);
+        const tinygltf::TextureInfo& image = glows ? source.emissiveTexture : pbr.baseColorTexture;
+        SetImage(m, image.index);
+        if (!m.Image.empty()) TextureTransform(m, image, index);
         return m;
+    }
+
+    // KHR_texture_transform, as Blender writes its Mapping node: the image looked up at
+    // uv * scale + offset, in POV-Ray's v (upwards) at the offset 1 - scale - offset. A rotation
+    // is no offset and scale: the transform is then left out with a warning.
+    void TextureTransform(Material& m, const tinygltf::TextureInfo& info, std::size_t material) {
+        const auto found = info.extensions.find("KHR_texture_transform");
+        if (found == info.extensions.end() || !found->second.IsObject()) return;
+        const tinygltf::Value& transform = found->second;
+        const auto pair = [&](const char* key, T2Pnt absent) {
+            if (!transform.Has(key)) return absent;
+            const tinygltf::Value& v = transform.Get(key);
+            if (!v.IsArray() || v.ArrayLen() != 2 || !v.Get(0).IsNumber() || !v.Get(1).IsNumber()) return absent;
+            const double u = v.Get(0).GetNumberAsDouble(), w = v.Get(1).GetNumberAsDouble();
+            return std::isfinite(u) && std::isfinite(w) ? T2Pnt{u, w} : absent;
+        };
+        if (transform.Has("rotation") && transform.Get("rotation").IsNumber() &&
+            transform.Get("rotation").GetNumberAsDouble() != 0) {
+            if (run_.options.warnings) WarnGltfTextureRotated(*run_.options.warnings, material);
+            return;
+        }
+        const T2Pnt offset = pair("offset", {0, 0}), scale = pair("scale", {1, 1});
+        m.ImageScale = scale;
+        m.ImageOffset = {offset.U, 1 - scale.V - offset.V};
     }
 
     // The base colour image: a file beside the model by its path, or the bytes held in the file
