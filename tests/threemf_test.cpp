@@ -16,6 +16,7 @@
 #include "core/convert.h"
 #include "core/io/zip_package.h"
 #include "core/lines.h"
+#include "core/read/threemf_model.h"
 #include "core/read/threemf_reader.h"
 #include "core/run.h"
 #include "support/null_status.h"
@@ -412,6 +413,19 @@ TEST_F(ThreeMfTest, ObjectsInOtherModelPartsAreReadThroughTheirPaths) {
         EXPECT_EQ(error.EnglishValues(), (std::vector<std::string>{kEntry, "5", "1"}));
     }
     EXPECT_TRUE(sink_.solids.empty());
+
+    // A model read without its package skips every reference to another part.
+    warnings_.told.clear();
+    ThreeMfModel alone(kEntry, &warnings_, false);
+    alone.Feed(root, true);
+    NullStatus status;
+    ShownState shown;
+    RunState state(shown, status);
+    SolidInfo solid;
+    alone.Emit(sink_, solid, state, ShortLine("1,1,1"));
+    ASSERT_EQ(sink_.solids.size(), 1u);  // Left's own tetrahedron; Right has nothing left
+    EXPECT_EQ(sink_.solids[0].name, "Left");
+    EXPECT_EQ(warnings_.told.size(), 4u);
 }
 
 TEST_F(ThreeMfTest, WhatIsNotReadIsSkippedWithAWarning) {

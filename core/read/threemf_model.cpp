@@ -710,7 +710,8 @@ public:
     // Once every part there is has been read: ties each reference to its object. A reference to a
     // part the package lacks is skipped with a warning.
     void Link() {
-        if (externals_.empty()) return;
+        if (externals_.empty() || linked_) return;
+        linked_ = true;
         if (part_ == 0) rootObjects_ = objects.size();
         else parts_[part_ - 1].resources = std::move(resources_);
         for (const External& external : externals_) {
@@ -770,6 +771,7 @@ private:
     std::size_t part_ = 0;  // read now: 0 the root model, else 1 + its index in parts_
     std::string rootEntry_;
     std::size_t rootObjects_ = 0;
+    bool linked_ = false;
 };
 
 ThreeMfModel::ThreeMfModel(std::string_view entry, WarningSink* warnings, bool reference)
@@ -985,6 +987,7 @@ private:
 }  // namespace
 
 void ThreeMfModel::Emit(MeshSink& sink, SolidInfo& solid, RunState& run, const ShortLine& defaultColor) const {
+    parser_->Link();
     const Parser& model = *parser_;
     bool any = false;
     for (const Item& item : model.items) any = any || model.objects[item.object].placesTriangle;

@@ -56,8 +56,9 @@ public:
     // skipped with a warning). Raises EConvertError for an id the part lacks.
     void Link();
 
-    // After Link: one solid per build item that places a triangle, each with the
-    // corners under the item's whole transform. defaultColor colours objects without a colour.
+    // After the last bytes (and Link, which it does itself when not done): one solid per build
+    // item that places a triangle, each with the corners under the item's whole transform.
+    // defaultColor colours objects without a colour.
     // Raises ThreeMfNoTriangle when the build places none (before anything is passed on).
     void Emit(MeshSink& sink, SolidInfo& solid, RunState& run, const ShortLine& defaultColor) const;
 
