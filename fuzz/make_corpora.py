@@ -155,8 +155,9 @@ def threemf_mesh(oid, faces, extra="", props=None):
             % (oid, extra, verts, "".join(tris)))
 
 
-def threemf_package(model):
-    """The model in a ZIP with its content types and root relationship, dated for fixed bytes."""
+def threemf_package(model, parts=()):
+    """The model in a ZIP with its content types and root relationship, and other model parts
+    (name, bytes), dated for fixed bytes."""
     import io
     import zipfile
     out = io.BytesIO()
@@ -168,7 +169,7 @@ def threemf_package(model):
                 ("_rels/.rels", b'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/'
                  b'package/2006/relationships"><Relationship Target="/3D/3dmodel.model" Id="r0" '
                  b'Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/></Relationships>'),
-                ("3D/3dmodel.model", model)):
+                ("3D/3dmodel.model", model)) + tuple(parts):
             info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED
             z.writestr(info, data)
@@ -410,6 +411,17 @@ def main():
     write("threemf_fuzz", "corner-colours.3mf", threemf_package(corners))
     write("threemf_fuzz", "declared-mesh.model", b"\x07" + declared)
     write("threemf_fuzz", "declared-mesh.3mf", threemf_package(declared))
+    # A slicer's layout: each object's mesh in a part of its own, with ids of its own.
+    slicer = threemf_model(
+        ['<object id="2"><components><component p:path="/3D/Objects/object_1.model" objectid="1" '
+         'transform="1 0 0 0 1 0 0 0 1 5 0 0"/></components></object>',
+         '<object id="4"><components><component p:path="/3D/Objects/object_2.model" objectid="1"/>'
+         '<component p:path="/3D/Objects/missing.model" objectid="1"/></components></object>'],
+        ['<item objectid="2"/>', '<item objectid="4" transform="1 0 0 0 1 0 0 0 1 0 0 9"/>',
+         '<item p:path="/3D/Objects/object_1.model" objectid="1"/>'], ' requiredextensions="p"')
+    write("threemf_fuzz", "slicer-parts.3mf", threemf_package(slicer, (
+        ("3D/Objects/object_1.model", threemf_model([threemf_mesh(1, pyramid(), ' name="Peg"')], [])),
+        ("3D/Objects/object_2.model", threemf_model([threemf_mesh(1, box(0, 0, 0, 3, 2, 1))], [])))))
 
     for name, data in gltf_files().items():
         write("gltf_fuzz", name, data)

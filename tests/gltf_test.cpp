@@ -551,7 +551,7 @@ TEST_F(GltfTest, MaterialsBecomeTexturesWithTheirFinish) {
     EXPECT_TRUE(glass.HasFinish);
     EXPECT_DOUBLE_EQ(double(glass.Metallic), 0.75);
     EXPECT_DOUBLE_EQ(double(glass.Roughness), 0.25);
-    EXPECT_DOUBLE_EQ(double(glass.Specular), 0.5);
+    EXPECT_DOUBLE_EQ(double(glass.Specular), 0.5);  // mostly metal: 0.76 * (4 + 8) / 8, at most 1, * 0.5
     EXPECT_NEAR(double(glass.Emission), 0.4, 1e-7);
     EXPECT_EQ(glass.Image, dir_.File("tex a.png"));
     const Material& masked = r.materials[2];
@@ -561,6 +561,65 @@ TEST_F(GltfTest, MaterialsBecomeTexturesWithTheirFinish) {
     EXPECT_EQ(masked.Image, "#1");
     EXPECT_FALSE(glass.ImageBytes);
     EXPECT_TRUE(r.warnings.empty());
+
+    // Blender writes an Emission shader fed by an image as an emissive texture without a base
+    // colour image: that image is what the surface shows. Without emission it shows nothing.
+    GltfBuilder e;
+    e.doc["images"] = {{{"uri", "glow.png"}}, {{"uri", "base.png"}}};
+    // Blender's Mapping node: the image looked up at uv * scale + offset, glTF's v downwards.
+    const json mapping = {{"offset", {0.25, 0.5}}, {"scale", {2, 3}}};
+    const json turned = {{"offset", {0.25, 0.5}}, {"rotation", 0.5}};
+    e.doc["textures"] = {{{"source", 0}}, {{"source", 1}}};
+    e.doc["materials"] = {{{"alphaCutoff", 0},
+                           {"alphaMode", "MASK"},
+                           {"emissiveFactor", {1, 1, 1}},
+                           {"emissiveTexture", {{"index", 0}}},
+                           {"pbrMetallicRoughness", json::object()}},
+                          {{"emissiveTexture", {{"index", 0}}}},
+                          {{"emissiveFactor", {1, 1, 1}},
+                           {"emissiveTexture", {{"index", 0}}},
+                           {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 1}}}}}},
+                          {{"pbrMetallicRoughness", {{"metallicFactor", 0}, {"roughnessFactor", 0.5}}}},
+                          {{"pbrMetallicRoughness", {{"metallicFactor", 0}, {"roughnessFactor", 0.1}}}},
+                          {{"extensions", {{"KHR_materials_transmission", {{"transmissionFactor", 0.75}}}}}},
+                          {{"alphaMode", "BLEND"},
+                           {"pbrMetallicRoughness", {{"baseColorFactor", {1, 1, 1, 0.5}}}},
+                           {"extensions", {{"KHR_materials_transmission", {{"transmissionFactor", 0.5}}}}}},
+                          {{"pbrMetallicRoughness",
+                            {{"baseColorTexture", {{"index", 1}, {"extensions", {{"KHR_texture_transform", mapping}}}}}}}},
+                          {{"pbrMetallicRoughness",
+                            {{"baseColorTexture", {{"index", 1}, {"extensions", {{"KHR_texture_transform", turned}}}}}}}}};
+    const int corners = e.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    json glowing = {{"primitives", json::array()}};
+    for (int material = 0; material < 9; ++material)
+        glowing["primitives"].push_back({{"attributes", {{"POSITION", corners}}}, {"material", material}});
+    e.doc["meshes"].push_back(glowing);
+    e.Node({{"mesh", 0}});
+    const Recorded g = ReadText(e.Gltf());
+    ASSERT_EQ(g.materials.size(), 9u);
+    EXPECT_EQ(g.materials[0].Image, dir_.File("glow.png"));
+    EXPECT_EQ(double(g.materials[0].Emission), 1);
+    EXPECT_EQ(double(g.materials[0].Transmit), 0);
+    EXPECT_EQ(g.materials[1].Image, "");
+    EXPECT_EQ(g.materials[2].Image, dir_.File("base.png"));
+    // A dielectric reflects 4 % head-on: Blender's default plastic keeps its colour under a faint
+    // broad highlight, a polished one gets a brighter, tighter one.
+    EXPECT_NEAR(double(g.materials[3].Specular), 0.04 * (4 + 8) / 8 * 0.5, 1e-9);
+    EXPECT_NEAR(double(g.materials[4].Specular), 0.04 * (100 + 8) / 8 * 0.9, 1e-6);
+    // Glass lets its share of the light through, together with what the alpha lets through.
+    EXPECT_EQ(double(g.materials[5].Transmit), 0.75);
+    EXPECT_EQ(double(g.materials[6].Transmit), 0.75);
+    // The mapping in POV-Ray's v, upwards: a glTF v of 0 (the top) is 1, and 1 - v maps to
+    // 1 - (v * 3 + 0.5) = (1 - v) * 3 - 2.5.
+    EXPECT_EQ(double(g.materials[7].ImageScale.U), 2);
+    EXPECT_EQ(double(g.materials[7].ImageScale.V), 3);
+    EXPECT_EQ(double(g.materials[7].ImageOffset.U), 0.25);
+    EXPECT_EQ(double(g.materials[7].ImageOffset.V), -2.5);
+    // A turn cannot be written: the image stays as it is, with a warning.
+    EXPECT_EQ(double(g.materials[8].ImageOffset.U), 0);
+    EXPECT_EQ(double(g.materials[8].ImageScale.V), 1);
+    ASSERT_EQ(g.warnings.size(), 1u);
+    EXPECT_EQ(g.warnings[0], "material 8: the image's rotation (KHR_texture_transform) is not read");
 }
 
 // Images held in the file, as a data URI or in a buffer view, in a .gltf and a .glb: their bytes

@@ -16,6 +16,7 @@
 #include "core/convert.h"
 #include "core/io/zip_package.h"
 #include "core/lines.h"
+#include "core/read/threemf_model.h"
 #include "core/read/threemf_reader.h"
 #include "core/run.h"
 #include "support/null_status.h"
@@ -352,6 +353,81 @@ TEST_F(ThreeMfTest, RelationshipsNameTheModelPart) {
     EXPECT_EQ(sink_.solids[0].name, "Named");
 }
 
+// Slicers keep each object's mesh in a model part of its own, with ids of its own, which the
+// root model's components (or items) name by their production path.
+TEST_F(ThreeMfTest, ObjectsInOtherModelPartsAreReadThroughTheirPaths) {
+    const std::string root = Model(
+        Tetra("9") +
+        "\n<object id=\"2\" name=\"Left\"><components><component p:path=\"/3D/Objects/object_1.model\" objectid=\"1\" "
+        "transform=\"1 0 0 0 1 0 0 0 1 5 0 0\"/><component objectid=\"9\"/></components></object>\n"
+        "<object id=\"4\" name=\"Right\"><components><component p:path=\"/3D/Objects/OBJECT_2.model\" objectid=\"1\"/>"
+        "<component p:path=\"/3D/Objects/missing.model\" objectid=\"1\"/></components></object>",
+        "<item objectid=\"2\"/>\n<item objectid=\"4\" transform=\"1 0 0 0 1 0 0 0 1 0 0 100\"/>\n"
+        "<item p:path=\"/3D/Objects/object_1.model\" objectid=\"1\" transform=\"1 0 0 0 1 0 0 0 1 0 50 0\"/>",
+        " requiredextensions=\"p\"");
+    // A part of its own has a unit, a build and references of its own, none of which count.
+    const auto part = [](const std::string& object) {
+        return Model(object, "<item objectid=\"1\"/>",
+                     " unit=\"inch\" requiredextensions=\"p\"");
+    };
+    const std::string file = dir_.File("slicer.3mf");
+    WriteZip(file, {{"3D/3dmodel.model", root},
+                    {"3D/Objects/object_1.model", part(Tetra("1", " name=\"Inner\""))},
+                    {"3D/Objects/object_2.model", part(Tetra("1", " name=\"Other\"") +
+                                                       "<object id=\"3\"><components><component p:path=\"/3D/x.model\" "
+                                                       "objectid=\"1\"/></components></object>")}});
+    Read(file);
+    EXPECT_EQ(sink_.source, "3MF, millimetre");
+    // The part's object is placed twice, so it is declared once: Left is the root's own
+    // tetrahedron and a placement of the part's moved by 5; Right is the other part's; the third
+    // item places the part's object straight.
+    ASSERT_EQ(sink_.meshes.size(), 1u);
+    EXPECT_EQ(sink_.meshes[0].name, "Inner");
+    ASSERT_EQ(sink_.solids.size(), 4u);
+    const std::string names[4] = {"Left", "Left", "Right", "Inner"};
+    const T3Pnt moves[4] = {{0, 0, 0}, {5, 0, 0}, {0, 0, 100}, {0, 50, 0}};
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(sink_.solids[s].name, names[s]);
+        ASSERT_EQ(sink_.solids[s].faces.size(), 4u);
+        for (int f = 0; f < 4; ++f)
+            for (int i = 0; i < 3; ++i) {
+                const T3Pnt& p = kTetra[kCorners[f][i]];
+                ExpectPoint(sink_.solids[s].faces[f].Vertices[i], p.X + moves[s].X, p.Y + moves[s].Y, p.Z + moves[s].Z);
+            }
+    }
+    // The part the package lacks, and the reference from within a part, are skipped.
+    ASSERT_EQ(warnings_.told.size(), 2u);
+    EXPECT_EQ(warnings_.told[0].format, "%s:%s: a reference to the package part %s is skipped");
+    EXPECT_EQ(warnings_.told[0].values, (std::vector<std::string>{"3D/Objects/OBJECT_2.model", "4", "/3D/x.model"}));
+    EXPECT_EQ(warnings_.told[1].values, (std::vector<std::string>{kEntry, "6", "/3D/Objects/missing.model"}));
+
+    // An id the part lacks is a fault at the reference.
+    sink_ = Recorder();
+    WriteZip(file, {{"3D/3dmodel.model", root}, {"3D/Objects/object_1.model", part(Tetra("7"))}});
+    try {
+        Read(file);
+        ADD_FAILURE() << "no fault";
+    } catch (const EConvertError& error) {
+        EXPECT_EQ(error.EnglishFormat(), std::string("%s:%s: no resource before this one has the id %s"));
+        EXPECT_EQ(error.EnglishValues(), (std::vector<std::string>{kEntry, "5", "1"}));
+    }
+    EXPECT_TRUE(sink_.solids.empty());
+
+    // A model read without its package skips every reference to another part.
+    warnings_.told.clear();
+    ThreeMfModel alone(kEntry, &warnings_, false);
+    alone.Feed(root, true);
+    NullStatus status;
+    ShownState shown;
+    RunState state(shown, status);
+    SolidInfo solid;
+    alone.Emit(sink_, solid, state, ShortLine("1,1,1"));
+    ASSERT_EQ(sink_.solids.size(), 1u);  // Left's own tetrahedron; Right has nothing left
+    EXPECT_EQ(sink_.solids[0].name, "Left");
+    EXPECT_EQ(warnings_.told.size(), 4u);
+}
+
 TEST_F(ThreeMfTest, WhatIsNotReadIsSkippedWithAWarning) {
     const std::string beams = "<b:beamlattice xmlns:b=\"http://schemas.microsoft.com/3dmanufacturing/beamlattice/2017/02\">"
                               "<b:beams><b:beam v1=\"0\" v2=\"1\"/></b:beams></b:beamlattice>";
@@ -463,9 +539,11 @@ TEST_F(ThreeMfTest, FaultsNameTheirPlaceAndNothingIsPassedOn) {
          "%s:%s: <%s> has no %s attribute", {kEntry, "4", "vertex", "y"}},
         {"colour", Model("<m:colorgroup id=\"7\"><m:color color=\"#FF000\"/></m:colorgroup>", "<item objectid=\"1\"/>"),
          "%s:%s: '%s' is not a colour (#RRGGBB or #RRGGBBAA)", {kEntry, "4", "#FF000"}},
-        {"required extension", Model(Tetra("1"), "<item objectid=\"1\"/>", " requiredextensions=\"m p\""),
+        {"required extension",
+         Model(Tetra("1"), "<item objectid=\"1\"/>",
+               " xmlns:s=\"http://schemas.microsoft.com/3dmanufacturing/slice/2015/07\" requiredextensions=\"m p s\""),
          "the model requires the extension %s, which Meshmill does not read",
-         {"http://schemas.microsoft.com/3dmanufacturing/production/2015/06"}},
+         {"http://schemas.microsoft.com/3dmanufacturing/slice/2015/07"}},
         {"undeclared extension", Model(Tetra("1"), "<item objectid=\"1\"/>", " requiredextensions=\"q\""),
          "the model requires the extension %s, which Meshmill does not read", {"q"}},
         {"nothing placed", Model(Tetra("1"), ""), "the 3MF model places no triangle", {}},

@@ -149,4 +149,10 @@ void WarnGltfNoPositions(WarningSink& sink, std::uint64_t mesh, std::uint64_t pr
               N_("mesh %s, primitive %s: no POSITION, skipped"), {m, p});
 }
 
+void WarnGltfTextureRotated(WarningSink& sink, std::uint64_t material) {
+    const std::string m = Decimal(material);
+    sink.Tell("Material " + m + ": die Drehung des Bildes (KHR_texture_transform) wird nicht gelesen",
+              N_("material %s: the image's rotation (KHR_texture_transform) is not read"), {m});
+}
+
 }  // namespace meshmill

@@ -49,5 +49,7 @@ EConvertError GltfTooManyMaterials();
 void WarnGltfPrimitiveSkipped(WarningSink& sink, std::uint64_t mesh, std::uint64_t primitive, int mode);
 // A primitive without POSITION: nothing to draw.
 void WarnGltfNoPositions(WarningSink& sink, std::uint64_t mesh, std::uint64_t primitive);
+// A material's image turned by KHR_texture_transform, which the output cannot turn: unturned.
+void WarnGltfTextureRotated(WarningSink& sink, std::uint64_t material);
 
 }  // namespace meshmill

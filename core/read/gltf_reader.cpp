@@ -777,8 +777,9 @@ private:
     // glTF's metallic-roughness model in POV-Ray's terms: the base colour's alpha as transmit
     // where the alpha mode blends (or masks it below the cut-off); metallic as it is; POV-Ray's
     // highlight roughness as the square of glTF's (its highlight spreads as the square does), at
-    // least 0.0005, and a specular highlight of 1 - roughness; the brightest emissive channel as
-    // emission.
+    // least 0.0005, and a specular highlight as bright as the reflectance makes it; the brightest
+    // emissive channel as
+    // emission; the base colour image, or else the emissive one of a material that glows.
     Material MaterialOf(std::size_t index) {
         const tinygltf::Material& source = model_.materials[index];
         const tinygltf::PbrMetallicRoughness& pbr = source.pbrMetallicRoughness;
@@ -792,16 +793,58 @@ private:
         if (source.alphaMode == "BLEND") m.Transmit = 1 - factor(3);
         else if (source.alphaMode == "MASK") m.Transmit = factor(3) < source.alphaCutoff ? 1 : 0;
         const auto unit = [](double v) -> Extended { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1; };
+        // Glass as Blender writes it: the share of light the surface lets through, POV-Ray's
+        // transmit too (glTF's is tinted by the colour, POV-Ray's transmit is not).
+        const auto glass = source.extensions.find("KHR_materials_transmission");
+        if (glass != source.extensions.end() && glass->second.IsObject() && glass->second.Has("transmissionFactor")) {
+            const tinygltf::Value& share = glass->second.Get("transmissionFactor");
+            if (share.IsNumber()) m.Transmit = 1 - (1 - m.Transmit) * (1 - unit(share.GetNumberAsDouble()));
+        }
         m.HasFinish = true;
         m.Metallic = unit(pbr.metallicFactor);
         const Extended roughness = unit(pbr.roughnessFactor);
         m.Roughness = std::max<Extended>(roughness * roughness, 0.0005L);
-        m.Specular = 1 - roughness;
+        // What the surface reflects head-on: 4 % for a dielectric (glTF's index of refraction 1.5),
+        // all of it for a metal (tinted by its colour: POV-Ray's metallic). POV-Ray's highlight is
+        // not normalised, so its peak is that reflectance times a normalised Blinn-Phong lobe's,
+        // (n + 8) / 8 with n = 1 / roughness, at most 1; it fades out towards glTF's roughness 1,
+        // whose light POV-Ray's diffuse stands for. A rough plastic keeps its colour.
+        const Extended reflectance = 0.04L + 0.96L * m.Metallic;
+        m.Specular = std::min<Extended>(1, reflectance * (1 / m.Roughness + 8) / 8) * (1 - roughness);
         Extended emission = 0;
         for (double e : source.emissiveFactor) emission = std::max<Extended>(emission, unit(e));
         m.Emission = emission;
-        SetImage(m, pbr.baseColorTexture.index);
+        // Blender writes an Emission shader fed by an image as an emissive texture without a base
+        // colour image: that image is what the surface shows.
+        const bool glows = pbr.baseColorTexture.index < 0 && emission > 0;
+        const tinygltf::TextureInfo& image = glows ? source.emissiveTexture : pbr.baseColorTexture;
+        SetImage(m, image.index);
+        if (!m.Image.empty()) TextureTransform(m, image, index);
         return m;
+    }
+
+    // KHR_texture_transform, as Blender writes its Mapping node: the image looked up at
+    // uv * scale + offset, in POV-Ray's v (upwards) at the offset 1 - scale - offset. A rotation
+    // is no offset and scale: the transform is then left out with a warning.
+    void TextureTransform(Material& m, const tinygltf::TextureInfo& info, std::size_t material) {
+        const auto found = info.extensions.find("KHR_texture_transform");
+        if (found == info.extensions.end() || !found->second.IsObject()) return;
+        const tinygltf::Value& transform = found->second;
+        const auto pair = [&](const char* key, T2Pnt absent) {
+            if (!transform.Has(key)) return absent;
+            const tinygltf::Value& v = transform.Get(key);
+            if (!v.IsArray() || v.ArrayLen() != 2 || !v.Get(0).IsNumber() || !v.Get(1).IsNumber()) return absent;
+            const double u = v.Get(0).GetNumberAsDouble(), w = v.Get(1).GetNumberAsDouble();
+            return std::isfinite(u) && std::isfinite(w) ? T2Pnt{u, w} : absent;
+        };
+        if (transform.Has("rotation") && transform.Get("rotation").IsNumber() &&
+            transform.Get("rotation").GetNumberAsDouble() != 0) {
+            if (run_.options.warnings) WarnGltfTextureRotated(*run_.options.warnings, material);
+            return;
+        }
+        const T2Pnt offset = pair("offset", {0, 0}), scale = pair("scale", {1, 1});
+        m.ImageScale = scale;
+        m.ImageOffset = {offset.U, 1 - scale.V - offset.V};
     }
 
     // The base colour image: a file beside the model by its path, or the bytes held in the file

@@ -4,12 +4,14 @@
 
 #include <array>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -85,9 +87,7 @@ class XmlStream {
 public:
     explicit XmlStream(std::string_view entry) : entry_(entry), parser_(XML_ParserCreateNS(nullptr, kSeparator)) {
         if (!parser_) throw std::bad_alloc();
-        XML_SetUserData(parser_, this);
-        XML_SetElementHandler(parser_, &XmlStream::OnStart, &XmlStream::OnEnd);
-        XML_SetNamespaceDeclHandler(parser_, &XmlStream::OnNamespace, nullptr);
+        Install();
     }
     virtual ~XmlStream() { XML_ParserFree(parser_); }
     XmlStream(const XmlStream&) = delete;
@@ -108,6 +108,13 @@ public:
         Outcome(XML_ParseBuffer(parser_, static_cast<int>(n), last));
     }
 
+    // Once a document has ended: the next bytes are another entry's document.
+    void Restart(std::string_view entry) {
+        if (!XML_ParserReset(parser_, nullptr)) throw std::bad_alloc();
+        entry_ = entry;
+        Install();
+    }
+
 protected:
     void Outcome(XML_Status status) {
         if (fault_) std::rethrow_exception(std::exchange(fault_, nullptr));
@@ -124,6 +131,13 @@ protected:
     const std::string& Entry() const noexcept { return entry_; }
 
 private:
+    // A reset parser has lost its handlers.
+    void Install() {
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, &XmlStream::OnStart, &XmlStream::OnEnd);
+        XML_SetNamespaceDeclHandler(parser_, &XmlStream::OnNamespace, nullptr);
+    }
+
     template <typename Call>
     static void Guarded(void* self, Call call) {
         auto* stream = static_cast<XmlStream*>(self);
@@ -288,7 +302,7 @@ constexpr std::pair<std::string_view, std::string_view> kUnits[] = {
 
 struct ThreeMfModel::Parser final : XmlStream {
     Parser(std::string_view entry, WarningSink* warnings, bool reference)
-        : XmlStream(entry), warnings_(warnings), parse_(reference ? ParseNumberReference : ParseNumber) {}
+        : XmlStream(entry), warnings_(warnings), parse_(reference ? ParseNumberReference : ParseNumber), rootEntry_(entry) {}
 
     std::string source = "3MF, millimetre";
     std::vector<Group> groups;
@@ -400,7 +414,8 @@ private:
     }
 
     void StartModel(const XML_Char** attributes) {
-        if (const XML_Char* unit = Attribute(attributes, "unit")) {
+        const XML_Char* unit = part_ == 0 ? Attribute(attributes, "unit") : nullptr;
+        if (unit) {
             bool known = false;
             for (const auto& [word, text] : kUnits)
                 if (Trimmed(unit) == word) {
@@ -420,9 +435,9 @@ private:
             std::string_view uri;
             for (const auto& [p, u] : declared_)
                 if (p == prefix) uri = u;
-            // Of the extensions only the materials' colours are read; anything else a model
-            // requires would be lost unseen.
-            if (uri == kMaterial || uri == kCore) continue;
+            // Of the extensions the materials' colours and the production's paths to other model
+            // parts are read; anything else a model requires would be lost unseen.
+            if (uri == kMaterial || uri == kCore || uri == kProduction) continue;
             throw ThreeMfRequiredExtension(uri.empty() ? prefix : uri);
         }
     }
@@ -549,15 +564,23 @@ private:
         Object& object = objects.back();
         // Only now may others refer to it: an object cannot contain itself.
         NewResource(object.id, {true, static_cast<std::uint32_t>(objects.size() - 1)});
+        Settle(object, Here());
+    }
+
+    // How deep its components nest and how often it places a mesh; a component in another part
+    // counts once that part is read.
+    void Settle(Object& object, PackagePlace at) const {
+        object.depth = 1;
         object.placesTriangle = !object.triangles.empty();
         object.placements = object.triangles.empty() ? 0 : 1;
         for (const Component& component : object.components) {
+            if (component.object == kNone) continue;
             const Object& part = objects[component.object];
             object.depth = std::max(object.depth, part.depth + 1);
             object.placements += part.placements;
             object.placesTriangle = object.placesTriangle || part.placesTriangle;
         }
-        if (object.depth > kMostDepth || object.placements > kMostPlacements) throw ThreeMfTooNested(Here());
+        if (object.depth > kMostDepth || object.placements > kMostPlacements) throw ThreeMfTooNested(at);
     }
 
     Object& OpenObject() { return objects.back(); }
@@ -604,11 +627,32 @@ private:
         object.triangles.push_back(triangle);
     }
 
-    // A reference to another part of the package, skipped; true when there is one.
-    bool OtherPart(const XML_Char** attributes) {
+    // A reference to another model part of the package: noted, to be tied once that part is
+    // read; true when there is one. A part's own path is no other part. Only the root model may
+    // refer to other parts: a reference from one of those is skipped with a warning.
+    bool OtherPart(const XML_Char** attributes, bool item, std::size_t index) {
         const XML_Char* path = SpacedAttribute(attributes, kProduction, "path");
         if (!path) return false;
-        if (warnings_) WarnThreeMfOtherPart(*warnings_, Here(), path);
+        std::string_view part = Trimmed(path);
+        while (part.starts_with('/')) part.remove_prefix(1);
+        if (Same(part, Entry())) return false;
+        if (part_ != 0) {
+            if (warnings_) WarnThreeMfOtherPart(*warnings_, Here(), path);
+            return true;
+        }
+        std::size_t known = 0;
+        while (known < parts_.size() && !Same(parts_[known].path, part)) ++known;
+        if (known == parts_.size()) parts_.push_back({std::string(part), {}, false});
+        const std::size_t component = item ? 0 : objects[index].components.size();
+        externals_.push_back(
+            {item, index, component, known, Index(attributes, item ? "item" : "component", "objectid"), Line(), path});
+        return true;
+    }
+    // Package part names are told apart without regard to case.
+    static bool Same(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
         return true;
     }
 
@@ -620,19 +664,84 @@ private:
     }
 
     void StartComponent(const XML_Char** attributes) {
-        if (OtherPart(attributes)) return;
+        Object& owner = OpenObject();
+        if (OtherPart(attributes, false, objects.size() - 1)) {
+            if (part_ == 0) owner.components.push_back({kNone, Transform(attributes)});
+            return;
+        }
         const std::uint32_t object = ObjectOf(attributes, "component");
-        OpenObject().components.push_back({object, Transform(attributes)});
+        owner.components.push_back({object, Transform(attributes)});
     }
 
     void StartItem(const XML_Char** attributes) {
-        if (OtherPart(attributes)) return;
-        Item item{ObjectOf(attributes, "item"), Transform(attributes), {}, Line()};
+        // The build of another part places nothing.
+        if (part_ != 0) return;
+        const bool other = OtherPart(attributes, true, items.size());
+        Item item{other ? kNone : ObjectOf(attributes, "item"), Transform(attributes), {}, Line()};
         if (const XML_Char* part = Attribute(attributes, "partnumber")) item.partNumber = part;
-        placements_ += objects[item.object].placements;
+        if (!other) placements_ += objects[item.object].placements;
         if (placements_ > kMostPlacements) throw ThreeMfTooNested(Here());
         items.push_back(std::move(item));
     }
+
+public:
+    // The other model parts the root model refers to, in the order first met.
+    std::vector<std::string> OtherParts() const {
+        std::vector<std::string> paths;
+        for (const OtherModel& part : parts_) paths.push_back(part.path);
+        return paths;
+    }
+
+    // The next bytes are the document of that part, with ids of its own.
+    void BeginPart(std::string_view path) {
+        if (part_ == 0) rootObjects_ = objects.size();
+        else parts_[part_ - 1].resources = std::move(resources_);
+        part_ = 0;
+        while (part_ < parts_.size() && !Same(parts_[part_].path, path)) ++part_;
+        if (part_ == parts_.size()) throw std::logic_error("not a part the model refers to");
+        parts_[part_].read = true;
+        ++part_;
+        resources_.clear();
+        stack_.clear();
+        declared_.clear();
+        Restart(path);
+    }
+
+    // Once every part there is has been read: ties each reference to its object. A reference to a
+    // part the package lacks is skipped with a warning.
+    void Link() {
+        if (externals_.empty() || linked_) return;
+        linked_ = true;
+        if (part_ == 0) rootObjects_ = objects.size();
+        else parts_[part_ - 1].resources = std::move(resources_);
+        for (const External& external : externals_) {
+            const PackagePlace at{rootEntry_, external.line};
+            std::uint32_t object = kNone;
+            const OtherModel& part = parts_[external.part];
+            if (part.read) {
+                const auto found = part.resources.find(external.id);
+                if (found == part.resources.end() || !found->second.object) throw ThreeMfNoResource(at, external.id);
+                object = found->second.index;
+            } else if (warnings_) {
+                WarnThreeMfOtherPart(*warnings_, at, external.path);
+            }
+            if (external.item) items[external.index].object = object;
+            else objects[external.index].components[external.component].object = object;
+        }
+        std::erase_if(items, [](const Item& item) { return item.object == kNone; });
+        for (Object& object : objects)
+            std::erase_if(object.components, [](const Component& c) { return c.object == kNone; });
+        // The root model's objects come first and refer only to objects before them or in
+        // other parts, which are settled already.
+        placements_ = 0;
+        for (std::size_t i = 0; i < rootObjects_; ++i) Settle(objects[i], {rootEntry_, 0});
+        for (const Item& item : items) {
+            placements_ += objects[item.object].placements;
+            if (placements_ > kMostPlacements) throw ThreeMfTooNested({rootEntry_, item.line});
+        }
+    }
+
+private:
 
     WarningSink* warnings_;
     Extended (*parse_)(std::string_view);
@@ -641,6 +750,28 @@ private:
     std::unordered_map<std::uint32_t, Resource> resources_;
     std::set<std::string> skipped_, notRead_;
     std::uint64_t placements_ = 0;
+
+    // The other model parts and the references to them.
+    struct OtherModel {
+        std::string path;
+        std::unordered_map<std::uint32_t, Resource> resources;
+        bool read;
+    };
+    struct External {
+        bool item;                // else a component
+        std::size_t index;        // of the item, or of the object that holds the component
+        std::size_t component;    // its place among the object's components
+        std::size_t part;         // in parts_
+        std::uint32_t id;         // the object's id in that part
+        std::uint64_t line;       // in the root model
+        std::string path;         // as written
+    };
+    std::vector<OtherModel> parts_;
+    std::vector<External> externals_;
+    std::size_t part_ = 0;  // read now: 0 the root model, else 1 + its index in parts_
+    std::string rootEntry_;
+    std::size_t rootObjects_ = 0;
+    bool linked_ = false;
 };
 
 ThreeMfModel::ThreeMfModel(std::string_view entry, WarningSink* warnings, bool reference)
@@ -649,6 +780,9 @@ ThreeMfModel::~ThreeMfModel() = default;
 void ThreeMfModel::Feed(std::string_view bytes, bool last) { parser_->Feed(bytes, last); }
 char* ThreeMfModel::Room(std::size_t n) { return parser_->Room(n); }
 void ThreeMfModel::Filled(std::size_t n, bool last) { parser_->Filled(n, last); }
+std::vector<std::string> ThreeMfModel::OtherParts() const { return parser_->OtherParts(); }
+void ThreeMfModel::BeginPart(std::string_view path) { parser_->BeginPart(path); }
+void ThreeMfModel::Link() { parser_->Link(); }
 
 namespace {
 
@@ -853,6 +987,7 @@ private:
 }  // namespace
 
 void ThreeMfModel::Emit(MeshSink& sink, SolidInfo& solid, RunState& run, const ShortLine& defaultColor) const {
+    parser_->Link();
     const Parser& model = *parser_;
     bool any = false;
     for (const Item& item : model.items) any = any || model.objects[item.object].placesTriangle;

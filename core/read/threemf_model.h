@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/shortline.h"
 
@@ -47,8 +48,17 @@ public:
     char* Room(std::size_t n);
     void Filled(std::size_t n, bool last);
 
-    // After the last bytes: one solid per build item that places a triangle, each with the
-    // corners under the item's whole transform. defaultColor colours objects without a colour.
+    // The other model parts the model's components and items refer to (production paths), in the
+    // order first met; each that the package has is then read: BeginPart, then its bytes as above.
+    std::vector<std::string> OtherParts() const;
+    void BeginPart(std::string_view path);
+    // After the last part: ties the references to their objects (one to a part not read is
+    // skipped with a warning). Raises EConvertError for an id the part lacks.
+    void Link();
+
+    // After the last bytes (and Link, which it does itself when not done): one solid per build
+    // item that places a triangle, each with the corners under the item's whole transform.
+    // defaultColor colours objects without a colour.
     // Raises ThreeMfNoTriangle when the build places none (before anything is passed on).
     void Emit(MeshSink& sink, SolidInfo& solid, RunState& run, const ShortLine& defaultColor) const;
 

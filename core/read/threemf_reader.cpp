@@ -54,6 +54,14 @@ void Read(const ReadRun& run, MeshSink& sink) {
         ZipPackage::Entry entry = package.Open(model);
         Stream(entry, parsed);
     }
+    // Slicers keep each object's mesh in a part of its own, which the root model's components name.
+    for (const std::string& part : parsed.OtherParts()) {
+        if (!package.Has(part)) continue;
+        parsed.BeginPart(part);
+        ZipPackage::Entry entry = package.Open(part);
+        Stream(entry, parsed);
+    }
+    parsed.Link();
     if (run.options.progress.bytesRead && run.input.SizeAtOpen())
         run.options.progress.bytesRead->fetch_add(*run.input.SizeAtOpen());
     parsed.Emit(sink, run.solid, run.state, run.options.stl.color);
