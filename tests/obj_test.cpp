@@ -21,6 +21,8 @@
 namespace meshmill {
 namespace {
 
+using namespace std::string_literals;
+
 using test::NullStatus;
 using test::ReadFile;
 using test::TempDir;
@@ -147,6 +149,7 @@ TEST_F(ObjTest, EveryLineFormGivesItsTriangles) {
         {"byte order mark", "\xEF\xBB\xBF" + kTriangle + "f 1 2 3\n", {kUnit}},
         {"CR LF", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3\r\n", {kUnit}},
         {"CR", "v 0 0 0\rv 1 0 0\rv 0 1 0\rf 1 2 3", {kUnit}},
+        {"a number last, without a line end", kTriangle + "f 1 2 3\nv 0 0 0.1234567", {kUnit}},
         {"blanks and tabs", "  v\t0 0  0\nv 1\t0 0 \nv 0 1 0\t\n\tf 1\t 2 3\n", {kUnit}},
         {"continued lines", "v 0 0 \\\n0\nv 1 0 0\nv 0 1 0\nf 1 \\\n 2 \\\n 3\n", {kUnit}},
         {"every index form", kTriangle + "vt 0 0\nvn 0 0 1\nf 1/1 2/1 3/1\nf 1//1 2//1 3//1\nf 1/1/1 2/1/1 3/1/1\n",
@@ -257,6 +260,11 @@ TEST_F(ObjTest, FaultsNameTheirLine) {
         {"v 0 0 1.5x\n", 1, "'1.5x' is not a valid number"},
         {"v 0 0 1,5\n", 1, "'1,5' is not a valid number"},
         {"v 0 0 1e-5000\n", 1, "'1e-5000' is not a valid number"},
+        // A NUL anywhere in a token, in its first eight bytes or after them, is no number.
+        {"v 0 0 "s + '\0' + "1\n", 1, "'"s + '\0' + "1' is not a valid number"},
+        {"v 0 0 1234567"s + '\0' + "\n", 1, "'1234567"s + '\0' + "' is not a valid number"},
+        {"v 0 0 0.1234567"s + '\0' + "8\n", 1, "'0.1234567"s + '\0' + "8' is not a valid number"},
+        {"v 0 0 0.12345678901234"s + '\0' + "\n", 1, "'0.12345678901234"s + '\0' + "' is not a valid number"},
         {"v 0 0\n", 1, "a vertex (v) needs 3, 4 or 6 numbers"},
         {"v 0 0 0 1 1\n", 1, "a vertex (v) needs 3, 4 or 6 numbers"},
         {"v 0 0 0 1 1 1 1\n", 1, "a vertex (v) needs 3, 4 or 6 numbers"},

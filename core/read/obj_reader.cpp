@@ -188,10 +188,23 @@ private:
         return {start, static_cast<std::size_t>(end - start)};
     }
 
+    // Whether a token of the statement holds a NUL: eight bytes at a time (its slack behind it).
+    // A byte is flagged wrongly only above a NUL, which is then flagged too.
+    static bool HasNul(std::string_view token) noexcept {
+        for (std::size_t i = 0; i < token.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, token.data() + i, 8);
+            std::uint64_t zero = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+            if (const std::size_t left = token.size() - i; left < 8) zero &= (std::uint64_t{1} << (8 * left)) - 1;
+            if (zero) return true;
+        }
+        return false;
+    }
+
     // Into value where it lies: a value stored in parts and loaded back whole would wait for
     // those stores.
     void Number(std::string_view token, Extended& value) {
-        if (token.size() <= 63 && token.find('\0') == std::string_view::npos) try {
+        if (token.size() <= 63 && !HasNul(token)) try {
                 if (reference_) value = ParseNumberReference(token);
                 else tokens_.Read(token.data(), token.data() + token.size(), value);
                 return;
