@@ -21,6 +21,8 @@
 namespace meshmill {
 namespace {
 
+using namespace std::string_literals;
+
 using test::NullStatus;
 using test::ReadFile;
 using test::TempDir;
@@ -147,6 +149,7 @@ TEST_F(ObjTest, EveryLineFormGivesItsTriangles) {
         {"byte order mark", "\xEF\xBB\xBF" + kTriangle + "f 1 2 3\n", {kUnit}},
         {"CR LF", "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3\r\n", {kUnit}},
         {"CR", "v 0 0 0\rv 1 0 0\rv 0 1 0\rf 1 2 3", {kUnit}},
+        {"a number last, without a line end", kTriangle + "f 1 2 3\nv 0 0 0.1234567", {kUnit}},
         {"blanks and tabs", "  v\t0 0  0\nv 1\t0 0 \nv 0 1 0\t\n\tf 1\t 2 3\n", {kUnit}},
         {"continued lines", "v 0 0 \\\n0\nv 1 0 0\nv 0 1 0\nf 1 \\\n 2 \\\n 3\n", {kUnit}},
         {"every index form", kTriangle + "vt 0 0\nvn 0 0 1\nf 1/1 2/1 3/1\nf 1//1 2//1 3//1\nf 1/1/1 2/1/1 3/1/1\n",
@@ -257,6 +260,11 @@ TEST_F(ObjTest, FaultsNameTheirLine) {
         {"v 0 0 1.5x\n", 1, "'1.5x' is not a valid number"},
         {"v 0 0 1,5\n", 1, "'1,5' is not a valid number"},
         {"v 0 0 1e-5000\n", 1, "'1e-5000' is not a valid number"},
+        // A NUL anywhere in a token, in its first eight bytes or after them, is no number.
+        {"v 0 0 "s + '\0' + "1\n", 1, "'"s + '\0' + "1' is not a valid number"},
+        {"v 0 0 1234567"s + '\0' + "\n", 1, "'1234567"s + '\0' + "' is not a valid number"},
+        {"v 0 0 0.1234567"s + '\0' + "8\n", 1, "'0.1234567"s + '\0' + "8' is not a valid number"},
+        {"v 0 0 0.12345678901234"s + '\0' + "\n", 1, "'0.12345678901234"s + '\0' + "' is not a valid number"},
         {"v 0 0\n", 1, "a vertex (v) needs 3, 4 or 6 numbers"},
         {"v 0 0 0 1 1\n", 1, "a vertex (v) needs 3, 4 or 6 numbers"},
         {"v 0 0 0 1 1 1 1\n", 1, "a vertex (v) needs 3, 4 or 6 numbers"},
@@ -272,6 +280,83 @@ TEST_F(ObjTest, FaultsNameTheirLine) {
         std::uint64_t line = 0;
         EXPECT_EQ(Fault(c.text, line), c.fault);
         EXPECT_EQ(line, c.line);
+    }
+}
+
+// Indices of every length, eight digits and more, beside every byte that ends them: the vertex
+// each names (vertex k lies at x = k), or the fault.
+TEST_F(ObjTest, IndicesOfEveryLengthNameTheirVertex) {
+    std::string vertices;
+    for (int k = 1; k <= 12; ++k) vertices += "v " + std::to_string(k) + " 0 " + std::to_string(k % 2) + "\n";
+    vertices += "vt 0 0\nvn 0 0 1\n";
+    const struct {
+        const char* what;
+        std::string faces;
+        std::vector<std::array<int, 3>> corners;  // the vertices of each triangle; none: the fault
+        std::string fault = {};
+    } cases[] = {
+        {"one digit to eight", "f 1 02 003\nf 0004 00005 000006\nf 0000007 00000008 9\n", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
+        {"nine digits and more", "f 000000010 0000000011 000000000000000000012\n", {{10, 11, 12}}},
+        {"each index of a corner",
+         "f 00000012/00000001/00000001 000000011//0000000001 0000000010/000000001\n", {{12, 11, 10}}},
+        {"negative, long", "f -00000001 -000000002 -0000000000012\n", {{12, 11, 1}}},
+        {"at the statement's end and by other bytes", "f 1\t2\v3\f\nf 4 5 6 # c\r\nf 7 8 \\\n9", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
+        {"eight zeros", "f 1 2 00000000\n", {}, "index 0 (OBJ counts from 1)"},
+        {"twelve zeros", "f 1 2 000000000000\n", {}, "index 0 (OBJ counts from 1)"},
+        {"eight digits beyond", "f 1 2 12345678\n", {}, "index 12345678 is out of range: 12 vertices (v) read so far"},
+        {"nine digits beyond", "f 1 2 123456789\n", {}, "index 123456789 is out of range: 12 vertices (v) read so far"},
+        {"beyond by its ninth digit", "f 1 2 000000013\n", {}, "index 000000013 is out of range: 12 vertices (v) read so far"},
+        {"a colon after digits", "f 1 2 12:\n", {}, "'12:' is not a face corner (v, v/vt, v//vn or v/vt/vn)"},
+        {"a byte above the digits", "f 1 2 0000012\xB1\n", {}, "'0000012\xB1' is not a face corner (v, v/vt, v//vn or v/vt/vn)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t line = 0;
+        const std::string fault = Fault(vertices + c.faces, line);
+        EXPECT_EQ(fault, c.fault.empty() ? "no fault" : c.fault);
+        if (!c.fault.empty()) continue;
+        std::vector<std::array<int, 3>> corners;
+        for (const auto& triangle : Corners(record))
+            corners.push_back({static_cast<int>(triangle[0][0]), static_cast<int>(triangle[1][0]), static_cast<int>(triangle[2][0])});
+        EXPECT_EQ(corners, c.corners);
+    }
+}
+
+// Tables of many thousands of vertices, texture coordinates and normals (colours from the
+// 30001st vertex on): each corner gets the values of the entry it names, wherever that lies.
+TEST_F(ObjTest, LargeTablesGiveEachCornerItsEntry) {
+    constexpr int kCount = 40000, kColoured = 30001;
+    std::string text;
+    for (int k = 1; k <= kCount; ++k) {
+        const std::string n = std::to_string(k);
+        text += "v " + n + " " + std::to_string(k % 7) + " 0" + (k >= kColoured ? " 0 0 0." + n : "") + "\nvt " + n +
+                " 0." + n + "\nvn 0 " + n + " 1\n";
+    }
+    const std::vector<std::array<int, 3>> faces = {{1, 2, 16384}, {16384, 16385, 16386}, {32767, 32768, 32769},
+                                                   {kColoured, kCount - 1, kCount}, {kColoured - 1, kColoured, kCount}};
+    for (const auto& f : faces) {
+        text += "f";
+        for (int k : f) text += " " + std::to_string(k) + "/" + std::to_string(k) + "/" + std::to_string(k);
+        text += "\n";
+    }
+    Read(text);
+    ASSERT_EQ(record.facets.size(), faces.size());
+    PointScope scope;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const TFace& face = record.facets[i].face;
+        const bool coloured = faces[i][0] >= kColoured;
+        EXPECT_EQ(face.HasColors, coloured) << i;
+        for (int c = 0; c < 3; ++c) {
+            const int k = faces[i][c];
+            const std::string n = std::to_string(k);
+            EXPECT_EQ(Point(face.Vertices[c]), (P3{Extended(k), Extended(k % 7), 0})) << i << " " << c;
+            EXPECT_EQ(face.Uv[c].U, k) << i << " " << c;
+            EXPECT_EQ(face.Uv[c].V, ParseNumber("0." + n)) << i << " " << c;
+            EXPECT_EQ(Point(face.Normals[c]), (P3{0, Extended(k), 1})) << i << " " << c;
+            if (coloured) {
+                EXPECT_EQ(face.Colors[c].B, ParseNumber("0." + n)) << i << " " << c;
+            }
+        }
     }
 }
 

@@ -851,6 +851,83 @@ TEST_F(IndexedTest, OffFaultsNameTheirLineAndPassNothing) {
     ExpectFaults("off", cases);
 }
 
+// The bytes of every value a face carries (-0 is not 0), its flags and texture: two readings agree
+// only when each of these is the same.
+std::vector<std::string> Carried(const Outcome& out) {
+    auto bytes = [](std::string& to, const Extended& v) { to.append(reinterpret_cast<const char*>(&v), 10); };
+    std::vector<std::string> found;
+    for (const TFace& f : out.sink.faces) {
+        std::string text;
+        for (int c = 0; c < 3; ++c) {
+            for (const T3Pnt* p : {&f.Vertices[c], &f.Normals[c]})
+                for (const Extended* v : {&p->X, &p->Y, &p->Z}) bytes(text, *v);
+            bytes(text, f.Uv[c].U);
+            bytes(text, f.Uv[c].V);
+        }
+        text += std::to_string(f.Texture) + (f.HasNormals ? "n" : "") + (f.HasUv ? "u" : "") + (f.HasColors ? "c" : "");
+        found.push_back(text);
+    }
+    for (const Point* p : {&out.low, &out.high})
+        for (const Extended& v : *p) bytes(found.emplace_back("bound "), v);
+    return found;
+}
+
+// Vertex and face lines of numbers and indices alone are read by a loop of their own; every line
+// at its edge gives what the general loop (the reference path's) gives: the same values to the
+// bit, or the same fault on the same line.
+TEST_F(IndexedTest, OffPlainLinesReadAsEveryOtherLine) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::string v = AsciiVertices(), head = "OFF\n5 2 0\n";
+    std::string many = "OFF\n40 1 0\n", manyFace = "40";
+    for (int k = 0; k < 40; ++k) {
+        const double angle = 2 * std::numbers::pi * k / 40;
+        many += std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " 0\n";
+        manyFace += " " + std::to_string(k);
+    }
+    const std::vector<Case> cases = {
+        {"blanks of every kind around and between", head + " 0\t0\v0 \n2\f0  0\t\n2 1 0\n0 1 0.5\n1 2 -0.25\n"
+                                                            "\t4 0\t1 2  3 \n3\v3 2\f4\n"},
+        {"CR LF and lone CR", "OFF\r\n5 2 0\r\n0 0 0\r2 0 0\r\n2 1 0\r0 1 0.5\r\n1 2 -0.25\r4 0 1 2 3\r\n3 3 2 4\r"},
+        {"exponents, signs, -0", head + "-0 +0 0e0\n2e0 -0.0 .0\n2.0E+00 1E-0 -0e5\n0 1 5e-1\n1 2 -25e-2\n" + kAsciiFaces},
+        {"long numbers and a bare exponent", head + "0.00000000000000000000000001 0 0\n2.000000000000000000001 0 0\n"
+                                                    "2 1 0\n0 1 0.5e\n1 2 -0.250000000000000000000000000000000000000000000000000000001\n" +
+                                                    kAsciiFaces},
+        {"comments after values and indices", head + "0 0 0#a\n2 0 0 # b\n2 1 0\n0 1 0.5\n1 2 -0.25\n4 0 1 2 3#c\n3 3 2 4 # d\n"},
+        {"leading zeros, nine-digit count, ten-digit index", head + v + "000000004 0 01 002 0000000003\n3 3 2 4\n"},
+        {"face colours", head + v + "4 0 1 2 3 1\n3 3 2 4 255 0 0\n"},
+        {"a face of more corners than the plain loop holds", many + manyFace + "\n"},
+        {"NOFF", "NOFF\n3 1\n0 0 0 0 0 1\n1 0 0 0 0 -0\n0 1 0 0 0 1e0\n3 0 1 2\n"},
+        {"STOFF", "STOFF\n3 1\n0 0 0 0.25 0.75\n1 0 0 1 1\n0 1 0 -0 1\n3 0 1 2\n"},
+        {"COFF", "COFF\n3 1\n0 0 0 1 0 0\n1 0 0 0 1 0 1\n0 1 0 0 0 255\n3 0 1 2\n"},
+        {"a vertex of four numbers", head + "0 0 0 0\n" + v},
+        {"a vertex of two numbers and a comment", head + "0 0 # 0\n" + v},
+        {"a number that is none", head + "0 0 0\n2 0 1x\n"},
+        {"a number of 64 characters", head + "0 0 " + std::string(64, '1') + "\n"},
+        {"a NUL in a number", head + "0 0 "s + '1' + '\0' + "\n"},
+        {"an index equal to the count", head + v + "4 0 1 2 3\n3 3 2 5\n"},
+        {"an eleven-digit index", head + v + "4 0 1 2 00000000003\n3 3 2 4\n"},
+        {"a ten-digit count", head + v + "0000000004 0 1 2 3\n3 3 2 4\n"},
+        {"a signed index", head + v + "4 0 +1 2 3\n3 3 2 4\n"},
+        {"a face of two corners", head + v + "2 0 1\n3 3 2 4\n"},
+        {"a face short of its corners", head + v + "4 0 1 2\n3 3 2 4\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome plain = Read("off", c.text, "model.off"), general = Read("off", c.text, "model.off", {}, true);
+        EXPECT_EQ(plain.failed, general.failed) << c.what << ": " << plain.message << " / " << general.message;
+        EXPECT_EQ(plain.message, general.message) << c.what;
+        EXPECT_EQ(plain.english, general.english) << c.what;
+        EXPECT_EQ(plain.values, general.values) << c.what;
+        EXPECT_EQ(plain.line, general.line) << c.what;
+        EXPECT_EQ(Carried(plain), Carried(general)) << c.what;
+        if (!general.failed) {
+            EXPECT_FALSE(plain.sink.faces.empty()) << c.what;
+        }
+    }
+}
+
 // Through the whole run: recognised by name and by content, one object named after the file.
 TEST_F(IndexedTest, ConvertWritesOneObjectNamedAfterTheFile) {
     WriteFile(dir_.File("Gear.PLY"), BinaryMesh(false, "float", "uchar", "int"));

@@ -10,6 +10,7 @@
 // pass, a bit a vertex for the bounds.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,6 +30,16 @@ public:
     void Add(Extended v) {
         if (narrow_) doubles_.push_back(static_cast<double>(v));
         else wide_.push_back(v);
+    }
+    // The same, copied as bytes: a value just stored in parts is not loaded back whole, which
+    // would wait for those stores.
+    void AddCopy(const Extended& v) {
+        if (narrow_) {
+            Add(v);
+            return;
+        }
+        wide_.resize(wide_.size() + 1);
+        std::memcpy(&wide_.back(), &v, sizeof(Extended));
     }
     Extended operator[](std::size_t i) const { return narrow_ ? Extended(doubles_[i]) : wide_[i]; }
     std::size_t Size() const noexcept { return narrow_ ? doubles_.size() : wide_.size(); }
@@ -64,6 +75,7 @@ public:
     const VertexLayout& Layout() const noexcept { return layout_; }
     // One vertex's values, Stride() of them, in the layout's order.
     void AddVertexValue(Extended v) { vertices_.Add(v); }
+    void AddVertexCopy(const Extended& v) { vertices_.AddCopy(v); }
     std::uint64_t Vertices() const noexcept { return vertices_.Size() / layout_.Stride(); }
 
     // A face (or, with strip, a triangle strip whose corners may be kRestart) with its texture

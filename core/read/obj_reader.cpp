@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -35,7 +36,7 @@ constexpr std::size_t kValueBytes = std::numeric_limits<Extended>::digits == 64 
 template <int N>
 struct Packed {
     unsigned char bytes[N * kValueBytes];
-    void Set(int i, Extended v) noexcept { std::memcpy(bytes + i * kValueBytes, &v, kValueBytes); }
+    void Set(int i, const Extended& v) noexcept { std::memcpy(bytes + i * kValueBytes, &v, kValueBytes); }
     Extended Get(int i) const noexcept {
         Extended v = 0;
         std::memcpy(&v, bytes + i * kValueBytes, kValueBytes);
@@ -48,6 +49,32 @@ struct Packed {
         To(1, p.Y);
         To(2, p.Z);
     }
+};
+
+// A table that grows by blocks: nothing already in it is moved as it grows, and each page of it
+// is touched once (a vector's every doubling copies all and touches fresh pages).
+template <typename T>
+class Table {
+public:
+    // An entry at the end, its bytes as they come: the caller sets every one.
+    T& emplace_back() {
+        if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+        return blocks_.back()[size_++ & kMask];
+    }
+    void assign(std::size_t n, const T& value) {
+        blocks_.clear();
+        size_ = 0;
+        while (size_ < n) emplace_back() = value;
+    }
+    T& operator[](std::size_t i) noexcept { return blocks_[i >> kBits][i & kMask]; }
+    const T& operator[](std::size_t i) const noexcept { return blocks_[i >> kBits][i & kMask]; }
+    std::size_t size() const noexcept { return size_; }
+
+private:
+    static constexpr unsigned kBits = 14;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBits, kMask = kBlock - 1;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t size_ = 0;
 };
 
 // An index that says "none" in a corner: no texture coordinates or normal.
@@ -161,12 +188,26 @@ private:
         return {start, static_cast<std::size_t>(end - start)};
     }
 
-    Extended Number(std::string_view token) {
-        if (token.size() <= 63 && token.find('\0') == std::string_view::npos) try {
-                if (reference_) return ParseNumberReference(token);
-                Extended value;
-                tokens_.Read(token.data(), token.data() + token.size(), value);
-                return value;
+    // Whether a token of the statement holds a NUL: eight bytes at a time (its slack behind it).
+    // A byte is flagged wrongly only above a NUL, which is then flagged too.
+    static bool HasNul(std::string_view token) noexcept {
+        for (std::size_t i = 0; i < token.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, token.data() + i, 8);
+            std::uint64_t zero = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+            if (const std::size_t left = token.size() - i; left < 8) zero &= (std::uint64_t{1} << (8 * left)) - 1;
+            if (zero) return true;
+        }
+        return false;
+    }
+
+    // Into value where it lies: a value stored in parts and loaded back whole would wait for
+    // those stores.
+    void Number(std::string_view token, Extended& value) {
+        if (token.size() <= 63 && !HasNul(token)) try {
+                if (reference_) value = ParseNumberReference(token);
+                else tokens_.Read(token.data(), token.data() + token.size(), value);
+                return;
             } catch (const EConvertError&) {
             }
         throw BeyondFinite(token) ? ObjNotFinite(line_, token) : ObjNoNumber(line_, token);
@@ -178,7 +219,7 @@ private:
         int n = 0;
         for (std::string_view token = Token(p, end); !token.empty(); token = Token(p, end)) {
             if (n == max) return max + 1;
-            values[n++] = Number(token);
+            Number(token, values[n++]);
         }
         return n;
     }
@@ -227,6 +268,27 @@ private:
         return {start, static_cast<std::size_t>(p - start)};
     }
 
+    // The value of the digits at p, up to eight and none from end on, which it passes: eight bytes
+    // read at once (the statement's slack), so that no branch depends on how many digits there are.
+    static std::uint64_t LeadingDigits(const char*& p, const char* end) noexcept {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        // Digits become bytes 0 to 9; a byte before the first other one is never changed by a
+        // borrow or a carry, which only run upwards from a byte that is no digit.
+        const std::uint64_t x = word - 0x3030303030303030u;
+        const std::uint64_t other = (x | (x + 0x7676767676767676u)) & 0x8080808080808080u;
+        std::ptrdiff_t n = other ? std::countr_zero(other) >> 3 : 8;
+        if (n > end - p) n = end - p;
+        if (n <= 0) return 0;
+        p += n;
+        // The digits moved up to the high bytes, zeros (leading zeros) below them; then three steps
+        // join neighbouring pairs, fours and eights, the lower of each the leading part.
+        std::uint64_t v = x << (8 * (8 - n));
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+        v = ((v * ((std::uint64_t{100} << 16) + 1)) >> 16) & 0x0000FFFF0000FFFFu;
+        return (v * ((std::uint64_t{10000} << 32) + 1)) >> 32;
+    }
+
     // One index of a corner at p, which it passes: a whole number, not 0, within the count of its
     // table so far. start is the corner's.
     std::uint64_t Index(const char*& p, const char* end, const char* start, ObjTable table, std::uint64_t count) const {
@@ -234,7 +296,7 @@ private:
         const bool negative = p < end && *p == '-';
         if (negative) ++p;
         const char* const digits = p;
-        std::uint64_t n = 0;
+        std::uint64_t n = LeadingDigits(p, end);
         for (; p < end && *p >= '0' && *p <= '9'; ++p)
             // Beyond any table: out of range, however many digits follow.
             n = n > (std::uint64_t{1} << 60) ? n : n * 10 + static_cast<std::uint64_t>(*p - '0');
@@ -430,8 +492,8 @@ private:
     WarningSink* warnings_;
     std::uint64_t line_ = 0;
 
-    std::vector<Packed<3>> positions_, colors_, normals_;
-    std::vector<Packed<2>> uvs_;
+    Table<Packed<3>> positions_, colors_, normals_;
+    Table<Packed<2>> uvs_;
     bool coloured_ = false;  // colors_ holds one per vertex, NaN for none
 
     std::vector<Corner> corners_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/lines.h"
+#include "core/numbers/direct.h"
 #include "core/read/held_mesh.h"
 #include "core/read/mesh_faults.h"
 #include "core/write/colors.h"
@@ -89,9 +90,16 @@ public:
         const std::uint64_t vertices = Count(words[0]), faces = Count(words[1]);
         if (vertices >= HeldMesh::kRestart) throw LineFault(line_, "zu viele Ecken", N_("too many vertices"), {});
         const std::size_t base = 3 + (keyword.normals ? 3 : 0);
+        // Vertices of numbers alone (no colour) and faces of corner indices alone, as most files
+        // have them, are taken in place by loops of their own; the reference path reads every
+        // line the general way.
+        const bool plain = !run_.state.Reference();
+        const std::size_t plainNumbers = keyword.colors || !plain ? 0 : base + (keyword.uv ? 2 : 0);
+        const auto plainVertex = [&](std::string_view line) { return plainNumbers > 0 && PlainVertex(line, plainNumbers); };
         for (std::uint64_t i = 0; i < vertices; ++i) {
-            if (!Next(words))
+            if (!Next(words, plainVertex))
                 CutShort("Ecken", N_("the file ends after %s of %s vertices"), i, vertices);
+            if (words.empty()) continue;
             const std::size_t colors = words.size() - base - (keyword.uv ? 2 : 0);
             if (words.size() < base + (keyword.uv ? 2 : 0) ||
                 (keyword.colors ? colors != 3 && colors != 4 : colors != 0))
@@ -111,8 +119,10 @@ public:
         }
         std::vector<Material> materials;
         std::map<std::array<Extended, 3>, std::uint16_t> colorIds;
+        const auto plainFace = [&](std::string_view line) { return plain && PlainFace(line, vertices); };
         for (std::uint64_t i = 0; i < faces; ++i) {
-            if (!Next(words)) CutShort("Fl\xE4" "chen", N_("the file ends after %s of %s faces"), i, faces);
+            if (!Next(words, plainFace)) CutShort("Fl\xE4" "chen", N_("the file ends after %s of %s faces"), i, faces);
+            if (words.empty()) continue;
             if (!IsWhole(words[0]) || words[0].size() > 9)
                 throw LineFault(line_, "eine Fl\xE4" "che beginnt mit der Zahl ihrer Ecken",
                                 N_("a face starts with the number of its corners"), {});
@@ -175,13 +185,89 @@ private:
 
     // The next line with a word, split; false at the end.
     bool Next(std::vector<std::string_view>& words) {
+        return Next(words, [](std::string_view) { return false; });
+    }
+    // The same, but a line that plain takes (and so reads) leaves words empty.
+    template <typename Plain>
+    bool Next(std::vector<std::string_view>& words, const Plain& plain) {
         while (!run_.input.AtTextEnd()) {
             std::string_view line = run_.input.ReadTextView();
             if (++line_ == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+            if (plain(line)) {
+                words.clear();
+                return true;
+            }
             if (!Split(line, words).empty()) return true;
         }
         return false;
     }
+
+    // A vertex line of count numbers and nothing else (no comment): added, and true; false, with
+    // nothing added, for any other line, which the general loop then reads or refuses. A number
+    // of the common shape is read where it lies (the line's slack behind it), any other by Number.
+    bool PlainVertex(std::string_view line, std::size_t count) {
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        const char* starts[kPlainNumbers];
+        const char* ends[kPlainNumbers];
+        std::size_t n = 0;
+        for (;;) {
+            while (p < end && IsBlank(*p)) ++p;
+            if (p == end) break;
+            if (n == count) return false;
+            starts[n] = p;
+            while (p < end && !IsBlank(*p)) {
+                if (*p == '#') return false;
+                ++p;
+            }
+            ends[n++] = p;
+        }
+        if (n != count) return false;
+        const char mark = DecimalMark;
+        for (std::size_t k = 0; k < count; ++k) {
+            direct::Bits bits;
+            const char* const stop = ends[k] - starts[k] <= 63 ? direct::ReadCommon(starts[k], ends[k], bits, mark) : nullptr;
+            Extended value;
+            if (stop == ends[k]) direct::StoreWhole(value, bits);
+            else value = Number(std::string_view(starts[k], static_cast<std::size_t>(ends[k] - starts[k])));
+            mesh_->AddVertexCopy(value);
+        }
+        return true;
+    }
+    static constexpr std::size_t kPlainNumbers = 8;  // x y z, nx ny nz, u v
+
+    // A face line of a count of three or more and as many indices of the vertices, digits only,
+    // and nothing else: added, and true; false (nothing added) for every other line.
+    bool PlainFace(std::string_view line, std::uint64_t vertices) {
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        // Digits up to a blank or the end, at most max of them.
+        auto next = [&](std::uint64_t& value, std::ptrdiff_t max) {
+            while (p < end && IsBlank(*p)) ++p;
+            const char* const start = p;
+            std::uint64_t n = 0;
+            while (p < end && static_cast<unsigned>(*p - '0') < 10 && p - start < max) n = n * 10 + static_cast<unsigned>(*p++ - '0');
+            if (p == start || (p < end && !IsBlank(*p))) return false;
+            value = n;
+            return true;
+        };
+        std::uint64_t count = 0;
+        if (!next(count, 9) || count < 3 || count > kPlainCorners) return false;
+        std::uint32_t corners[kPlainCorners];
+        for (std::uint64_t k = 0; k < count; ++k) {
+            std::uint64_t index = 0;
+            if (!next(index, 10) || index >= vertices) return false;
+            corners[k] = static_cast<std::uint32_t>(index);
+        }
+        while (p < end && IsBlank(*p)) ++p;
+        if (p != end) return false;
+        mesh_->BeginFace(0, false, false);
+        for (std::uint64_t k = 0; k < count; ++k) mesh_->AddCorner(corners[k]);
+        mesh_->EndFace();
+        mesh_->SetLast(0, false);
+        return true;
+    }
+    static constexpr std::uint64_t kPlainCorners = 32;
 
     Extended Number(std::string_view token) const {
         if (token.size() > 63 || token.find('\0') != std::string_view::npos) throw NumberFault(line_, token);
