@@ -169,6 +169,42 @@ TEST(VertexNormals, OrdinaryMeshesGiveTheReferenceBitForBit) {
     }
 }
 
+// Two facets on a hinge just sharper than the crease: their normals' box, in floats, must be
+// rounded outwards, or it comes out narrower than the normals and the edge is taken as smooth.
+// Also with normals whose parts round to a zero float, from either side.
+TEST(VertexNormals, HingesJustSharperThanTheCreaseStaySharp) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> coordinate(-1, 1);
+    auto normal = [](P a, P b, P c) {
+        const P u = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        P n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double l = std::hypot(n[0], n[1], n[2]);
+        for (double& x : n) x /= l;
+        return n;
+    };
+    int hinges = 0;
+    for (int round = 0; round < 400; ++round) {
+        const P a = {0, 0, 0}, c = {0, 1, 0};
+        // Every fourth hinge: one facet tilted out of z = 0 by a part far below the least float.
+        const double tiny = round % 4 == 0 ? 1e-50 : round % 4 == 1 ? -1e-50 : 0;
+        const P b = tiny != 0 ? P{1, 0, tiny} : P{coordinate(rng), coordinate(rng), coordinate(rng)};
+        const P d = {coordinate(rng), coordinate(rng), coordinate(rng)};
+        const P n1 = normal(a, b, c), n2 = normal(a, c, d);
+        const double dot = n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2];
+        if (!(dot > -0.9 && dot < 0.95)) continue;
+        const double crease = std::acos(dot + 3e-9) * 180 / std::numbers::pi;
+        SCOPED_TRACE(testing::Message() << "round " << round << ", crease " << crease);
+        const std::vector<Tri> mesh = {{a, b, c}, {a, c, d}};
+        const std::vector<P> fast = Normals(mesh, crease, false), exact = Normals(mesh, crease, true);
+        ASSERT_EQ(fast.size(), exact.size());
+        for (std::size_t i = 0; i < fast.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(fast[i][k]), std::bit_cast<std::uint64_t>(exact[i][k])) << i;
+        ++hinges;
+    }
+    EXPECT_GT(hinges, 100);
+}
+
 TEST(VertexNormals, ZeroAreaFacetsAtACrowdedPointTakeTheSumOverThePointExactly) {
     const P at{1, 2, 3};
     std::vector<Tri> mesh;
