@@ -124,14 +124,25 @@ Shape ShapeOf(const T3Pnt& a, const T3Pnt& b, const T3Pnt& c) noexcept {
     return s;
 }
 
-// std::nextafter towards -infinity and +infinity of a finite float, by a step of its bits (the
-// library call costs more than the rest of a facet's box).
-float FloatBelow(float x) noexcept {
-    if (x == 0) return -std::numeric_limits<float>::denorm_min();
-    const auto bits = std::bit_cast<std::uint32_t>(x);
-    return std::bit_cast<float>(x > 0 ? bits - 1 : bits + 1);
+// The nearest floats on or below and on or above a finite double: its rounded value, stepped by
+// one in its bits (as std::nextafter, which costs more than the rest of a facet's box) where the
+// rounding went the other way. Chosen by masks, without a jump: which way a normal's part rounds
+// is a coin toss, and a jump on it is mispredicted half the time.
+std::uint32_t MaskOf(bool b) noexcept { return 0u - static_cast<std::uint32_t>(b); }
+std::uint32_t Choose(std::uint32_t mask, std::uint32_t yes, std::uint32_t no) noexcept { return no ^ ((no ^ yes) & mask); }
+
+void FloatsAround(double v, float& lo, float& hi) noexcept {
+    const auto f = static_cast<float>(v);
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    const double back = f;
+    // Towards -infinity a positive value's bits go down and a negative one's up; towards
+    // +infinity the other way; from either zero to the float nearest to it on that side.
+    const std::uint32_t negative = bits >> 31, zero = MaskOf((bits << 1) == 0);
+    const std::uint32_t down = Choose(zero, 0x80000001u, bits + 2 * negative - 1);
+    const std::uint32_t up = Choose(zero, 0x00000001u, bits + 1 - 2 * negative);
+    lo = std::bit_cast<float>(Choose(MaskOf(back > v), down, bits));
+    hi = std::bit_cast<float>(Choose(MaskOf(back < v), up, bits));
 }
-float FloatAbove(float x) noexcept { return -FloatBelow(-x); }
 
 // One corner at a mixed point: its facet, and that facet's normal and angle at the point.
 struct Corner {
@@ -479,8 +490,9 @@ void VertexNormals::EndSolid(const SolidInfo& solid) {
 // corner adds them, and its normal to their boxes; then which points are mixed.
 void VertexNormals::SumPoints() {
     const std::size_t points = points_.size();
-    sums_.assign(points, Sum{{0, 0, 0}});
-    boxes_.assign(points, Box{{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}});
+    PointSum empty;
+    empty.summing = {{0, 0, 0}, {INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+    sums_.assign(points, empty);
     // The corners in order: those that keep a zero's sign are met in the order of ownPoints_.
     std::size_t ownPoint = 0;
     auto corner = [&](std::uint32_t at) -> const T3Pnt& {
@@ -494,19 +506,14 @@ void VertexNormals::SumPoints() {
         const Shape s = ShapeOf(first, second, third);
         // The facet's normal rounded outwards to floats, once for its three corners.
         float lo[3], hi[3];
-        for (int k = 0; k < 3 && !s.flat; ++k) {
-            const double v = (&s.normal.x)[k];
-            lo[k] = hi[k] = static_cast<float>(v);
-            if (lo[k] > v) lo[k] = FloatBelow(lo[k]);
-            if (hi[k] < v) hi[k] = FloatAbove(hi[k]);
-        }
+        for (int k = 0; k < 3 && !s.flat; ++k) FloatsAround((&s.normal.x)[k], lo[k], hi[k]);
         for (int c = 0; c < 3; ++c) {
             const std::uint32_t p = corners_[3 * f + c];
-            double* sum = sums_[p].v;
+            PointSum::Summing& box = sums_[p].summing;
+            double* sum = box.v;
             const double w = s.angle[c];
             sum[0] = sum[0] + w * s.normal.x, sum[1] = sum[1] + w * s.normal.y, sum[2] = sum[2] + w * s.normal.z;
             if (s.flat) continue;
-            Box& box = boxes_[p];
             for (int k = 0; k < 3; ++k) {
                 box.lo[k] = std::min(box.lo[k], lo[k]);
                 box.hi[k] = std::max(box.hi[k], hi[k]);
@@ -520,7 +527,7 @@ void VertexNormals::SumPoints() {
     cursor_.assign(points, kShared);
     mixedPoints_ = 0;
     for (std::size_t p = 0; p < points; ++p) {
-        const Box& box = boxes_[p];
+        const PointSum::Summing& box = sums_[p].summing;
         bool shared = !reference_;
         if (shared && box.lo[0] <= box.hi[0]) {
             double d2 = 0;
@@ -531,15 +538,20 @@ void VertexNormals::SumPoints() {
             shared = 1 - d2 / 2 >= cosCrease_ + kMargin;
         }
         if (shared) {
-            double* v = sums_[p].v;
-            const double length = Length({v[0], v[1], v[2]});
-            if (length > 0) v[0] = v[0] / length, v[1] = v[1] / length, v[2] = v[2] / length;
+            Vec v = {box.v[0], box.v[1], box.v[2]};
+            const double length = Length(v);
+            if (length > 0) v = {v.x / length, v.y / length, v.z / length};
+            // By integer steps: the writer looks at the parts of each value next.
+            T3Pnt normal;
+            direct::StoreWhole(normal.X, direct::BitsOfDouble(v.x));
+            direct::StoreWhole(normal.Y, direct::BitsOfDouble(v.y));
+            direct::StoreWhole(normal.Z, direct::BitsOfDouble(v.z));
+            std::memcpy(static_cast<void*>(&sums_[p].normal), &normal, sizeof normal);  // every byte as stored
         } else {
             cursor_[p] = 0;
             ++mixedPoints_;
         }
     }
-    boxes_ = {};
 }
 
 // The sums of the corners at mixed points, each point's corners in file order.
@@ -590,16 +602,14 @@ void VertexNormals::Pass() {
             const std::uint32_t corner = 3 * f + static_cast<std::uint32_t>(c), p = corners_[corner];
             const T3Pnt& at = ownPoint < ownPoints_.size() && ownPoints_[ownPoint].facet == corner ? ownPoints_[ownPoint++].value : points_[p];
             std::memcpy(static_cast<void*>(&face.Vertices[c]), &at, sizeof at);
-            Vec n;
             if (cursor_[p] == kShared) {
-                n = {sums_[p].v[0], sums_[p].v[1], sums_[p].v[2]};
-            } else {
-                const double* v = mixed_[cursor_[p]++].v;
-                n = {v[0], v[1], v[2]};
-                const double length = Length(n);
-                if (length > 0) n = {n.x / length, n.y / length, n.z / length};
+                std::memcpy(static_cast<void*>(&face.Normals[c]), &sums_[p].normal, sizeof face.Normals[c]);
+                continue;
             }
-            // By integer steps: the writer looks at the parts of each value next.
+            const double* v = mixed_[cursor_[p]++].v;
+            Vec n = {v[0], v[1], v[2]};
+            const double length = Length(n);
+            if (length > 0) n = {n.x / length, n.y / length, n.z / length};
             direct::StoreWhole(face.Normals[c].X, direct::BitsOfDouble(n.x));
             direct::StoreWhole(face.Normals[c].Y, direct::BitsOfDouble(n.y));
             direct::StoreWhole(face.Normals[c].Z, direct::BitsOfDouble(n.z));

@@ -119,8 +119,16 @@ private:
     struct Sum {
         double v[3];
     };
-    struct Box {
-        float lo[3], hi[3];  // of the point's facets' unit normals, rounded outwards
+    // Per point: while its solid is summed, the sum and the box of its facets' unit normals (the
+    // box rounded outwards); then, where every corner there takes the one sum, the normal as it is
+    // passed on, made once for all the point's corners in the same place.
+    union PointSum {
+        struct Summing {
+            double v[3];
+            float lo[3], hi[3];
+        } summing;
+        T3Pnt normal;
+        PointSum() noexcept : summing{} {}
     };
 
     std::uint32_t PointOf(const T3Pnt& point, std::uint64_t hash, bool& ownSign);
@@ -164,8 +172,7 @@ private:
     Rare<std::array<T2Pnt, 3>> uv_;
     Rare<std::array<TColor, 3>> colors_;
     Rare<std::uint32_t> groups_;         // smoothing groups other than kCreaseDecides
-    std::vector<Sum> sums_;              // per point: the sum, unit length once summed
-    std::vector<Box> boxes_;             // per point, while the solid is summed
+    std::vector<PointSum> sums_;         // per point
     static constexpr std::uint32_t kShared = UINT32_MAX;
     std::vector<std::uint32_t> cursor_;   // per point: kShared, or its next corner's entry in mixed_
     std::size_t mixedPoints_ = 0;
