@@ -19,7 +19,8 @@ class TextCache {
 public:
     // direct::PutCoordinate(value, out, '.'): the same text. Writes up to sixteen bytes at
     // out whatever the text's length, within the MaxCoordinateText bytes a coordinate has room for.
-    char* Put(const Extended& value, char* out) noexcept {
+    // Inlined also into PutPoint's three calls, which the compiler otherwise leaves as calls.
+    [[gnu::always_inline]] char* Put(const Extended& value, char* out) noexcept {
         if (!sampler_.Looking()) return direct::PutCoordinate(value, out, '.');
         const auto [significand, signExponent] = direct::Load(value);
         Entry& entry = entries_[((significand ^ signExponent) * 0x9E3779B97F4A7C15u) >> (64 - kIndexBits)];
