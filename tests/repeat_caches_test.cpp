@@ -129,6 +129,46 @@ TEST(TextCache, FoundTextsAreWrittenTexts) {
     }
 }
 
+// Points written again and again through one cache: found or not, " < X, Y, Z >" of the texts
+// PutCoordinate writes. The points share coordinates in other places, differ in one sign or
+// exponent only, and some are too long to be kept.
+TEST(TextCache, FoundPointsAreWrittenPoints) {
+    PointScope scope;
+    auto cache = std::make_unique<TextCache>();
+    std::mt19937_64 rng(11);
+    const std::vector<Extended> values = {0, -0.0L, 1, -1, 2, 0.5L, 0.00005L, -0.00005L, 9999.99995L, -9999.9999L,
+                                          1e12L, -123456789.98765L, 1e-30L, 1e300L, -1e300L};
+    struct Triple {
+        Extended x, y, z;
+    };
+    std::vector<Triple> pool;
+    for (int i = 0; i < 200; ++i) {
+        const Extended x = values[rng() % values.size()], y = values[rng() % values.size()],
+                       z = static_cast<Extended>(static_cast<std::int64_t>(rng() % 20001) - 10000) / 1000;
+        // The same three in another order, and one coordinate of another sign or exponent.
+        for (const Triple& t : {Triple{x, y, z}, Triple{y, z, x}, Triple{z, x, y}, Triple{x, y, -z}, Triple{x, y, 2 * z}})
+            pool.push_back(t);
+    }
+    pool.push_back({1e300L, -1e300L, -123456789.98765L});  // longer than an entry holds
+    for (int i = 0; i < 300000; ++i) {
+        const Triple t = rng() % 8 ? pool[rng() % pool.size()]
+                                   : Triple{static_cast<Extended>(static_cast<std::int64_t>(rng() % 2000001) - 1000000) / 1000,
+                                            values[rng() % values.size()], 1};
+        char want[3 * MaxCoordinateText + 16], got[3 * MaxCoordinateText + 16];
+        char* w = want;
+        for (const Extended* v : {&t.x, &t.y, &t.z}) {
+            std::memcpy(w, v == &t.x ? " < " : ", ", v == &t.x ? 3 : 2);
+            w = direct::PutCoordinate(*v, w + (v == &t.x ? 3 : 2), '.');
+        }
+        std::memcpy(w, " >", 2);
+        const std::string a(want, w + 2), b(got, cache->PutPoint(t.x, t.y, t.z, got));
+        if (a != b) {
+            ADD_FAILURE() << "point at write " << i << ": '" << b << "', expected '" << a << "'";
+            return;
+        }
+    }
+}
+
 // The sampler keeps looking while at least half of a sample's looks find their value, and
 // otherwise passes the next kSkip by before sampling again.
 TEST(RepeatSampler, LooksWhileHalfOfASampleIsFound) {

@@ -17,10 +17,7 @@ char* Put(char* out, std::string_view text) noexcept {
 
 // Called within a PointScope only: the mark is the point.
 char* PutPoint(char* out, const T3Pnt& point, TextCache& texts) noexcept {
-    out = texts.Put(point.X, Put(out, " < "));
-    out = texts.Put(point.Y, Put(out, ", "));
-    out = texts.Put(point.Z, Put(out, ", "));
-    return Put(out, " >");
+    return texts.PutPoint(point.X, point.Y, point.Z, out);
 }
 
 char* PutUv(char* out, const T2Pnt& uv, TextCache& texts) noexcept {
