@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/convert.h"
+#include "core/testing.h"
 
 // GCC takes the replaced operator delete's free() for a mismatch with the operator new it inlines.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -27,6 +28,8 @@
 namespace {
 
 std::atomic<std::size_t> current{0}, peak{0};
+// The large tables too, which otherwise come from the system.
+const bool kLargeFromHeap = (meshmill::TakeLargeBlocksFromHeap(), true);
 
 void Count(void* p) {
     if (p == nullptr) return;

@@ -16,6 +16,10 @@ struct TestKnobs {
     bool referencePath = false;
 };
 
+// Every large table (core/io/large_blocks.h) from operator new from now on, so that a benchmark
+// that counts the heap counts them too. Called before the first is taken.
+void TakeLargeBlocksFromHeap() noexcept;
+
 // Convert of convert.h, run with knobs.
 ConvertResult Convert(std::string_view inputName, std::string_view outputName, const ConvertOptions& options,
                       StatusSink& sink, const RunShown& shown, const TestKnobs& knobs);

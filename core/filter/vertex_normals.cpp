@@ -331,7 +331,7 @@ int HomeShift(std::size_t slots) noexcept { return 64 - std::countr_zero(slots);
 
 void VertexNormals::Grow() {
     const std::size_t size = std::max<std::size_t>(1024, 2 * slots_.size());
-    std::vector<std::uint64_t> old(size, kEmpty);
+    LargeVector<std::uint64_t> old(size, kEmpty);
     old.swap(slots_);
     const std::size_t mask = size - 1;
     const int shift = HomeShift(size);
@@ -388,7 +388,7 @@ std::uint32_t* VertexNormals::NumberSlot(std::uint32_t number) {
     const std::uint64_t width = std::min(limit, std::max({hi - lo, std::uint64_t{2} * size, std::uint64_t{1024}}));
     constexpr std::uint64_t kNumbers = std::uint64_t{1} << 32;
     const std::uint64_t from = size == 0 || n >= base ? std::min(lo, kNumbers - width) : hi > width ? hi - width : 0;
-    std::vector<std::uint32_t> grown(width, 0);
+    LargeVector<std::uint32_t> grown(width, 0);
     if (size > 0) std::copy(numbered_.begin(), numbered_.end(), grown.begin() + static_cast<std::ptrdiff_t>(base - from));
     numbered_.swap(grown);
     numberBase_ = static_cast<std::uint32_t>(from);
@@ -473,14 +473,14 @@ void VertexNormals::EndSolid(const SolidInfo& solid) {
     Pass();
     next_.EndSolid(solid);
     // Give the memory back: the next solid may be small.
-    points_.clear();
-    corners_.clear();
-    textures_.clear();
-    ownPoints_.clear();
-    ownNormals_.clear();
-    uv_.clear();
-    colors_.clear();
-    groups_.clear();
+    points_.Release();
+    corners_.Release();
+    textures_.Release();
+    ownPoints_.Release();
+    ownNormals_.Release();
+    uv_.Release();
+    colors_.Release();
+    groups_.Release();
     sums_ = {};
     cursor_ = {};
     mixed_ = {};

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/chunks.h"
+#include "core/io/large_blocks.h"
 #include "core/mesh_sink.h"
 #include "core/records.h"
 
@@ -74,39 +76,6 @@ public:
     void EndFile() override { next_.EndFile(); }
 
 private:
-    // Grows in blocks: no copy when it grows, and no more than one block unused. A block is raw
-    // storage, its values made as they are stored: default-made, the first value of a block of
-    // points would write 800 KB, which a solid of one facet (a smoothing group) would pay.
-    template <typename T>
-    class Blocks {
-        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-
-    public:
-        void push_back(const T& value) {
-            if ((size_ & kMask) == 0) {
-                std::unique_ptr<T, Free> block(static_cast<T*>(::operator new(kBlock * sizeof(T))));
-                blocks_.push_back(std::move(block));
-            }
-            // As bytes: extended values would otherwise go through the x87 registers.
-            std::memcpy(static_cast<void*>(blocks_.back().get() + (size_ & kMask)), &value, sizeof(T));
-            ++size_;
-        }
-        T& operator[](std::size_t i) noexcept { return blocks_[i >> kShift].get()[i & kMask]; }
-        const T& operator[](std::size_t i) const noexcept { return blocks_[i >> kShift].get()[i & kMask]; }
-        std::size_t size() const noexcept { return size_; }
-        void clear() noexcept {
-            std::vector<std::unique_ptr<T, Free>>().swap(blocks_);
-            size_ = 0;
-        }
-
-    private:
-        static constexpr std::size_t kShift = 14, kBlock = std::size_t{1} << kShift, kMask = kBlock - 1;
-        struct Free {
-            void operator()(T* block) const noexcept { ::operator delete(static_cast<void*>(block)); }
-        };
-        std::vector<std::unique_ptr<T, Free>> blocks_;
-        std::size_t size_ = 0;
-    };
     // Something a few facets carry, with the facet's number; in file order.
     template <typename T>
     struct Tagged {
@@ -114,7 +83,7 @@ private:
         T value;
     };
     template <typename T>
-    using Rare = Blocks<Tagged<T>>;
+    using Rare = Chunks<Tagged<T>>;
 
     struct Sum {
         double v[3];
@@ -144,8 +113,8 @@ private:
     double cosCrease_;
     bool reference_;
     std::uint32_t facets_ = 0;
-    Blocks<T3Pnt> points_;               // distinct by value, in the order they first appear
-    std::vector<std::uint64_t> slots_;   // open addressing over points_, while the solid is read
+    Chunks<T3Pnt> points_;               // distinct by value, in the order they first appear
+    LargeVector<std::uint64_t> slots_;   // open addressing over points_, while the solid is read
     // Corners not yet looked up, with their hashes: their slots are fetched from memory together,
     // not one after the other.
     static constexpr std::size_t kPending = 96;
@@ -162,21 +131,21 @@ private:
     std::unique_ptr<Pending[]> pending_ = std::make_unique<Pending[]>(kPending);
     std::size_t pendingCount_ = 0;
     // Per vertex number from numberBase_: its point plus one, 0 while not known.
-    std::vector<std::uint32_t> numbered_;
+    LargeVector<std::uint32_t> numbered_;
     std::uint32_t numberBase_ = 0;
-    Blocks<std::uint32_t> corners_;      // per corner (3 * facet + corner): its point
-    Blocks<std::uint16_t> textures_;     // per facet
+    Chunks<std::uint32_t> corners_;      // per corner (3 * facet + corner): its point
+    Chunks<std::uint16_t> textures_;     // per facet
     // A corner equal to its point but for the sign of a zero, which it keeps.
     Rare<T3Pnt> ownPoints_;              // tagged with the corner's number, not the facet's
     Rare<std::array<T3Pnt, 3>> ownNormals_;  // the file's own normals (HasNormals)
     Rare<std::array<T2Pnt, 3>> uv_;
     Rare<std::array<TColor, 3>> colors_;
     Rare<std::uint32_t> groups_;         // smoothing groups other than kCreaseDecides
-    std::vector<PointSum> sums_;         // per point
+    LargeVector<PointSum> sums_;         // per point
     static constexpr std::uint32_t kShared = UINT32_MAX;
-    std::vector<std::uint32_t> cursor_;   // per point: kShared, or its next corner's entry in mixed_
+    LargeVector<std::uint32_t> cursor_;   // per point: kShared, or its next corner's entry in mixed_
     std::size_t mixedPoints_ = 0;
-    std::vector<Sum> mixed_;             // per corner at a mixed point, in the order of the points
+    LargeVector<Sum> mixed_;             // per corner at a mixed point, in the order of the points
 };
 
 }  // namespace meshmill

@@ -90,7 +90,7 @@ inline void Put(Extended& to, double from) noexcept { to = from; }
 // face's own UV start and the face's number. Returns the faces of more than three corners, all on a
 // line, that gave no triangle.
 template <typename Real, typename Triangle>
-std::uint64_t HeldMesh::Walk(const std::vector<Real>& table, Triangle&& triangle) const {
+std::uint64_t HeldMesh::Walk(const LargeVector<Real>& table, Triangle&& triangle) const {
     const unsigned stride = layout_.Stride();
     std::vector<T3Pnt> points;
     std::vector<std::uint32_t> triangles;
@@ -139,7 +139,7 @@ std::uint64_t HeldMesh::Walk(const std::vector<Real>& table, Triangle&& triangle
 
 // The table's values as they are stored, so that each corner costs no choice between the two.
 template <typename Real>
-HeldMesh::Passed HeldMesh::PassWith(const std::vector<Real>& table, MeshSink& sink, RunState& run,
+HeldMesh::Passed HeldMesh::PassWith(const LargeVector<Real>& table, MeshSink& sink, RunState& run,
                                     std::uint16_t imageTexture) const {
     const unsigned stride = layout_.Stride();
     const unsigned normalAt = 3, uvAt = 3 + (layout_.normals ? 3 : 0), colorAt = uvAt + (layout_.uv ? 2 : 0);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/io/large_blocks.h"
 #include "core/mesh_sink.h"
 #include "core/numbers.h"
 #include "core/records.h"
@@ -44,13 +45,13 @@ public:
     Extended operator[](std::size_t i) const { return narrow_ ? Extended(doubles_[i]) : wide_[i]; }
     std::size_t Size() const noexcept { return narrow_ ? doubles_.size() : wide_.size(); }
     bool Narrow() const noexcept { return narrow_; }
-    const std::vector<double>& Doubles() const noexcept { return doubles_; }
-    const std::vector<Extended>& Wide() const noexcept { return wide_; }
+    const LargeVector<double>& Doubles() const noexcept { return doubles_; }
+    const LargeVector<Extended>& Wide() const noexcept { return wide_; }
 
 private:
     bool narrow_;
-    std::vector<double> doubles_;
-    std::vector<Extended> wide_;
+    LargeVector<double> doubles_;
+    LargeVector<Extended> wide_;
 };
 
 // Which values a vertex has, in the table's order: x y z, then nx ny nz, then u v, then r g b
@@ -115,9 +116,9 @@ public:
 
 private:
     template <typename Real>
-    Passed PassWith(const std::vector<Real>& vertices, MeshSink& sink, RunState& run, std::uint16_t imageTexture) const;
+    Passed PassWith(const LargeVector<Real>& vertices, MeshSink& sink, RunState& run, std::uint16_t imageTexture) const;
     template <typename Real, typename Triangle>
-    std::uint64_t Walk(const std::vector<Real>& vertices, Triangle&& triangle) const;
+    std::uint64_t Walk(const LargeVector<Real>& vertices, Triangle&& triangle) const;
 
     static constexpr std::uint32_t kOwnUv = 1u << 31, kStrip = 1u << 30, kCount = kStrip - 1;
 
@@ -125,8 +126,8 @@ private:
     HeldValues vertices_;
     HeldValues faceUv_;
     // Per face a head (its corner count and flags), then its corners.
-    std::vector<std::uint32_t> faces_;
-    std::vector<std::uint16_t> textures_;  // per face, once any face has a texture
+    LargeVector<std::uint32_t> faces_;
+    LargeVector<std::uint16_t> textures_;  // per face, once any face has a texture
     std::uint64_t faceCount_ = 0;
     std::size_t open_ = 0;
     std::uint32_t corners_ = 0;

@@ -23,7 +23,7 @@
 #include "core/write/object_blocks.h"
 #include "core/numbers/text_cache.h"
 #include "core/records.h"
-#include "core/write/chunks.h"
+#include "core/chunks.h"
 #include "core/write/text_pool.h"
 #include "core/write/vector_table.h"
 

@@ -25,12 +25,25 @@ void VectorTable::Widen() {
 void VectorTable::Rehash(std::size_t slotCount) {
     // The old table goes first: the vectors themselves tell where each one lies in the new one,
     // so the two are never held at once.
-    std::vector<std::uint64_t>().swap(slots_);
+    LargeVector<std::uint64_t>().swap(slots_);
     slots_.assign(slotCount, 0);
     shift_ = 64 - std::countr_zero(slotCount);
     const std::size_t mask = slotCount - 1;
-    for (std::uint32_t i = 0; i < Size(); ++i) {
-        const std::uint64_t hash = Hash(At(i));
+    // Each vector's slot is a cache miss of its own; the slots of those a few ahead are loaded
+    // meanwhile.
+    constexpr std::uint32_t kAhead = 8;
+    std::uint64_t ahead[kAhead];
+    const auto size = static_cast<std::uint32_t>(Size());
+    for (std::uint32_t i = 0; i < std::min(kAhead, size); ++i) {
+        ahead[i] = Hash(At(i));
+        __builtin_prefetch(&slots_[static_cast<std::size_t>(ahead[i] >> shift_)], 1);
+    }
+    for (std::uint32_t i = 0; i < size; ++i) {
+        const std::uint64_t hash = ahead[i % kAhead];
+        if (i + kAhead < size) {
+            ahead[i % kAhead] = Hash(At(i + kAhead));
+            __builtin_prefetch(&slots_[static_cast<std::size_t>(ahead[i % kAhead] >> shift_)], 1);
+        }
         std::size_t s = static_cast<std::size_t>(hash >> shift_);
         while (slots_[s] != 0) s = (s + 1) & mask;
         slots_[s] = Entry(hash, i);

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/write/chunks.h"
+#include "core/chunks.h"
+#include "core/io/large_blocks.h"
 
 namespace meshmill {
 
@@ -55,7 +56,7 @@ private:
     Chunks<Units> wideUnits_;
     // Per slot the low half of its vector's hash above its number + 1, 0 for a free slot; a
     // power of two long. The hash's half spares loading every other vector a probe meets.
-    std::vector<std::uint64_t> slots_;
+    LargeVector<std::uint64_t> slots_;
     int shift_ = 64;                    // 64 less the bits of a slot's number
 };
 
