@@ -3,9 +3,9 @@
 // and never holds the old and the new storage at once, as a vector's doubling does at three
 // times its size. For the tables held until a mesh ends. The first block is small, from operator
 // new, so that a small mesh costs little; each other is one huge page, which a large mesh's
-// millions of entries fill, so that no more than a page of them lies unused. A block is raw
-// storage, each value made as it is stored: made ahead, a block of points would be written whole
-// for a solid of one facet.
+// millions of entries fill: a page fault brings 2 MiB, and no more than a page lies unused. A
+// block is raw storage, each value made as it is stored: made ahead, a block of points would be
+// written whole for a solid of one facet.
 
 #include <cstddef>
 #include <cstring>
@@ -27,6 +27,15 @@ public:
         // As bytes: extended values would otherwise go through the x87 registers.
         std::memcpy(static_cast<void*>(&At(size_)), &value, sizeof(T));
         ++size_;
+    }
+    // A value at the end whose bytes the caller sets, every one.
+    T& emplace_back() {
+        if (size_ == capacity_) Grow();
+        return At(size_++);
+    }
+    void assign(std::size_t n, const T& value) {
+        clear();
+        while (size_ < n) push_back(value);
     }
     T& operator[](std::size_t i) noexcept { return At(i); }
     const T& operator[](std::size_t i) const noexcept { return const_cast<Chunks&>(*this).At(i); }

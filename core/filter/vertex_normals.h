@@ -56,8 +56,10 @@ namespace meshmill {
 // points, 12 for its corners, 2 for its texture, 26 for its points' sums, boxes and cursors),
 // plus 28 per corner at a mixed point, plus 4 per vertex number in the window (about 2 a facet
 // for a closed mesh's numbers, at most 12); a crowded point adds about 100 bytes per distinct
-// normal while it is summed. What else a face carries (its own normals, UV, colours, smoothing group) is held only
-// for the facets that have it, and passed on unchanged. Nothing is kept between solids.
+// normal while it is summed. What else a face carries (its own normals, UV, colours, smoothing
+// group) is held only for the facets that have it, and passed on unchanged. A large table's
+// last huge page may lie partly unused: up to 2 MiB a table, whatever the mesh's size. Nothing
+// is kept between solids.
 class VertexNormals final : public MeshSink {
 public:
     static constexpr std::uint32_t kCrowded = 32;  // corners at a point summed corner by corner

@@ -7,7 +7,7 @@
 // them) at 8 bytes each where the file's values fit a double exactly (binary files), else 16 (the
 // exact extended values of text); per face 4 bytes a corner and 4 more, 2 for its texture when
 // any face has one, and its own UV at 16 or 32 bytes a corner when it has them; while the faces
-// pass, a bit a vertex for the bounds.
+// pass, a bit a vertex for the bounds. The tables grow by doubling, in huge pages once large.
 
 #include <cstdint>
 #include <cstring>

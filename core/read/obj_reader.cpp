@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/chunks.h"
 #include "core/convert.h"
 #include "core/filter/smooth_groups.h"
 #include "core/lines.h"
@@ -49,32 +50,6 @@ struct Packed {
         To(1, p.Y);
         To(2, p.Z);
     }
-};
-
-// A table that grows by blocks: nothing already in it is moved as it grows, and each page of it
-// is touched once (a vector's every doubling copies all and touches fresh pages).
-template <typename T>
-class Table {
-public:
-    // An entry at the end, its bytes as they come: the caller sets every one.
-    T& emplace_back() {
-        if ((size_ & kMask) == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
-        return blocks_.back()[size_++ & kMask];
-    }
-    void assign(std::size_t n, const T& value) {
-        blocks_.clear();
-        size_ = 0;
-        while (size_ < n) emplace_back() = value;
-    }
-    T& operator[](std::size_t i) noexcept { return blocks_[i >> kBits][i & kMask]; }
-    const T& operator[](std::size_t i) const noexcept { return blocks_[i >> kBits][i & kMask]; }
-    std::size_t size() const noexcept { return size_; }
-
-private:
-    static constexpr unsigned kBits = 14;
-    static constexpr std::size_t kBlock = std::size_t{1} << kBits, kMask = kBlock - 1;
-    std::vector<std::unique_ptr<T[]>> blocks_;
-    std::size_t size_ = 0;
 };
 
 // An index that says "none" in a corner: no texture coordinates or normal.
@@ -492,8 +467,8 @@ private:
     WarningSink* warnings_;
     std::uint64_t line_ = 0;
 
-    Table<Packed<3>> positions_, colors_, normals_;
-    Table<Packed<2>> uvs_;
+    Chunks<Packed<3>> positions_, colors_, normals_;
+    Chunks<Packed<2>> uvs_;
     bool coloured_ = false;  // colors_ holds one per vertex, NaN for none
 
     std::vector<Corner> corners_;
