@@ -186,10 +186,19 @@ TEST_F(ObjTest, TriangleCornersAreTheExactValuesOfTheText) {
     }
 }
 
+// The file's normals are passed for smooth output only: flat output writes none.
 TEST_F(ObjTest, TextureCoordinatesNormalsAndColoursPerCorner) {
-    Read("v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 0.5\nv 1 1 0\n"
-         "vt 0.25\nvt 0.5 0.75\nvt 1 1 9\nvn 0 0 1\nvn 0 1 0\n"
-         "f 1/1/1 2/2/2 3/3/1\nf 1//2 2//2 3//2\nf 2/2 4/3 3/1\nf 1 2 3\n");
+    const std::string text = "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 0.5\nv 1 1 0\n"
+                             "vt 0.25\nvt 0.5 0.75\nvt 1 1 9\nvn 0 0 1\nvn 0 1 0\n"
+                             "f 1/1/1 2/2/2 3/3/1\nf 1//2 2//2 3//2\nf 2/2 4/3 3/1\nf 1 2 3\n";
+    Read(text);
+    ASSERT_EQ(record.facets.size(), 4u);
+    for (const Passed& f : record.facets) EXPECT_FALSE(f.face.HasNormals);
+    EXPECT_TRUE(record.facets[0].face.HasUv && record.facets[0].face.HasColors);
+    record = {};
+    ConvertOptions smooth;
+    smooth.output.smooth = true;
+    Read(text, smooth);
     ASSERT_EQ(record.facets.size(), 4u);
     const TFace& full = record.facets[0].face;
     EXPECT_TRUE(full.HasUv && full.HasNormals && full.HasColors);
@@ -205,10 +214,9 @@ TEST_F(ObjTest, TextureCoordinatesNormalsAndColoursPerCorner) {
     const TFace& normals = record.facets[1].face;
     EXPECT_TRUE(normals.HasNormals && !normals.HasUv);
     EXPECT_EQ(Point(normals.Normals[0]), (P3{0, 1, 0}));
-    // Vertex 4 has no colour: the face has none; its normals are gone too.
+    // Vertex 4 has no colour: the face has none; nor normals of its own (its corners' are made).
     const TFace& uv = record.facets[2].face;
     EXPECT_TRUE(uv.HasUv && !uv.HasNormals && !uv.HasColors);
-    EXPECT_EQ(Point(uv.Normals[0]), (P3{0, 0, 0}));
     EXPECT_FALSE(record.facets[3].face.HasUv || record.facets[3].face.HasNormals);
     EXPECT_TRUE(record.facets[3].face.HasColors);
 }
@@ -339,7 +347,9 @@ TEST_F(ObjTest, LargeTablesGiveEachCornerItsEntry) {
         for (int k : f) text += " " + std::to_string(k) + "/" + std::to_string(k) + "/" + std::to_string(k);
         text += "\n";
     }
-    Read(text);
+    ConvertOptions smooth;  // so that the normals are passed too
+    smooth.output.smooth = true;
+    Read(text, smooth);
     ASSERT_EQ(record.facets.size(), faces.size());
     PointScope scope;
     for (std::size_t i = 0; i < faces.size(); ++i) {

@@ -332,7 +332,8 @@ private:
 
     void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         const Corner* corner[3] = {&corners_[a], &corners_[b], &corners_[c]};
-        bool uv = true, normals = true, colors = coloured_, numbered = true;
+        // Flat output writes no normals: the file's are not fetched for it.
+        bool uv = true, normals = run_.options.output.smooth, colors = coloured_, numbered = true;
         for (int k = 0; k < 3; ++k) {
             positions_[corner[k]->vertex].To(face_.Vertices[k]);
             numbered = numbered && corner[k]->vertex <= UINT32_MAX;
