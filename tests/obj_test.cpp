@@ -108,6 +108,12 @@ protected:
         record = {};
         options.format->read(ReadRun{input, record, solid, state, dir_.File(leaf), options});
     }
+    // Reads text with a material of an image in use first: the reader passes UV for its faces
+    // only, as no form writes them for others.
+    void ReadImaged(const std::string& text, ConvertOptions options = {}) {
+        Read("mtllib m.mtl\nusemtl picture\n" + text, options, "model.obj",
+             {{"m.mtl", "newmtl picture\nmap_Kd picture.png\n"}, {"picture.png", "not read here"}});
+    }
     // The English form and line of the fault reading text raises.
     std::string Fault(const std::string& text, std::uint64_t& line) {
         try {
@@ -186,19 +192,19 @@ TEST_F(ObjTest, TriangleCornersAreTheExactValuesOfTheText) {
     }
 }
 
-// The file's normals are passed for smooth output only: flat output writes none.
+// The file's normals are passed for smooth output only, UV for a face with an image only: no
+// form writes them otherwise.
 TEST_F(ObjTest, TextureCoordinatesNormalsAndColoursPerCorner) {
     const std::string text = "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 0.5\nv 1 1 0\n"
                              "vt 0.25\nvt 0.5 0.75\nvt 1 1 9\nvn 0 0 1\nvn 0 1 0\n"
                              "f 1/1/1 2/2/2 3/3/1\nf 1//2 2//2 3//2\nf 2/2 4/3 3/1\nf 1 2 3\n";
     Read(text);
     ASSERT_EQ(record.facets.size(), 4u);
-    for (const Passed& f : record.facets) EXPECT_FALSE(f.face.HasNormals);
-    EXPECT_TRUE(record.facets[0].face.HasUv && record.facets[0].face.HasColors);
-    record = {};
+    for (const Passed& f : record.facets) EXPECT_FALSE(f.face.HasNormals || f.face.HasUv);
+    EXPECT_TRUE(record.facets[0].face.HasColors);
     ConvertOptions smooth;
     smooth.output.smooth = true;
-    Read(text, smooth);
+    ReadImaged(text, smooth);
     ASSERT_EQ(record.facets.size(), 4u);
     const TFace& full = record.facets[0].face;
     EXPECT_TRUE(full.HasUv && full.HasNormals && full.HasColors);
@@ -349,7 +355,7 @@ TEST_F(ObjTest, LargeTablesGiveEachCornerItsEntry) {
     }
     ConvertOptions smooth;  // so that the normals are passed too
     smooth.output.smooth = true;
-    Read(text, smooth);
+    ReadImaged(text, smooth);
     ASSERT_EQ(record.facets.size(), faces.size());
     PointScope scope;
     for (std::size_t i = 0; i < faces.size(); ++i) {
@@ -491,7 +497,7 @@ TEST_F(ObjTest, SmoothingGroupsDecideWhichFacesShareNormals) {
         std::vector<std::uint32_t> groups;
     };
     auto read = [&](const std::string& text) {
-        Read(text, smooth);
+        ReadImaged(text, smooth);
         Seen seen;
         for (const Passed& f : record.facets) {
             EXPECT_TRUE(f.face.HasUv);  // kept across the smoothing

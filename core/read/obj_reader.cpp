@@ -332,8 +332,9 @@ private:
 
     void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         const Corner* corner[3] = {&corners_[a], &corners_[b], &corners_[c]};
-        // Flat output writes no normals: the file's are not fetched for it.
-        bool uv = true, normals = run_.options.output.smooth, colors = coloured_, numbered = true;
+        // Flat output writes no normals, and no form writes UV but for an image: what no form
+        // writes is not fetched.
+        bool uv = imaged_[texture_], normals = run_.options.output.smooth, colors = coloured_, numbered = true;
         for (int k = 0; k < 3; ++k) {
             positions_[corner[k]->vertex].To(face_.Vertices[k]);
             numbered = numbered && corner[k]->vertex <= UINT32_MAX;
@@ -437,6 +438,7 @@ private:
             return;
         }
         at->second = texture_ = ++defined_;
+        imaged_.push_back(!m.Image.empty() || m.ImageBytes != nullptr);
         sink_.DefineTexture(texture_, m);
     }
 
@@ -489,6 +491,7 @@ private:
     bool materialChosen_ = false;
     std::unordered_map<std::string, std::uint16_t> textures_;
     std::uint16_t texture_ = 0, defined_ = 0;
+    std::vector<bool> imaged_ = {false};  // per texture (0: none), whether its material has an image
     std::uint32_t smoothGroup_ = kCreaseDecides;
 
     std::uint64_t skipped_ = 0, flatPolygons_ = 0;
