@@ -4,8 +4,10 @@
 // times its size. For the tables held until a mesh ends. The first block is small, from operator
 // new, so that a small mesh costs little; each other is one huge page, which a large mesh's
 // millions of entries fill: a page fault brings 2 MiB, and no more than a page lies unused. A
-// block is raw storage, each value made as it is stored: made ahead, a block of points would be
-// written whole for a solid of one facet.
+// table kept from mesh to mesh may take a larger first block (2^firstBits values): its ordinary
+// pages cost only what is written, so a mid-sized mesh leaves no huge page partly unused. A block
+// is raw storage, each value made as it is stored: made ahead, a block of points would be written
+// whole for a solid of one facet.
 
 #include <cstddef>
 #include <cstring>
@@ -17,7 +19,7 @@
 
 namespace meshmill {
 
-template <typename T>
+template <typename T, unsigned firstBits = 14>
 class Chunks {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
@@ -51,7 +53,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFirst = std::size_t{1} << 14;
+    static constexpr std::size_t kFirst = std::size_t{1} << firstBits;
     // The values of each later block: as many as fill a huge page.
     static constexpr std::size_t kBlock = sizeof(T) < kHugePageBytes ? kHugePageBytes / sizeof(T) : 1;
 

@@ -238,7 +238,7 @@ void Mesh2Writer::WriteTextureList() {
     output_.WriteLine("    }");
 }
 
-void Mesh2Writer::WriteIndices(std::string_view keyword, const Chunks<Triple>& indices,
+void Mesh2Writer::WriteIndices(std::string_view keyword, const Chunks<Triple, kMesh2FirstBits>& indices,
                                const std::vector<std::uint32_t>& textures) {
     output_.WriteLine(std::string("    ") + std::string(keyword) + " {");
     output_.WriteLine("      " + std::to_string(indices.size()) + ",");

@@ -81,7 +81,7 @@ private:
 
     void WriteVectors(std::string_view keyword, const VectorTable& table, const TextPool& texts);
     void WriteUvVectors();
-    void WriteIndices(std::string_view keyword, const Chunks<Triple>& indices,
+    void WriteIndices(std::string_view keyword, const Chunks<Triple, kMesh2FirstBits>& indices,
                       const std::vector<std::uint32_t>& textures = {});
     void WriteTextureList();
     // The place + 1 in the list of an entry, which is added when it is new.
@@ -97,7 +97,7 @@ private:
     // The compact texts of the points beyond the units (of every point in the reference run),
     // which the tables hold as {kByText, number of the text, 0}.
     TextPool vertexTexts_, normalTexts_;
-    Chunks<Triple> faces_, normalFaces_;               // one per facet
+    Chunks<Triple, kMesh2FirstBits> faces_, normalFaces_;  // one per facet
     std::vector<Recent> recentVertices_, recentNormals_;  // 2^kRecentBits each, once a solid begins
     std::uint32_t solids_ = 0;
     ImageTextures images_;
@@ -113,7 +113,7 @@ private:
     // The solid's distinct UV texts and their indices per facet; empty until its first facet with
     // an image.
     TextPool uvs_;
-    Chunks<Triple> uvFaces_;
+    Chunks<Triple, kMesh2FirstBits> uvFaces_;
 };
 
 }  // namespace meshmill

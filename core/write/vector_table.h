@@ -15,6 +15,10 @@
 
 namespace meshmill {
 
+// The mesh2 writer's tables are kept from mesh to mesh: their first block holds 262,144 values on
+// ordinary pages, so that a mesh up to that size leaves no huge page partly unused.
+inline constexpr unsigned kMesh2FirstBits = 18;
+
 class VectorTable {
 public:
     using Units = std::array<std::int64_t, 3>;
@@ -52,8 +56,8 @@ private:
     static std::uint64_t Entry(std::uint64_t hash, std::uint32_t index) noexcept { return hash << 32 | (index + 1u); }
 
     bool wide_ = false;
-    Chunks<Narrow> narrowUnits_;
-    Chunks<Units> wideUnits_;
+    Chunks<Narrow, kMesh2FirstBits> narrowUnits_;
+    Chunks<Units, kMesh2FirstBits> wideUnits_;
     // Per slot the low half of its vector's hash above its number + 1, 0 for a free slot; a
     // power of two long. The hash's half spares loading every other vector a probe meets.
     LargeVector<std::uint64_t> slots_;
