@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/io/large_blocks.h"
@@ -66,8 +67,9 @@ private:
         if (!first_) {
             first_.reset(static_cast<T*>(::operator new(kFirst * sizeof(T))));
         } else {
-            blocks_.reserve(blocks_.size() + 1);
-            blocks_.emplace_back(static_cast<T*>(AllocateLarge(kBlock * sizeof(T))));
+            // Owned before the list grows, so that a failing growth frees it.
+            std::unique_ptr<T, FreeBlock> block(static_cast<T*>(AllocateLarge(kBlock * sizeof(T))));
+            blocks_.push_back(std::move(block));
         }
         capacity_ = kFirst + blocks_.size() * kBlock;
     }
